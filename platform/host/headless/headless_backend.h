@@ -1,0 +1,63 @@
+#pragma once
+// The backend without a screen: the display lives only in video memory,
+// input comes from an InputSequence, and the speaker's tones are recorded.
+// Each step is handed to the program only after it has polled
+// polls_per_step times since the previous one, so that every loop of the
+// program sees the state before the next step.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/backend.h"
+#include "platform/input_steps.h"
+
+namespace platform::host {
+
+struct HeadlessOptions {
+    int polls_per_step = 8;
+    // Once the steps are used up, the program may poll this often more
+    // before it is ended with kExitInputExhausted; 0 lets it poll forever.
+    int polls_after_end = 0;
+};
+
+struct ToneChange {
+    uint64_t poll;  // polls seen when the tone changed
+    uint32_t frequency_hz;
+};
+
+class HeadlessBackend : public Backend {
+public:
+    explicit HeadlessBackend(InputSequence steps = {}, HeadlessOptions options = {});
+
+    const char* name() const override { return "headless"; }
+    void display_mode_changed(uint16_t width, uint16_t height) override;
+    void poll(PollKind kind) override;
+    void wait_for_key() override;
+    void speaker_changed(uint32_t frequency_hz) override;
+    void pointer_placed(int x, int y) override;
+
+    void add_steps(const InputSequence& steps);
+    bool steps_done() const { return steps_.empty(); }
+    uint64_t polls() const { return polls_; }
+    const std::vector<ToneChange>& tones() const { return tones_; }
+    // Where the host believes the pointer is, in pixels of the mode.
+    int pointer_x() const { return pointer_x_; }
+    int pointer_y() const { return pointer_y_; }
+
+private:
+    void hand_over_next();
+    [[noreturn]] void input_exhausted();
+
+    InputSequence steps_;
+    HeadlessOptions options_;
+    uint64_t polls_ = 0;
+    int polls_since_step_ = 0;
+    int wait_left_ = 0;
+    uint64_t polls_after_end_ = 0;
+    uint8_t buttons_ = 0;
+    int pointer_x_ = 0, pointer_y_ = 0;
+    std::vector<ToneChange> tones_;
+};
+
+}  // namespace platform::host

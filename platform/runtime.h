@@ -1,0 +1,62 @@
+#pragma once
+// The program's run-time: the exit-handler chain, normal end and halt, and
+// the fatal run-time errors ("Runtime error N at XXXX:YYYY." and exit code N).
+//
+// A program's body runs inside run_program(). Halt and run-time errors
+// unwind to it by throwing ProgramExit; run_program then runs the exit
+// chain the way DOS programs do at their end, prints the run-time error
+// message if there was one, and returns the exit code.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Run-time error numbers.
+enum RuntimeError : int {
+    kErrFileNotFound = 2,
+    kErrPathNotFound = 3,
+    kErrTooManyOpenFiles = 4,
+    kErrAccessDenied = 5,
+    kErrInvalidHandle = 6,
+    kErrDiskRead = 100,
+    kErrDiskWrite = 101,
+    kErrFileNotOpen = 103,
+    kErrNotOpenForInput = 104,
+    kErrNotOpenForOutput = 105,
+    kErrHeapOverflow = 203,
+    kErrInvalidPointer = 204,
+};
+
+// Exit code of a program whose scripted input ran out while it still waited.
+constexpr int kExitInputExhausted = 124;
+
+using ExitProc = void (*)();
+
+// The head of the exit chain. A module that hooks it saves the current
+// value, installs its own, and reinstates the saved one when its handler
+// runs; the chain ends when a handler leaves it null.
+ExitProc exit_proc();
+void set_exit_proc(ExitProc proc);
+
+struct ProgramExit {
+    int code;
+};
+
+[[noreturn]] void halt(int code = 0);
+[[noreturn]] void run_error(int code);
+
+// Exit code and error of the program that is running or last ran.
+int exit_code();
+// The run-time error that ended the program, 0 if none.
+int error_code();
+
+// Runs body as a whole program: normal end gives code 0; halt and run-time
+// errors give theirs. The exit chain always runs. Returns the exit code.
+int run_program(const std::function<void()>& body);
+
+// Back to program start: empty chain, no error. For tests.
+void reset_runtime();
+
+}  // namespace platform
