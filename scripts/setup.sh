@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs and configures and builds one
+# or more configurations of the project.
+#
+#   bash scripts/setup.sh [release|sanitize]...   (default: release)
+#   source scripts/setup.sh                        (defines the functions only)
+#
+# Configurations:
+#   release   build/       RelWithDebInfo (-O2, NDEBUG), benchmarks included
+#   sanitize  build-asan/  RelWithDebInfo with AddressSanitizer and
+#                          UndefinedBehaviorSanitizer (QOX_SANITIZE=ON)
+#
+# Environment:
+#   QOX_WERROR=ON   treat compiler warnings as errors (CI sets it)
+#   QOX_JOBS=N      parallel build jobs (default: nproc)
+
+# Every Debian package the build, the tests, the programs and the benchmarks
+# need. Add new ones here and nowhere else.
+QOX_PACKAGES=(
+  cmake
+  ninja-build
+  g++
+  pkg-config
+  libgtest-dev
+  libgmock-dev        # GTest's CMake package refers to the gmock libraries
+  libbenchmark-dev
+  libpng-dev
+  python3             # scripts/bench.sh merges benchmark results with it
+)
+
+QOX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QOX_JOBS="${QOX_JOBS:-$(nproc)}"
+
+qox_log() { printf '==> %s\n' "$*"; }
+
+# Installs whatever of QOX_PACKAGES is missing: apt-get as root, sudo apt-get
+# otherwise. Returns non-zero, naming the packages, when neither is possible.
+qox_install_packages() {
+  local missing=() pkg
+  for pkg in "${QOX_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  qox_log "installing missing packages: ${missing[*]}"
+  local apt=()
+  if [ "$(id -u)" -eq 0 ]; then
+    apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+  elif command -v sudo >/dev/null 2>&1; then
+    apt=(sudo env DEBIAN_FRONTEND=noninteractive apt-get)
+  else
+    echo "error: these packages are missing and this user cannot install them" >&2
+    echo "       (not root and no sudo): ${missing[*]}" >&2
+    echo "       install them with: apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+  if ! "${apt[@]}" update -q; then
+    echo "error: apt-get update failed; missing packages: ${missing[*]}" >&2
+    return 1
+  fi
+  if ! "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"; then
+    echo "error: could not install: ${missing[*]}" >&2
+    return 1
+  fi
+}
+
+# The build directory of a configuration.
+qox_build_dir() {
+  case "$1" in
+    release) echo "$QOX_ROOT/build" ;;
+    sanitize) echo "$QOX_ROOT/build-asan" ;;
+    *) echo "error: unknown configuration '$1' (release or sanitize)" >&2; return 1 ;;
+  esac
+}
+
+# Configures (when needed) and builds one configuration.
+qox_build() {
+  local config="$1" dir
+  dir="$(qox_build_dir "$config")" || return 1
+  local args=(-G Ninja -DQOX_WERROR="${QOX_WERROR:-OFF}")
+  case "$config" in
+    release) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOX_SANITIZE=OFF -DQOX_BUILD_BENCH=ON) ;;
+    sanitize) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOX_SANITIZE=ON -DQOX_BUILD_BENCH=OFF) ;;
+  esac
+  # A directory configured with another generator cannot be reused.
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+    qox_log "$dir was configured with another generator; starting it afresh"
+    rm -rf "$dir"
+  fi
+  qox_log "configuring $config in $dir"
+  cmake -S "$QOX_ROOT" -B "$dir" "${args[@]}" || return 1
+  qox_log "building $config with $QOX_JOBS jobs"
+  cmake --build "$dir" -j "$QOX_JOBS" || return 1
+}
+
+qox_setup_main() {
+  set -euo pipefail
+  qox_install_packages
+  [ $# -gt 0 ] || set -- release
+  local config
+  for config in "$@"; do
+    qox_build "$config"
+  done
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  qox_setup_main "$@"
+fi

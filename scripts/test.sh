@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the release and the sanitizer configuration and runs every test in
+# both with ctest. Exits non-zero when a build or a test fails.
+#
+#   bash scripts/test.sh [ctest arguments...]     e.g. -R Heap
+#
+# QOX_WERROR=ON turns warnings into errors; QOX_JOBS=N limits the build and
+# ctest parallelism (default: nproc).
+set -uo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+qox_install_packages || exit 1
+
+# For the sanitizer build; the release build does not read them.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+summaries=()
+failures=()
+total_passed=0
+total_failed=0
+
+run_config() {
+  local config="$1"
+  shift
+  if ! qox_build "$config"; then
+    failures+=("$config: build failed")
+    summaries+=("$config: build failed, no tests run")
+    return
+  fi
+  local dir log rc
+  dir="$(qox_build_dir "$config")"
+  log="$(mktemp)"
+  qox_log "testing $config"
+  (cd "$dir" && ctest --output-on-failure --no-tests=error --timeout 600 -j "$QOX_JOBS" "$@") 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  # "100% tests passed, 0 tests failed out of 42"
+  local line
+  line="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)"
+  rm -f "$log"
+  if [ -n "$line" ]; then
+    local failed total
+    failed="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")"
+    total="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")"
+    total_passed=$((total_passed + total - failed))
+    total_failed=$((total_failed + failed))
+    summaries+=("$config: $line")
+  else
+    summaries+=("$config: ctest gave no summary (exit code $rc)")
+  fi
+  if [ "$rc" -ne 0 ]; then
+    failures+=("$config: ctest exit code $rc")
+  fi
+}
+
+run_config release "$@"
+run_config sanitize "$@"
+
+echo
+for s in "${summaries[@]}"; do
+  qox_log "$s"
+done
+if [ ${#failures[@]} -gt 0 ]; then
+  for f in "${failures[@]}"; do
+    echo "FAILED $f" >&2
+  done
+  echo "tests: $total_passed passed, $total_failed failed"
+  exit 1
+fi
+echo "tests: $total_passed passed, $total_failed failed"
