@@ -8,6 +8,8 @@
 // letter ("C:") is dropped: the path is taken relative to the current
 // directory, or to the host's root when it then starts with a separator.
 // A file without its owner's write bit counts as read-only, also for root.
+// When several host entries match a component without regard to case, the
+// one spelt exactly as written wins, else the first in byte order.
 
 #include <cstdint>
 #include <string>
@@ -22,6 +24,7 @@ enum Error : uint16_t {
     kTooManyOpenFiles = 4,
     kAccessDenied = 5,
     kInvalidHandle = 6,
+    kSeekError = 25,  // a position before the start or beyond 4 GB
     kReadFault = 30,
     kWriteFault = 29,
 };
@@ -30,17 +33,30 @@ enum class OpenMode : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
 enum class SeekFrom : uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
 // Handles 0 to 4 are the standard devices; a program gets at most
-// kMaxHandles - 5 files of its own.
+// kMaxHandles - 5 files of its own, the lowest free handle first. The
+// devices are always open: writes to 0 to 2 go to the console, writes to
+// 3 and 4 are dropped, reads give no bytes (keys come from the keyboard
+// BIOS), seek and size give 0, and closing them does nothing.
 constexpr int kMaxHandles = 20;
 
 struct Handle {
     uint16_t value = 0;
 };
 
+// Errors, checked in this order: kTooManyOpenFiles when no handle is free;
+// kPathNotFound when a directory on the way is missing or the name names
+// no file (empty, a bare drive, or ending in a separator); kAccessDenied
+// for a directory, or for writing a read-only file; kFileNotFound (open
+// only) for a missing file. On an error, handle is left as it was.
 Error open(std::string_view name, OpenMode mode, Handle& handle);
-// Creates the file, or truncates it if it exists.
+// Creates the file for reading and writing, or truncates it if it exists.
+// A new file keeps the name as written and gets mode 0644.
 Error create(std::string_view name, Handle& handle);
+// Fewer than count bytes only at the end of the file. kAccessDenied on a
+// handle opened for writing only.
 Error read(Handle handle, void* buffer, uint16_t count, uint16_t& done);
+// kWriteFault when the host stops taking data (a full disk); done says how
+// much got written. kAccessDenied on a handle opened for reading only.
 Error write(Handle handle, const void* buffer, uint16_t count, uint16_t& done);
 Error seek(Handle handle, int32_t offset, SeekFrom from, uint32_t& position);
 Error size(Handle handle, uint32_t& bytes);
@@ -53,6 +69,7 @@ std::string host_path(std::string_view dos_name);
 // Whether a file of that DOS name exists (case-insensitive).
 bool exists(std::string_view dos_name);
 
+// The program's own open files (the devices not counted).
 int open_handles();
 // Closes every open handle. For tests.
 void reset();

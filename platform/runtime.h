@@ -6,10 +6,18 @@
 // unwind to it by throwing ProgramExit; run_program then runs the exit
 // chain the way DOS programs do at their end, prints the run-time error
 // message if there was one, and returns the exit code.
+//
+// A halt or run-time error raised by an exit handler ends that handler
+// only; the chain goes on with the next one. The program's exit code stays
+// as it was, except that a run-time error in a handler of a program that
+// had none yet becomes the program's error (so a failing flush at exit is
+// still reported). The first run-time error always wins.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "platform/registers.h"
 
 namespace platform {
 
@@ -44,6 +52,8 @@ struct ProgramExit {
     int code;
 };
 
+// Both record the program's end and throw ProgramExit. Outside run_program
+// the exception reaches the caller, which is how tests observe them.
 [[noreturn]] void halt(int code = 0);
 [[noreturn]] void run_error(int code);
 
@@ -51,9 +61,19 @@ struct ProgramExit {
 int exit_code();
 // The run-time error that ended the program, 0 if none.
 int error_code();
+// Where it was raised: the return address of the call to run_error as an
+// offset into the executable image (dladdr), high 16 bits as the segment
+// and low 16 bits as the offset, so it is the same in every run of a build.
+// 0000:0000 when there was no error or the image cannot be found.
+FarPtr error_address();
 
 // Runs body as a whole program: normal end gives code 0; halt and run-time
-// errors give theirs. The exit chain always runs. Returns the exit code.
+// errors give theirs. The exit chain always runs, then the message of a
+// run-time error is written to the console ("Runtime error N at
+// XXXX:YYYY." and a line end). Returns the exit code. Any other exception
+// leaves run_program after the exit chain and the message. The exit chain
+// is not cleared at the start: handlers may be installed before the body.
+// Not reentrant.
 int run_program(const std::function<void()>& body);
 
 // Back to program start: empty chain, no error. For tests.

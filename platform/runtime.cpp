@@ -1,0 +1,121 @@
+#include "platform/runtime.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/console.h"
+
+namespace platform {
+namespace {
+
+struct RuntimeState {
+    ExitProc exit_proc = nullptr;
+    int exit_code = 0;
+    int error_code = 0;
+    FarPtr error_address;
+    bool in_exit_chain = false;
+};
+
+RuntimeState& state() {
+    static RuntimeState s;
+    return s;
+}
+
+// The code address of a run-time error: the return address of the call to
+// run_error, as an offset into the executable image that holds it, split
+// into two 16-bit halves. Stable from run to run of one build, whatever
+// address the loader chose.
+FarPtr code_address(const void* return_address) {
+    Dl_info info{};
+    if (return_address == nullptr || dladdr(return_address, &info) == 0 || info.dli_fbase == nullptr) {
+        return {};
+    }
+    const auto offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(return_address) -
+                                              reinterpret_cast<uintptr_t>(info.dli_fbase));
+    return FarPtr::from_packed(offset);
+}
+
+std::string error_message(int code, FarPtr address) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Runtime error %d at %04X:%04X.", code, unsigned{address.segment},
+                  unsigned{address.offset});
+    return text;
+}
+
+// Runs the handlers until one leaves the chain empty. A handler ended by
+// halt or run_error ends only itself; the next one still runs.
+void run_exit_chain(std::exception_ptr& foreign) {
+    RuntimeState& s = state();
+    s.in_exit_chain = true;
+    while (ExitProc proc = s.exit_proc) {
+        s.exit_proc = nullptr;
+        try {
+            proc();
+        } catch (const ProgramExit&) {
+        } catch (...) {
+            if (!foreign) foreign = std::current_exception();
+        }
+    }
+    s.in_exit_chain = false;
+}
+
+}  // namespace
+
+ExitProc exit_proc() { return state().exit_proc; }
+void set_exit_proc(ExitProc proc) { state().exit_proc = proc; }
+
+void halt(int code) {
+    RuntimeState& s = state();
+    // Inside the exit chain the program's end is already decided.
+    if (!s.in_exit_chain) {
+        s.exit_code = code;
+        s.error_code = 0;
+        s.error_address = {};
+    }
+    throw ProgramExit{code};
+}
+
+[[gnu::noinline]] void run_error(int code) {
+    RuntimeState& s = state();
+    // The first run-time error wins: one raised by an exit handler counts
+    // only when the program had none yet.
+    if (!s.in_exit_chain || s.error_code == 0) {
+        s.exit_code = code;
+        s.error_code = code;
+        s.error_address = code_address(__builtin_return_address(0));
+    }
+    throw ProgramExit{code};
+}
+
+int exit_code() { return state().exit_code; }
+int error_code() { return state().error_code; }
+FarPtr error_address() { return state().error_address; }
+
+int run_program(const std::function<void()>& body) {
+    RuntimeState& s = state();
+    s.exit_code = 0;
+    s.error_code = 0;
+    s.error_address = {};
+
+    std::exception_ptr foreign;
+    try {
+        body();
+    } catch (const ProgramExit& e) {
+        s.exit_code = e.code;
+    } catch (...) {
+        foreign = std::current_exception();
+    }
+    run_exit_chain(foreign);
+
+    // Written last, as a DOS run-time does, so that it lands on the text
+    // screen the exit handlers have restored.
+    if (s.error_code != 0) console::write_line(error_message(s.error_code, s.error_address));
+    if (foreign) std::rethrow_exception(foreign);
+    return s.exit_code;
+}
+
+void reset_runtime() { state() = RuntimeState{}; }
+
+}  // namespace platform

@@ -1,0 +1,251 @@
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using dos::Error;
+using dos::Handle;
+using dos::OpenMode;
+using dos::SeekFrom;
+
+// Every test runs in a fresh directory of its own as the current directory.
+class DosFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dos::reset();
+        previous_ = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "qox-dos-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        dos::reset();
+        fs::current_path(previous_);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    static void make_file(const fs::path& path, const std::string& bytes) {
+        if (path.has_parent_path()) fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    static std::string read_all(Handle h) {
+        std::string text;
+        char buffer[64];
+        uint16_t done = 0;
+        while (dos::read(h, buffer, sizeof buffer, done) == dos::kOk && done > 0) text.append(buffer, done);
+        return text;
+    }
+
+    fs::path previous_;
+    fs::path dir_;
+};
+
+TEST_F(DosFilesTest, MissingFileAndMissingPath) {
+    Handle h;
+    EXPECT_EQ(dos::open("NOFILE.TXT", OpenMode::kRead, h), dos::kFileNotFound);
+    EXPECT_EQ(dos::open("NODIR\\FILE.TXT", OpenMode::kRead, h), dos::kPathNotFound);
+    EXPECT_EQ(dos::create("NODIR\\FILE.TXT", h), dos::kPathNotFound);
+    make_file("plain", "x");
+    EXPECT_EQ(dos::open("PLAIN\\FILE.TXT", OpenMode::kRead, h), dos::kPathNotFound)
+        << "a file on the way is not a directory";
+    EXPECT_EQ(dos::open("SUB\\", OpenMode::kRead, h), dos::kPathNotFound);
+    EXPECT_EQ(dos::open_handles(), 0);
+}
+
+TEST_F(DosFilesTest, ReadOnlyFilesAndDirectoriesDenyAccess) {
+    make_file("locked.dat", "keep");
+    fs::permissions("locked.dat", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_directory("folder");
+
+    Handle h;
+    EXPECT_EQ(dos::open("LOCKED.DAT", OpenMode::kWrite, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::open("LOCKED.DAT", OpenMode::kReadWrite, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::create("LOCKED.DAT", h), dos::kAccessDenied);
+    EXPECT_EQ(dos::open("FOLDER", OpenMode::kRead, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::create("folder", h), dos::kAccessDenied);
+
+    ASSERT_EQ(dos::open("LOCKED.DAT", OpenMode::kRead, h), dos::kOk);
+    EXPECT_EQ(read_all(h), "keep");
+    EXPECT_EQ(dos::close(h), dos::kOk);
+}
+
+TEST_F(DosFilesTest, NamesAreFoundWithoutRegardToCase) {
+    make_file("sub/Deep/normal.pcx", "cursor");
+    EXPECT_EQ(dos::host_path("SUB\\DEEP\\NORMAL.PCX"), "sub/Deep/normal.pcx");
+    EXPECT_EQ(dos::host_path("sub/deep\\Normal.Pcx"), "sub/Deep/normal.pcx");
+    EXPECT_EQ(dos::host_path("SUB\\DEEP\\NEW.TXT"), "sub/Deep/NEW.TXT")
+        << "the missing name stays as written";
+    EXPECT_EQ(dos::host_path("SUB\\NONE\\NEW.TXT"), "");
+    EXPECT_TRUE(dos::exists("Sub\\deep\\NORMAL.PCX"));
+    EXPECT_FALSE(dos::exists("SUB\\DEEP"));
+    EXPECT_FALSE(dos::exists("SUB\\DEEP\\BUSY.PCX"));
+
+    Handle h;
+    ASSERT_EQ(dos::open("SUB\\DEEP\\NORMAL.PCX", OpenMode::kRead, h), dos::kOk);
+    EXPECT_EQ(read_all(h), "cursor");
+}
+
+TEST_F(DosFilesTest, SeveralMatchesPreferTheExactSpellingThenByteOrder) {
+    make_file("abc", "lower");
+    make_file("Abc", "capital");
+    make_file("ABC", "upper");
+    EXPECT_EQ(dos::host_path("Abc"), "Abc");
+    EXPECT_EQ(dos::host_path("aBC"), "ABC");
+    Handle h;
+    ASSERT_EQ(dos::open("abC", OpenMode::kRead, h), dos::kOk);
+    EXPECT_EQ(read_all(h), "upper");
+}
+
+TEST_F(DosFilesTest, DriveLettersAreDropped) {
+    make_file("theme.ini", "[x]");
+    EXPECT_EQ(dos::host_path("C:THEME.INI"), "theme.ini");
+    // An absolute DOS path starts at the host's root; written in capitals,
+    // it still finds the temporary directory.
+    std::string dos_name = "C:" + (dir_ / "THEME.INI").string();
+    for (char& c : dos_name) {
+        if (c == '/')
+            c = '\\';
+        else if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    EXPECT_TRUE(fs::equivalent(dos::host_path(dos_name), dir_ / "theme.ini")) << dos::host_path(dos_name);
+    EXPECT_TRUE(dos::exists(dos_name));
+}
+
+TEST_F(DosFilesTest, CreateWritesAFileOfMode0644AndTruncates) {
+    const mode_t old_mask = ::umask(077);
+    Handle h;
+    ASSERT_EQ(dos::create("Out.Dat", h), dos::kOk);
+    ::umask(old_mask);
+    EXPECT_GE(h.value, 5);
+    uint16_t done = 0;
+    EXPECT_EQ(dos::write(h, "hello", 5, done), dos::kOk);
+    EXPECT_EQ(done, 5);
+    EXPECT_EQ(dos::close(h), dos::kOk);
+
+    struct stat st {};
+    ASSERT_EQ(::stat("Out.Dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(fs::file_size("Out.Dat"), 5u);
+
+    ASSERT_EQ(dos::create("OUT.DAT", h), dos::kOk);
+    EXPECT_EQ(dos::close(h), dos::kOk);
+    EXPECT_EQ(fs::file_size("Out.Dat"), 0u) << "create over the existing file empties it";
+    EXPECT_FALSE(fs::exists("OUT.DAT"));
+}
+
+TEST_F(DosFilesTest, AProgramHasFifteenHandles) {
+    make_file("f", "");
+    std::vector<Handle> handles(15);
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_EQ(dos::open("F", OpenMode::kRead, handles[i]), dos::kOk) << i;
+        EXPECT_EQ(handles[i].value, 5 + i);
+    }
+    EXPECT_EQ(dos::open_handles(), 15);
+    Handle extra{99};
+    EXPECT_EQ(dos::open("F", OpenMode::kRead, extra), dos::kTooManyOpenFiles);
+    EXPECT_EQ(dos::create("G", extra), dos::kTooManyOpenFiles);
+    EXPECT_EQ(extra.value, 99) << "a failed open leaves the handle alone";
+
+    EXPECT_EQ(dos::close(handles[3]), dos::kOk);
+    ASSERT_EQ(dos::open("F", OpenMode::kRead, extra), dos::kOk);
+    EXPECT_EQ(extra.value, handles[3].value) << "the lowest free handle is reused";
+
+    dos::reset();
+    EXPECT_EQ(dos::open_handles(), 0);
+}
+
+TEST_F(DosFilesTest, SeekAndSize) {
+    Handle h;
+    ASSERT_EQ(dos::create("DATA.BIN", h), dos::kOk);
+    std::string bytes(100, '\0');
+    for (int i = 0; i < 100; ++i) bytes[i] = static_cast<char>(i);
+    uint16_t done = 0;
+    ASSERT_EQ(dos::write(h, bytes.data(), 100, done), dos::kOk);
+
+    uint32_t value = 0;
+    EXPECT_EQ(dos::size(h, value), dos::kOk);
+    EXPECT_EQ(value, 100u);
+    EXPECT_EQ(dos::seek(h, 0, SeekFrom::kCurrent, value), dos::kOk);
+    EXPECT_EQ(value, 100u) << "size does not move the position";
+
+    EXPECT_EQ(dos::seek(h, 10, SeekFrom::kStart, value), dos::kOk);
+    EXPECT_EQ(value, 10u);
+    uint8_t got[4] = {};
+    EXPECT_EQ(dos::read(h, got, 4, done), dos::kOk);
+    EXPECT_EQ(done, 4);
+    EXPECT_EQ(got[0], 10);
+    EXPECT_EQ(got[3], 13);
+    EXPECT_EQ(dos::seek(h, 6, SeekFrom::kCurrent, value), dos::kOk);
+    EXPECT_EQ(value, 20u);
+    EXPECT_EQ(dos::seek(h, -5, SeekFrom::kEnd, value), dos::kOk);
+    EXPECT_EQ(value, 95u);
+    EXPECT_EQ(dos::read(h, got, 4, done), dos::kOk);
+    EXPECT_EQ(got[0], 95);
+    EXPECT_EQ(dos::read(h, got, 4, done), dos::kOk);
+    EXPECT_EQ(done, 1) << "only one byte is left";
+    EXPECT_EQ(dos::read(h, got, 4, done), dos::kOk);
+    EXPECT_EQ(done, 0);
+
+    EXPECT_EQ(dos::seek(h, -1, SeekFrom::kStart, value), dos::kSeekError);
+    EXPECT_EQ(dos::seek(h, 0, SeekFrom::kCurrent, value), dos::kOk);
+    EXPECT_EQ(value, 100u);
+    EXPECT_EQ(dos::close(h), dos::kOk);
+}
+
+TEST_F(DosFilesTest, ModesAndHandlesAreChecked) {
+    make_file("both", "ab");
+    Handle reader;
+    Handle writer;
+    ASSERT_EQ(dos::open("BOTH", OpenMode::kRead, reader), dos::kOk);
+    ASSERT_EQ(dos::open("BOTH", OpenMode::kWrite, writer), dos::kOk);
+    char c = 'x';
+    uint16_t done = 7;
+    EXPECT_EQ(dos::write(reader, &c, 1, done), dos::kAccessDenied);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(dos::read(writer, &c, 1, done), dos::kAccessDenied);
+
+    EXPECT_EQ(dos::close(reader), dos::kOk);
+    EXPECT_EQ(dos::close(reader), dos::kInvalidHandle);
+    EXPECT_EQ(dos::read(reader, &c, 1, done), dos::kInvalidHandle);
+    uint32_t value = 0;
+    EXPECT_EQ(dos::seek(Handle{19}, 0, SeekFrom::kStart, value), dos::kInvalidHandle);
+    EXPECT_EQ(dos::size(Handle{20}, value), dos::kInvalidHandle);
+    EXPECT_EQ(dos::open_handles(), 1);
+}
+
+TEST_F(DosFilesTest, StandardDevicesStayOpen) {
+    console::begin_capture();
+    uint16_t done = 0;
+    EXPECT_EQ(dos::write(Handle{1}, "to the screen", 13, done), dos::kOk);
+    EXPECT_EQ(done, 13);
+    EXPECT_EQ(dos::write(Handle{4}, "to the printer", 14, done), dos::kOk);
+    EXPECT_EQ(done, 14);
+    EXPECT_EQ(console::end_capture(), "to the screen");
+
+    char c = 0;
+    EXPECT_EQ(dos::read(Handle{0}, &c, 1, done), dos::kOk);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(dos::close(Handle{1}), dos::kOk);
+    EXPECT_EQ(dos::write(Handle{2}, "", 0, done), dos::kOk);
+    EXPECT_EQ(dos::open_handles(), 0);
+}
+
+}  // namespace
+}  // namespace platform
