@@ -63,6 +63,7 @@ void VbeAdapter::reset(const AdapterConfig& config) {
     position_ = {};
     mode_history_.clear();
     window_calls_ = 0;
+    logging_ = false;
     window_log_.clear();
     write_bounced_ = false;
     read_bounce_.assign(kApertureSize, kOpenBus);
@@ -308,13 +309,8 @@ void VbeAdapter::remap() {
     read_map_ = page_map(false);
     write_map_ = page_map(true);
     window_.read = attach(read_map_, read_bounce_, true);
-    const bool share = window_.read == read_bounce_.data() && read_map_ == write_map_;
-    if (share) {
-        window_.write = read_bounce_.data();
-    } else {
-        window_.write = attach(write_map_, write_bounce_, false);
-    }
-    write_bounced_ = window_.write == read_bounce_.data() || window_.write == write_bounce_.data();
+    window_.write = attach(write_map_, write_bounce_, false);
+    write_bounced_ = window_.write == write_bounce_.data();
 }
 
 void VbeAdapter::flush_bounce() {
@@ -330,7 +326,7 @@ void VbeAdapter::flush_bounce() {
 
 std::span<const uint8_t> VbeAdapter::video_memory() {
     flush_bounce();
-    if (write_bounced_ || window_.read == read_bounce_.data()) remap();
+    if (write_bounced_ || window_.read == read_bounce_.data()) remap();  // refresh the bounce copies
     return memory_;
 }
 

@@ -137,8 +137,9 @@ private:
 
     // Where the aperture cannot point straight into video memory (a window
     // past its end, or two half windows that are not adjacent) the CPU
-    // works on bounce buffers that land in video memory at the next window
-    // change or inspection.
+    // works on bounce buffers: reads see video memory as it was when the
+    // window was positioned, and writes land in it at the next window
+    // change or inspection (dropped where no memory is mapped).
     PageMap read_map_{}, write_map_{};
     std::vector<uint8_t> read_bounce_, write_bounce_;
     bool write_bounced_ = false;

@@ -39,7 +39,9 @@ uint8_t VgaDac::read_3c9() {
 }
 
 uint8_t VgaDac::read_3da() {
-    const bool retrace = clock_ ? clock_() : !in_retrace_;
+    // Without a clock every second read is in retrace, starting outside one,
+    // so each wait sees exactly one retrace start.
+    const bool retrace = clock_ ? clock_() : (status_reads_++ & 1) != 0;
     if (retrace && !in_retrace_) ++retraces_;
     in_retrace_ = retrace;
     return retrace ? kStatusRetrace : 0;

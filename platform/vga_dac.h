@@ -49,6 +49,7 @@ private:
     uint8_t read_index_ = 0, read_component_ = 0;
     uint8_t latch_[3]{};
     bool in_retrace_ = false;
+    uint64_t status_reads_ = 0;
     uint64_t retraces_ = 0, generation_ = 0, data_writes_ = 0;
     RetraceClock clock_ = nullptr;
 };

@@ -1,0 +1,13 @@
+#include "graphics/vesa256.h"
+
+namespace vesa256 {
+
+void reset_state() {
+    reset_mouse_state();
+    reset_video_mode_state();
+    reset_raster_state();
+    reset_draw_state();
+    reset_palette_state();
+}
+
+}  // namespace vesa256

@@ -1,0 +1,264 @@
+#include "graphics/video_mode.h"
+
+#include <cstring>
+
+#include "graphics/draw.h"
+#include "graphics/font.h"
+#include "graphics/mouse.h"
+#include "graphics/palette.h"
+#include "graphics/raster.h"
+#include "platform/heap.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "platform/vga_dac.h"
+
+namespace vesa256 {
+namespace {
+
+VideoModeState state;
+platform::ExitProc previous_exit = nullptr;
+
+constexpr std::size_t kInfoBlockSize = 256;
+constexpr uint16_t kStateAll = 0x000F;  // hardware, BIOS data, DAC, registers
+constexpr uint8_t kWindowA = 0;
+constexpr uint8_t kWindowB = 1;
+constexpr uint8_t kAttributeMask = 0x07;
+constexpr uint8_t kReadWrite = 0x07;  // supported, readable, writable
+constexpr uint8_t kWriteOnly = 0x05;  // supported, writable
+constexpr uint8_t kReadOnly = 0x03;   // supported, readable
+constexpr uint16_t kSegA000 = 0xA000;
+constexpr uint16_t kSegA800 = 0xA800;
+
+uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// Clears the transfer buffer and hands it to the BIOS as ES:DI.
+uint8_t* info_block(platform::Registers& regs) {
+    const platform::FarPtr buffer = platform::transfer_buffer();
+    uint8_t* block = platform::far_memory(buffer, kInfoBlockSize);
+    std::memset(block, 0, kInfoBlockSize);
+    regs.es = buffer.segment;
+    regs.di = buffer.offset;
+    return block;
+}
+
+void set_text_mode_3() {
+    platform::Registers regs;
+    regs.ax = 0x0003;
+    platform::intr(0x10, regs);
+}
+
+}  // namespace
+
+const VideoModeState& video_mode_state() { return state; }
+
+int16_t GetMaxX() { return static_cast<int16_t>(((state.LastColumn + 1) & 0xFFF8) - 1); }
+int16_t GetMaxY() { return static_cast<int16_t>(((state.LastRow + 1) & 0xFFF0) - 1); }
+int16_t GetScreenWidth() { return static_cast<int16_t>(GetMaxX() + 1); }
+int16_t GetScreenHeight() { return static_cast<int16_t>(GetMaxY() + 1); }
+
+void WaitRetrace() {
+    while (platform::port_in(platform::kPortInputStatus) & platform::kStatusRetrace) {
+    }
+    while (!(platform::port_in(platform::kPortInputStatus) & platform::kStatusRetrace)) {
+    }
+}
+
+bool VbePresent() {
+    platform::Registers regs;
+    uint8_t* block = info_block(regs);
+    regs.ax = 0x4F00;
+    platform::intr(0x10, regs);
+    state.VbeStatus = regs.ax;
+    return state.VbeStatus == kVbeSuccess && std::memcmp(block, "VESA", 4) == 0;
+}
+
+bool EnterVesaMode(uint8_t mode_low) {
+    const uint16_t mode = 0x0100 | mode_low;
+    platform::Registers regs;
+    const uint8_t* info = info_block(regs);
+    regs.ax = 0x4F01;
+    regs.cx = mode;
+    platform::intr(0x10, regs);
+    state.VbeStatus = regs.ax;
+    if (state.VbeStatus != kVbeSuccess) return false;
+
+    const uint8_t attr_a = info[0x02] & kAttributeMask;
+    const uint8_t attr_b = info[0x03] & kAttributeMask;
+    const uint16_t granularity = read16(info + 0x04);
+    const uint16_t window_size = read16(info + 0x06);
+    const uint16_t seg_a = read16(info + 0x08);
+    const uint16_t seg_b = read16(info + 0x0A);
+    const platform::FarPtr function{read16(info + 0x0E), read16(info + 0x0C)};
+    if (function.is_null()) return false;
+    state.WindowFunction = function;
+
+    if (window_size == 64 && seg_a == kSegA000 && seg_b == kSegA000 &&
+        ((attr_a == kWriteOnly && attr_b == kReadOnly) || (attr_a == kReadOnly && attr_b == kWriteOnly))) {
+        state.PrimaryWindow = attr_a == kWriteOnly ? kWindowA : kWindowB;
+        state.SecondaryWindow = attr_a == kWriteOnly ? kWindowB : kWindowA;
+        state.BankSwitch = SwitchBothWindows;
+    } else if (window_size == 64 && attr_a == kReadWrite && seg_a == kSegA000) {
+        state.PrimaryWindow = kWindowA;
+        state.BankSwitch = SwitchPrimaryWindow;
+    } else if (window_size == 64 && attr_b == kReadWrite && seg_b == kSegA000) {
+        state.PrimaryWindow = kWindowB;
+        state.BankSwitch = SwitchPrimaryWindow;
+    } else if (window_size == 32 && attr_a == kReadWrite && attr_b == kReadWrite &&
+               ((seg_a == kSegA000 && seg_b == kSegA800) || (seg_a == kSegA800 && seg_b == kSegA000))) {
+        state.PrimaryWindow = seg_a == kSegA000 ? kWindowA : kWindowB;
+        state.SecondaryWindow = seg_a == kSegA000 ? kWindowB : kWindowA;
+        state.BankSwitch = SwitchHalfWindows;
+    } else {
+        return false;
+    }
+
+    state.GranularityShift = 0;
+    if (granularity != 0) {
+        while (static_cast<uint16_t>(granularity << state.GranularityShift) < 64) ++state.GranularityShift;
+    }
+
+    regs = {};
+    regs.ax = 0x4F02;
+    regs.bx = mode;
+    platform::intr(0x10, regs);
+    state.VbeStatus = regs.ax;
+    return state.VbeStatus == kVbeSuccess;
+}
+
+void SetWindowPosition(uint8_t window, uint16_t position) {
+    platform::Registers regs;
+    regs.set_bh(0);
+    regs.set_bl(window);
+    regs.dx = position;
+    platform::far_call(state.WindowFunction, regs);
+}
+
+void SwitchBothWindows(uint8_t bank) {
+    const auto p = static_cast<uint16_t>(bank << state.GranularityShift);
+    SetWindowPosition(state.PrimaryWindow, p);
+    SetWindowPosition(state.SecondaryWindow, p);
+}
+
+void SwitchPrimaryWindow(uint8_t bank) {
+    SetWindowPosition(state.PrimaryWindow, static_cast<uint16_t>(bank << state.GranularityShift));
+}
+
+void SwitchHalfWindows(uint8_t bank) {
+    const auto p = static_cast<uint16_t>(bank << state.GranularityShift);
+    // 32 KB further: half a bank in granularity units.
+    const auto half = static_cast<uint16_t>((1u << state.GranularityShift) >> 1);
+    SetWindowPosition(state.PrimaryWindow, p);
+    SetWindowPosition(state.SecondaryWindow, static_cast<uint16_t>(p + half));
+}
+
+void set_bank_routine(BankRoutine routine) { state.BankSwitch = routine; }
+
+void SelectBank(uint8_t bank) {
+    if (bank == state.CurrentBank) return;
+    state.BankSwitch(bank);
+    state.CurrentBank = bank;
+}
+
+void NextBank() {
+    ++state.CurrentBank;
+    state.BankSwitch(state.CurrentBank);
+}
+
+void InvalidateBank() { state.CurrentBank = kNoBank; }
+
+void SaveVideoState() {
+    // A state saved by an earlier, failed OpenGraphics is still the one to
+    // go back to; saving again would lose it and its block.
+    if (state.StateSaved) return;
+    platform::Registers regs;
+    regs.ax = 0x4F04;
+    regs.set_dl(0x00);
+    regs.cx = kStateAll;
+    platform::intr(0x10, regs);
+    // A BIOS without state functions: nothing is saved, and CloseGraphics's
+    // two text-mode sets still bring the display back.
+    if (regs.ax != kVbeSuccess || regs.bx == 0 || regs.bx > 0xFFFF / 64) return;
+    state.StateSize = static_cast<uint16_t>(regs.bx * 64);
+    state.StateBuffer = static_cast<uint8_t*>(platform::heap::get_mem(state.StateSize));
+    const platform::FarPtr buffer = platform::heap::far_address(state.StateBuffer);
+    regs = {};
+    regs.ax = 0x4F04;
+    regs.set_dl(0x01);
+    regs.cx = kStateAll;
+    regs.es = buffer.segment;
+    regs.bx = buffer.offset;
+    platform::intr(0x10, regs);
+    if (regs.ax != kVbeSuccess) {
+        platform::heap::free_mem(state.StateBuffer, state.StateSize);
+        state.StateBuffer = nullptr;
+        return;
+    }
+    state.StateSaved = true;
+}
+
+void RestoreVideoState() {
+    if (!state.StateSaved) return;
+    const platform::FarPtr buffer = platform::heap::far_address(state.StateBuffer);
+    platform::Registers regs;
+    regs.ax = 0x4F04;
+    regs.set_dl(0x02);
+    regs.cx = kStateAll;
+    regs.es = buffer.segment;
+    regs.bx = buffer.offset;
+    platform::intr(0x10, regs);
+    platform::heap::free_mem(state.StateBuffer, state.StateSize);
+    state.StateBuffer = nullptr;
+    state.StateSaved = false;
+}
+
+bool OpenGraphics(int8_t index, uint8_t background) {
+    if (state.GraphicsOpen) CloseGraphics();
+    RemoveMouse();
+    SaveVideoState();
+    // Callers pass table indices; anything else fails like a mode the
+    // adapter refuses, rather than reading past the table.
+    if (index < 0 || index >= static_cast<int8_t>(ModeTable.size())) return false;
+    const ModeTableRow& row = ModeTable[static_cast<std::size_t>(index)];
+    if (!VbePresent()) return false;
+    if (!EnterVesaMode(row.vbe_mode_low)) return false;
+    InvalidateBank();
+    state.LastColumn = static_cast<int16_t>(row.width - 1);
+    state.LastRow = static_cast<int16_t>(row.height - 1);
+    state.BytesPerLine = row.bytes_per_line;
+    state.GraphicsOpen = true;
+    SetViewport(0, 0, state.LastColumn, state.LastRow, true);
+    DefaultPalette();
+    ClearScreen(background);
+    InstallMouse();
+    return true;
+}
+
+void CloseGraphics() {
+    FreeFont();
+    RemoveMouse();
+    set_text_mode_3();
+    RestoreVideoState();
+    set_text_mode_3();
+    state.GraphicsOpen = false;
+    InstallMouse();
+}
+
+void ExitHandler() {
+    platform::set_exit_proc(previous_exit);
+    CloseGraphics();
+    RemoveMouse();
+}
+
+void initialize() {
+    previous_exit = platform::exit_proc();
+    platform::set_exit_proc(ExitHandler);
+    InstallMouse();
+}
+
+void reset_video_mode_state() {
+    if (state.StateBuffer) platform::heap::free_mem(state.StateBuffer, state.StateSize);
+    state = VideoModeState{};
+    previous_exit = nullptr;
+}
+
+}  // namespace vesa256

@@ -1,0 +1,91 @@
+#pragma once
+// VBE modes and bank switching: detection, mode entry with its window
+// layouts, the bank routines, video state save and restore, opening and
+// closing graphics, and the exit handler that always returns the display to
+// text mode 3.
+
+#include <array>
+#include <cstdint>
+
+#include "platform/registers.h"
+
+namespace vesa256 {
+
+struct ModeTableRow {
+    uint8_t vbe_mode_low;  // the VBE mode number is 0100h OR this
+    int16_t width;
+    int16_t height;
+    uint16_t bytes_per_line;
+};
+
+inline constexpr std::array<ModeTableRow, 6> ModeTable{{
+    {0x01, 640, 480, 640},
+    {0x03, 800, 600, 800},
+    {0x05, 1024, 768, 1024},
+    {0x24, 1152, 864, 1152},
+    {0x07, 1280, 1024, 1280},
+    {0x20, 1600, 1200, 1600},
+}};
+
+constexpr uint16_t kVbeSuccess = 0x004F;
+constexpr uint8_t kNoBank = 255;
+
+using BankRoutine = void (*)(uint8_t bank);
+
+// Module state of the mode switch; read-only outside this file.
+struct VideoModeState {
+    bool GraphicsOpen = false;
+    uint16_t VbeStatus = 0;
+    int16_t LastColumn = 0;
+    int16_t LastRow = 0;
+    uint16_t BytesPerLine = 0;
+    uint8_t CurrentBank = kNoBank;
+    BankRoutine BankSwitch = nullptr;
+    platform::FarPtr WindowFunction{};
+    uint8_t GranularityShift = 0;
+    uint8_t PrimaryWindow = 0;
+    uint8_t SecondaryWindow = 0;
+    uint8_t* StateBuffer = nullptr;
+    uint16_t StateSize = 0;
+    bool StateSaved = false;
+};
+
+const VideoModeState& video_mode_state();
+
+bool OpenGraphics(int8_t index, uint8_t background);
+void CloseGraphics();
+
+int16_t GetMaxX();
+int16_t GetMaxY();
+int16_t GetScreenWidth();
+int16_t GetScreenHeight();
+
+void WaitRetrace();
+
+void SelectBank(uint8_t bank);
+void NextBank();
+void InvalidateBank();
+
+bool VbePresent();
+bool EnterVesaMode(uint8_t mode_low);
+void SetWindowPosition(uint8_t window, uint16_t position);
+void SaveVideoState();
+void RestoreVideoState();
+
+// The bank routines that EnterVesaMode chooses from, by window layout.
+void SwitchBothWindows(uint8_t bank);
+void SwitchPrimaryWindow(uint8_t bank);
+void SwitchHalfWindows(uint8_t bank);
+// For tests that check a layout against a deliberately wrong routine.
+void set_bank_routine(BankRoutine routine);
+
+// Start-up of the graphics core: hooks the exit chain and installs the
+// mouse in its text-mode form. Called once, before any other operation.
+void initialize();
+// The exit handler hooked by initialize().
+void ExitHandler();
+
+// Back to program-start state, for tests. Releases the state buffer.
+void reset_video_mode_state();
+
+}  // namespace vesa256
