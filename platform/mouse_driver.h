@@ -3,6 +3,12 @@
 // 14h and 21h. Its own coordinates are the 640 x 200 virtual screen that
 // text-mode drivers use. Motion reaches the installed event handler as the
 // running raw mickey counters in SI and DI.
+//
+// Function 3 latches presses: a button counts as down when it is down now or
+// was pressed since the previous function 3, so a click that falls between
+// two polls is seen once. Events raised while interrupts are disabled are
+// held and delivered as one handler call, with the counters of that moment,
+// when they are enabled again. The handler is never re-entered.
 
 #include <cstdint>
 
@@ -17,6 +23,9 @@ constexpr uint8_t kButtonMiddle = 0x04;
 
 class MouseDriver {
 public:
+    // Power-on: no driver at all when !present (function 0 then returns
+    // AX = 0 and every function does nothing). Functions 0 and 21h keep the
+    // raw counters, which count the hardware's motion since power-on.
     void reset(bool present);
     bool present() const { return present_; }
 
@@ -54,6 +63,7 @@ private:
     FarPtr handler_{};
     uint16_t held_conditions_ = 0;
     uint64_t handler_calls_ = 0;
+    bool in_handler_ = false;
 };
 
 }  // namespace platform
