@@ -41,7 +41,8 @@ public:
     virtual void pointer_placed(int x, int y) = 0;
 };
 
-// The active backend; a headless one until another is installed.
+// The active backend; a headless one without input until another is
+// installed. set_backend(nullptr) goes back to that default.
 Backend& backend();
 void set_backend(std::unique_ptr<Backend> backend);
 
