@@ -49,7 +49,7 @@ with open(out_path, "w") as f:
 
 def ratio(b, key):
     v = b.get(key)
-    return f"{v:10.3f}" if isinstance(v, (int, float)) else f"{'-':>10}"
+    return f"{v:10.4g}" if isinstance(v, (int, float)) else f"{'-':>10}"
 
 rows = [b for b in merged["benchmarks"] if b.get("run_type", "iteration") == "iteration"
         or b.get("aggregate_name") == "median"]
