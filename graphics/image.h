@@ -2,6 +2,26 @@
 // Image blocks: rectangles of 8-bit pixels in one heap block, a 10-byte
 // header followed by the rows. They carry every bitmap that reaches the
 // screen: text strips, PCX rows and pictures, the cursor and its save-under.
+//
+// Safety rules, which hold for any header and any arguments:
+// - A block's capacity is Size less the header (and never more than the heap
+//   gave it). A block is read and written only as its whole rows of Width
+//   pixels that fit in that capacity; rows beyond it (a corrupt header) are
+//   ignored. Width or Height 0 or below is an empty block.
+// - ImageSize of a negative width or height is 0, like a size too large:
+//   no block is made.
+// - Screen rectangles are cut to the viewport while clipping is on and to the
+//   mode's screen (0..LastColumn, 0..LastRow) always, so with clipping off an
+//   off-screen part is neither read nor written. ClipX and ClipY record what
+//   was cut on the left and at the top, whichever edge cut it, so PutImage at
+//   the capture's position puts the visible part back where it was taken.
+// - CaptureImage checks the block against the size of the sorted rectangle
+//   (before any cut); a block too small gets Width = Height = 0.
+// - BlitImage and CropImage never reach outside either block: CropImage
+//   keeps only the whole rows that dest's capacity holds, cutting Height.
+// - WriteScreenSpan and ReadScreenSpan touch only the bytes of the mode's
+//   screen; bytes outside it are skipped (write) or read as 0.
+// - Modes above ModeTransparent change nothing.
 
 #include <cstdint>
 
@@ -44,6 +64,7 @@ void PutImageAndFree(ImageBlock*& image, int16_t x, int16_t y, uint8_t mode);
 void BlitImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, uint8_t mode);
 void CropImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, int16_t width, int16_t height);
 
+// Span level: one run of bytes, split only at 64 KB bank boundaries.
 void SpanOp(const uint8_t* source, uint8_t* dest, uint32_t n, uint8_t mode);
 void WriteScreenSpan(const uint8_t* source, uint32_t n, int32_t address, uint8_t mode);
 void ReadScreenSpan(int32_t address, uint32_t n, uint8_t* dest);

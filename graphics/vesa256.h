@@ -3,6 +3,7 @@
 
 #include "graphics/draw.h"
 #include "graphics/font.h"
+#include "graphics/image.h"
 #include "graphics/mouse.h"
 #include "graphics/palette.h"
 #include "graphics/raster.h"

@@ -1,0 +1,275 @@
+#include "graphics/image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/raster.h"
+#include "graphics/utility.h"
+#include "graphics/video_mode.h"
+#include "platform/heap.h"
+#include "platform/machine.h"
+
+namespace vesa256 {
+namespace {
+
+constexpr uint32_t kBankSize = 0x10000;
+
+// Bytes of pixels a block can hold: its Size less the header, and never more
+// than the heap actually gave it when the heap knows the block.
+uint32_t pixel_capacity(const ImageBlock* block) {
+    uint32_t size = block->Size;
+    if (platform::heap::owns(block))
+        size = std::min<uint32_t>(size, static_cast<uint32_t>(platform::heap::block_size(block)));
+    return size > ImageBlock::kHeaderSize ? size - ImageBlock::kHeaderSize : 0;
+}
+
+// Whole rows of Width pixels that lie inside the block; 0 for an empty one.
+int rows_held(const ImageBlock* block) {
+    if (block->Width <= 0 || block->Height <= 0) return 0;
+    const uint32_t rows = pixel_capacity(block) / static_cast<uint32_t>(block->Width);
+    return static_cast<int>(std::min<uint32_t>(rows, static_cast<uint32_t>(block->Height)));
+}
+
+// Bytes of video memory that the mode's screen covers; nothing outside it
+// is read or written.
+uint32_t screen_bytes() {
+    const VideoModeState& vm = video_mode_state();
+    if (vm.LastRow < 0) return 0;
+    return uint32_t{vm.BytesPerLine} * static_cast<uint32_t>(vm.LastRow + 1);
+}
+
+// A rectangle in absolute screen pixels, corners inclusive, in int so that
+// positions past the 16-bit range cannot wrap around.
+struct Rect {
+    int x1, y1, x2, y2;
+    bool empty() const { return x1 > x2 || y1 > y2; }
+};
+
+// The viewport-relative rectangle moved to the screen and cut to what may be
+// touched: the viewport when clipping is on, and the mode's screen always.
+Rect visible_part(int x1, int y1, int x2, int y2) {
+    const RasterState& rs = raster_state();
+    const VideoModeState& vm = video_mode_state();
+    Rect r{x1 + rs.ViewLeft, y1 + rs.ViewTop, x2 + rs.ViewLeft, y2 + rs.ViewTop};
+    if (rs.ViewClip) {
+        r.x1 = std::max<int>(r.x1, rs.ViewLeft);
+        r.y1 = std::max<int>(r.y1, rs.ViewTop);
+        r.x2 = std::min<int>(r.x2, rs.ViewRight);
+        r.y2 = std::min<int>(r.y2, rs.ViewBottom);
+    }
+    r.x1 = std::max(r.x1, 0);
+    r.y1 = std::max(r.y1, 0);
+    r.x2 = std::min<int>(r.x2, vm.LastColumn);
+    r.y2 = std::min<int>(r.y2, vm.LastRow);
+    return r;
+}
+
+int32_t linear(int x, int y) { return static_cast<int32_t>(y) * video_mode_state().BytesPerLine + x; }
+
+// One piece of a span: old bytes are read through `old` and the result
+// stored through `out`, which are the same memory except on adapters whose
+// read and write windows are apart. Written without branches per byte so
+// that the compiler vectorises every mode.
+void combine_span(const uint8_t* source, const uint8_t* old, uint8_t* out, uint32_t n, uint8_t mode) {
+    switch (mode) {
+        case ModeCopy: std::memmove(out, source, n); return;
+        case ModeXor: for (uint32_t i = 0; i < n; ++i) out[i] = old[i] ^ source[i]; return;
+        case ModeOr: for (uint32_t i = 0; i < n; ++i) out[i] = old[i] | source[i]; return;
+        case ModeAnd: for (uint32_t i = 0; i < n; ++i) out[i] = old[i] & source[i]; return;
+        case ModeNot: for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(~source[i]); return;
+        case ModeXorNot: for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(old[i] ^ ~source[i]); return;
+        case ModeOrNot: for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(old[i] | ~source[i]); return;
+        case ModeAndNot: for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(old[i] & ~source[i]); return;
+        case ModeTransparent:
+            for (uint32_t i = 0; i < n; ++i) {
+                // All ones where the source is 0: keep the old byte there.
+                const auto keep = static_cast<uint8_t>(-static_cast<int>(source[i] == 0));
+                out[i] = static_cast<uint8_t>((old[i] & keep) | source[i]);
+            }
+            return;
+        default: return;
+    }
+}
+
+}  // namespace
+
+int32_t ImageSize(int32_t width, int32_t height) {
+    if (width < 0 || height < 0) return 0;
+    const int64_t bytes = int64_t{width} * height + ImageBlock::kHeaderSize;
+    const int64_t rounded = (bytes + 15) & ~int64_t{15};
+    return rounded > 0xFFFF ? 0 : static_cast<int32_t>(rounded);
+}
+
+ImageBlock* NewImage(int16_t width, int16_t height) {
+    const int32_t size = ImageSize(width, height);
+    if (size == 0) return nullptr;
+    auto* image = static_cast<ImageBlock*>(platform::heap::get_mem(static_cast<std::size_t>(size)));
+    std::memset(static_cast<void*>(image), 0, static_cast<std::size_t>(size));
+    image->Size = static_cast<uint16_t>(size);
+    image->Width = width;
+    image->Height = height;
+    return image;
+}
+
+void FreeImage(ImageBlock*& image) {
+    if (image) FreeBlock(image, image->Size);
+}
+
+ImageBlock* GetImage(int16_t x, int16_t y, int16_t width, int16_t height) {
+    NormalizeRect(x, y, width, height);
+    ImageBlock* image = NewImage(width, height);
+    if (image && width > 0 && height > 0)
+        CaptureImage(x, y, static_cast<int16_t>(x + width - 1), static_cast<int16_t>(y + height - 1), image);
+    return image;
+}
+
+void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* image) {
+    if (!image) return;
+    SortRect(x1, y1, x2, y2);
+    const int width = x2 - x1 + 1, height = y2 - y1 + 1;
+    const int32_t needed = ImageSize(width, height);
+    if (needed == 0 || image->Size < needed ||
+        uint32_t(width) * uint32_t(height) > pixel_capacity(image)) {
+        image->Width = image->Height = 0;
+        return;
+    }
+    const Rect r = visible_part(x1, y1, x2, y2);
+    if (r.empty()) {
+        image->ClipX = image->ClipY = image->Width = image->Height = 0;
+        return;
+    }
+    const RasterState& rs = raster_state();
+    // What was cut on the left and at the top, so that PutImage at the same
+    // place puts the visible part back where it came from.
+    image->ClipX = static_cast<int16_t>(r.x1 - (x1 + rs.ViewLeft));
+    image->ClipY = static_cast<int16_t>(r.y1 - (y1 + rs.ViewTop));
+    image->Width = static_cast<int16_t>(r.x2 - r.x1 + 1);
+    image->Height = static_cast<int16_t>(r.y2 - r.y1 + 1);
+    const auto row = static_cast<uint32_t>(image->Width);
+    uint8_t* dest = image->Pixels();
+    for (int y = r.y1; y <= r.y2; ++y, dest += row) ReadScreenSpan(linear(r.x1, y), row, dest);
+}
+
+void PutImage(int16_t x, int16_t y, const ImageBlock* image, uint8_t mode) {
+    if (!image || mode > ModeTransparent) return;
+    const int rows = rows_held(image);
+    if (rows == 0) return;
+    const int width = image->Width;
+    const int left = x + image->ClipX, top = y + image->ClipY;
+    const Rect r = visible_part(left, top, left + width - 1, top + rows - 1);
+    if (r.empty()) return;
+    const RasterState& rs = raster_state();
+    const int skip_x = r.x1 - (left + rs.ViewLeft), skip_y = r.y1 - (top + rs.ViewTop);
+    const uint8_t* source = image->Pixels() + static_cast<std::ptrdiff_t>(skip_y) * width + skip_x;
+    const auto span = static_cast<uint32_t>(r.x2 - r.x1 + 1);
+    for (int row = r.y1; row <= r.y2; ++row, source += width) WriteScreenSpan(source, span, linear(r.x1, row), mode);
+}
+
+void PutImageAndFree(ImageBlock*& image, int16_t x, int16_t y, uint8_t mode) {
+    PutImage(x, y, image, mode);
+    FreeImage(image);
+}
+
+void BlitImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, uint8_t mode) {
+    if (!dest || !source || mode > ModeTransparent) return;
+    const int dest_rows = rows_held(dest), source_rows = rows_held(source);
+    if (dest_rows == 0 || source_rows == 0) return;
+    int at_x = x + source->ClipX - dest->ClipX, at_y = y + source->ClipY - dest->ClipY;
+    int w = source->Width, h = source_rows, from_x = 0, from_y = 0;
+    if (at_x < 0) {
+        from_x = -at_x;
+        w += at_x;
+        at_x = 0;
+    }
+    if (at_y < 0) {
+        from_y = -at_y;
+        h += at_y;
+        at_y = 0;
+    }
+    w = std::min(w, dest->Width - at_x);
+    h = std::min(h, dest_rows - at_y);
+    if (w <= 0 || h <= 0) return;
+    const uint8_t* s = source->Pixels() + static_cast<std::ptrdiff_t>(from_y) * source->Width + from_x;
+    uint8_t* d = dest->Pixels() + static_cast<std::ptrdiff_t>(at_y) * dest->Width + at_x;
+    for (int row = 0; row < h; ++row, s += source->Width, d += dest->Width)
+        SpanOp(s, d, static_cast<uint32_t>(w), mode);
+}
+
+void CropImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, int16_t width, int16_t height) {
+    if (!dest || !source) return;
+    // Read before dest's fields change: dest may be source.
+    const int source_width = source->Width, source_rows = rows_held(source);
+    const int source_clip_x = source->ClipX, source_clip_y = source->ClipY;
+    int at_x = x - source_clip_x, at_y = y - source_clip_y;
+    int w = width, h = height;
+    if (at_x < 0) {
+        dest->ClipX = static_cast<int16_t>(-at_x);
+        w += at_x;
+        at_x = 0;
+    }
+    if (at_y < 0) {
+        dest->ClipY = static_cast<int16_t>(-at_y);
+        h += at_y;
+        at_y = 0;
+    }
+    w = std::min(w, source_width - at_x);
+    h = std::min(h, source_rows - at_y);
+    // The destination keeps only the whole rows its block has room for.
+    if (w > 0 && h > 0) h = std::min<int>(h, static_cast<int>(pixel_capacity(dest) / static_cast<uint32_t>(w)));
+    dest->Width = static_cast<int16_t>(w);
+    dest->Height = static_cast<int16_t>(h);
+    if (w <= 0 || h <= 0) return;
+    const uint8_t* s = source->Pixels() + static_cast<std::ptrdiff_t>(at_y) * source_width + at_x;
+    uint8_t* d = dest->Pixels();
+    // Forward row moves are safe in place: each source row lies at or after
+    // the packed row it becomes.
+    for (int row = 0; row < h; ++row, s += source_width, d += w) std::memmove(d, s, static_cast<std::size_t>(w));
+}
+
+void SpanOp(const uint8_t* source, uint8_t* dest, uint32_t n, uint8_t mode) { combine_span(source, dest, dest, n, mode); }
+
+void WriteScreenSpan(const uint8_t* source, uint32_t n, int32_t address, uint8_t mode) {
+    if (mode > ModeTransparent) return;
+    int64_t at = address;
+    const int64_t limit = screen_bytes(), end = std::min<int64_t>(at + n, limit);
+    if (end <= 0) return;
+    if (at < 0) {
+        source += -at;
+        at = 0;
+    }
+    while (at < end) {
+        const auto offset = static_cast<uint32_t>(at & 0xFFFF);
+        const auto piece = static_cast<uint32_t>(std::min<int64_t>(end - at, kBankSize - offset));
+        SelectBank(static_cast<uint8_t>(at >> 16));
+        const platform::VideoWindow& window = platform::video_window();
+        if (mode == ModeCopy)
+            std::memcpy(window.write + offset, source, piece);
+        else
+            combine_span(source, window.read + offset, window.write + offset, piece, mode);
+        source += piece;
+        at += piece;
+    }
+}
+
+void ReadScreenSpan(int32_t address, uint32_t n, uint8_t* dest) {
+    int64_t at = address;
+    const int64_t end = at + n, limit = screen_bytes();
+    while (at < end) {
+        if (at < 0 || at >= limit) {
+            // Outside the screen there is nothing to read.
+            const int64_t stop = at < 0 ? std::min<int64_t>(end, 0) : end;
+            std::memset(dest, 0, static_cast<std::size_t>(stop - at));
+            dest += stop - at;
+            at = stop;
+            continue;
+        }
+        const auto offset = static_cast<uint32_t>(at & 0xFFFF);
+        const auto piece = static_cast<uint32_t>(std::min({end - at, limit - at, int64_t{kBankSize - offset}}));
+        SelectBank(static_cast<uint8_t>(at >> 16));
+        std::memcpy(dest, platform::video_window().read + offset, piece);
+        dest += piece;
+        at += piece;
+    }
+}
+
+}  // namespace vesa256
