@@ -11,7 +11,8 @@
 #                          UndefinedBehaviorSanitizer (QOX_SANITIZE=ON)
 #
 # Environment:
-#   QOX_WERROR=ON   treat compiler warnings as errors (CI sets it)
+#   QOX_WERROR=ON   treat compiler warnings as errors in the release build
+#                   (CI sets it)
 #   QOX_JOBS=N      parallel build jobs (default: nproc)
 
 # Every Debian package the build, the tests, the programs and the benchmarks
@@ -80,10 +81,17 @@ qox_build_dir() {
 qox_build() {
   local config="$1" dir
   dir="$(qox_build_dir "$config")" || return 1
-  local args=(-G Ninja -DQOX_WERROR="${QOX_WERROR:-OFF}")
+  local args=(-G Ninja)
   case "$config" in
-    release) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOX_SANITIZE=OFF -DQOX_BUILD_BENCH=ON) ;;
-    sanitize) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOX_SANITIZE=ON -DQOX_BUILD_BENCH=OFF) ;;
+    release)
+      args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOX_SANITIZE=OFF -DQOX_BUILD_BENCH=ON
+             -DQOX_WERROR="${QOX_WERROR:-OFF}") ;;
+    sanitize)
+      # The sanitizers' instrumentation makes GCC report uninitialised uses
+      # that are not there (in the standard library too), so warnings are
+      # held to -Werror in the release build only.
+      args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOX_SANITIZE=ON -DQOX_BUILD_BENCH=OFF
+             -DQOX_WERROR=OFF) ;;
   esac
   # A directory configured with another generator cannot be reused.
   if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
