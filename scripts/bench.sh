@@ -51,13 +51,16 @@ def ratio(b, key):
     v = b.get(key)
     return f"{v:10.4g}" if isinstance(v, (int, float)) else f"{'-':>10}"
 
+def name(b):
+    return b["name"].replace("/manual_time", "")
+
 rows = [b for b in merged["benchmarks"] if b.get("run_type", "iteration") == "iteration"
         or b.get("aggregate_name") == "median"]
-width = max([len(b["name"]) for b in rows] + [9])
+width = max([len(name(b)) for b in rows] + [9])
 print()
 print(f"{'benchmark':<{width}}  {'vs_limit':>10}  {'vs_peer':>10}")
 for b in rows:
-    print(f"{b['name']:<{width}}  {ratio(b, 'vs_limit')}  {ratio(b, 'vs_peer')}")
+    print(f"{name(b):<{width}}  {ratio(b, 'vs_limit')}  {ratio(b, 'vs_peer')}")
 print()
 print(f"results: {out_path}")
 EOF
