@@ -6,7 +6,7 @@
 set -euo pipefail
 
 # The program to run, relative to build/.
-QOX_MAIN_PROGRAM="tools/showcase"
+QOX_MAIN_PROGRAM="${QOX_MAIN_PROGRAM:-tools/showcase}"
 
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 qox_install_packages
