@@ -26,6 +26,9 @@ QOX_PACKAGES=(
   libgmock-dev        # GTest's CMake package refers to the gmock libraries
   libbenchmark-dev
   libpng-dev
+  zlib1g-dev          # tools/mkfont reads gzipped console fonts
+  console-setup-linux # the console fonts BITMAPS.FNT is built from
+  console-data
   python3             # scripts/bench.sh merges benchmark results with it
 )
 
