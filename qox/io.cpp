@@ -1,0 +1,135 @@
+#include "qox/io.h"
+
+#include "platform/runtime.h"
+
+namespace io {
+namespace {
+
+namespace dos = platform::dos;
+
+// Open, create and close report the DOS error number, which is also the
+// run-time error's.
+void check_dos_error(dos::Error error) {
+    if (error != dos::kOk) platform::run_error(error);
+}
+
+// The name as DOS gets it: a zero-terminated field of kMaxOpenNameLength characters.
+std::string_view open_name(std::string_view name) {
+    name = name.substr(0, kMaxOpenNameLength);
+    return name.substr(0, name.find('\0'));
+}
+
+}  // namespace
+
+IoFile::~IoFile() {
+    if (mode_ == Mode::kWrite) flush_buffer();
+    if (is_open()) dos::close(handle_);
+}
+
+void IoFile::SetFileName(std::string_view name) { name_ = name.substr(0, kMaxNameLength); }
+
+void IoFile::OpenRead() {
+    close_open_file();
+    check_dos_error(dos::open(open_name(name_), dos::OpenMode::kRead, handle_));
+    mode_ = Mode::kRead;
+    position_ = 0;
+    end_ = 0;
+}
+
+void IoFile::OpenWrite() {
+    close_open_file();
+    check_dos_error(dos::create(open_name(name_), handle_));
+    mode_ = Mode::kWrite;
+    position_ = 0;
+    end_ = 0;
+}
+
+uint8_t IoFile::ReadChar() {
+    require_reading();
+    if (!fill_buffer()) return kCtrlZ;
+    return buffer_[position_++];
+}
+
+std::string IoFile::ReadLine() {
+    require_reading();
+    line_.clear();
+    uint8_t byte = 0;
+    while (peek(byte) && byte != kCarriageReturn && byte != kCtrlZ) {
+        if (line_.size() < kMaxLineLength) line_.push_back(static_cast<char>(byte));
+        ++position_;
+    }
+    if (peek(byte) && byte == kCarriageReturn) {
+        ++position_;
+        if (peek(byte) && byte == kLineFeed) ++position_;
+    }
+    return line_;
+}
+
+bool IoFile::AtEnd() {
+    require_reading();
+    uint8_t byte = 0;
+    return !peek(byte) || byte == kCtrlZ;
+}
+
+void IoFile::WriteChar(uint8_t byte) {
+    if (mode_ != Mode::kWrite) platform::run_error(platform::kErrNotOpenForOutput);
+    if (end_ == buffer_.size() && !flush_buffer()) platform::run_error(platform::kErrDiskWrite);
+    buffer_[end_++] = byte;
+}
+
+void IoFile::WriteLine(std::string_view text) {
+    if (mode_ != Mode::kWrite) platform::run_error(platform::kErrNotOpenForOutput);
+    for (const char c : text.substr(0, kMaxLineLength)) WriteChar(static_cast<uint8_t>(c));
+    WriteChar(kCarriageReturn);
+    WriteChar(kLineFeed);
+}
+
+void IoFile::CloseFile() {
+    if (!is_open()) platform::run_error(platform::kErrFileNotOpen);
+    close_open_file();
+}
+
+// The handle is given back even when the last write fails, so a failing
+// close leaks nothing.
+void IoFile::close_open_file() {
+    if (!is_open()) return;
+    const bool written = mode_ != Mode::kWrite || flush_buffer();
+    const dos::Error closed = dos::close(handle_);
+    mode_ = Mode::kClosed;
+    position_ = 0;
+    end_ = 0;
+    if (!written) platform::run_error(platform::kErrDiskWrite);
+    check_dos_error(closed);
+}
+
+void IoFile::require_reading() const {
+    if (mode_ != Mode::kRead) platform::run_error(platform::kErrNotOpenForInput);
+}
+
+bool IoFile::fill_buffer() {
+    if (position_ < end_) return true;
+    uint16_t done = 0;
+    const dos::Error error = dos::read(handle_, buffer_.data(), static_cast<uint16_t>(buffer_.size()), done);
+    position_ = 0;
+    end_ = 0;
+    if (error != dos::kOk) platform::run_error(platform::kErrDiskRead);
+    end_ = done;
+    return end_ > 0;
+}
+
+bool IoFile::peek(uint8_t& byte) {
+    if (!fill_buffer()) return false;
+    byte = buffer_[position_];
+    return true;
+}
+
+bool IoFile::flush_buffer() {
+    if (end_ == 0) return true;
+    uint16_t done = 0;
+    const dos::Error error = dos::write(handle_, buffer_.data(), static_cast<uint16_t>(end_), done);
+    const bool complete = error == dos::kOk && done == end_;
+    end_ = 0;
+    return complete;
+}
+
+}  // namespace io
