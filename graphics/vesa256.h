@@ -6,6 +6,7 @@
 #include "graphics/image.h"
 #include "graphics/mouse.h"
 #include "graphics/palette.h"
+#include "graphics/pcx.h"
 #include "graphics/raster.h"
 #include "graphics/utility.h"
 #include "graphics/video_mode.h"

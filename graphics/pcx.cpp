@@ -1,0 +1,408 @@
+#include "graphics/pcx.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "graphics/raster.h"
+#include "graphics/video_mode.h"
+#include "platform/heap.h"
+#include "platform/runtime.h"
+
+namespace vesa256 {
+namespace {
+
+namespace dos = platform::dos;
+
+// DOS errors that name their cause keep their number; anything else is a
+// plain read or write failure.
+int runtime_error_of(dos::Error error, int io_error) {
+    switch (error) {
+        case dos::kFileNotFound:
+        case dos::kPathNotFound:
+        case dos::kTooManyOpenFiles:
+        case dos::kAccessDenied:
+        case dos::kInvalidHandle: return error;
+        default: return io_error;
+    }
+}
+
+void check(dos::Error error, int io_error) {
+    if (error != dos::kOk) platform::run_error(runtime_error_of(error, io_error));
+}
+
+std::string_view name_of(const char* name) { return name ? std::string_view(name) : std::string_view(); }
+
+// A file opened for one operation, closed on every way out of it, a
+// run-time error included.
+class PcxFile {
+public:
+    enum class Purpose { kRead, kCreate };
+    PcxFile(const char* name, Purpose purpose) {
+        const dos::Error error = purpose == Purpose::kRead ? dos::open(name_of(name), dos::OpenMode::kRead, handle_)
+                                                           : dos::create(name_of(name), handle_);
+        check(error, purpose == Purpose::kRead ? platform::kErrDiskRead : platform::kErrDiskWrite);
+    }
+    ~PcxFile() { dos::close(handle_); }
+    PcxFile(const PcxFile&) = delete;
+    PcxFile& operator=(const PcxFile&) = delete;
+    dos::Handle handle() const { return handle_; }
+
+private:
+    dos::Handle handle_;
+};
+
+uint32_t file_size(dos::Handle file) {
+    uint32_t bytes = 0;
+    check(dos::size(file, bytes), platform::kErrDiskRead);
+    return bytes;
+}
+
+void seek_to(dos::Handle file, uint32_t offset) {
+    uint32_t position = 0;
+    check(dos::seek(file, static_cast<int32_t>(offset), dos::SeekFrom::kStart, position), platform::kErrDiskRead);
+}
+
+void read_exactly(dos::Handle file, void* buffer, uint16_t count) {
+    uint16_t done = 0;
+    check(dos::read(file, buffer, count, done), platform::kErrDiskRead);
+    if (done != count) platform::run_error(platform::kErrDiskRead);
+}
+
+void write_all(dos::Handle file, const void* buffer, uint16_t count) {
+    uint16_t done = 0;
+    check(dos::write(file, buffer, count, done), platform::kErrDiskWrite);
+    if (done != count) platform::run_error(platform::kErrDiskWrite);
+}
+
+// A heap block released on every way out.
+class HeapBuffer {
+public:
+    explicit HeapBuffer(std::size_t size) : data_(static_cast<uint8_t*>(platform::heap::get_mem(size))), size_(size) {}
+    ~HeapBuffer() { platform::heap::free_mem(data_, size_); }
+    HeapBuffer(const HeapBuffer&) = delete;
+    HeapBuffer& operator=(const HeapBuffer&) = delete;
+    uint8_t* data() const { return data_; }
+
+private:
+    uint8_t* data_;
+    std::size_t size_;
+};
+
+struct OwnedImage {
+    ImageBlock* block = nullptr;
+    ~OwnedImage() { FreeImage(block); }
+    ImageBlock* release() { return std::exchange(block, nullptr); }
+};
+
+// A one-row image block with room for decode_row's slack past its width,
+// which may be more than NewImage's 16-bit width takes.
+ImageBlock* new_row_image(int32_t width) {
+    const auto size = static_cast<uint16_t>((ImageBlock::kHeaderSize + width + pcx::kRowSlack + 15) & ~15);
+    auto* image = static_cast<ImageBlock*>(platform::heap::get_mem(size));
+    image->Size = size;
+    image->ClipX = image->ClipY = 0;
+    image->Width = static_cast<int16_t>(width);
+    image->Height = 1;
+    return image;
+}
+
+// The pixel data read through PcxBuffer in blocks of kPcxBufferSize bytes,
+// from offset 128 up to the palette trailer.
+struct FileSource {
+    pcx::ByteSource bytes;
+    dos::Handle file;
+    uint32_t position;
+    uint32_t data_end;
+    uint8_t* buffer;
+
+    FileSource(dos::Handle f, uint32_t end, uint8_t* pcx_buffer)
+        : file(f), position(pcx::kHeaderBytes), data_end(end), buffer(pcx_buffer) {
+        bytes.refill = &refill;
+        bytes.context = this;
+        seek_to(file, position);
+    }
+
+    static bool refill(pcx::ByteSource& s) {
+        FileSource& f = *static_cast<FileSource*>(s.context);
+        if (f.position >= f.data_end) return false;
+        const auto n = static_cast<uint16_t>(std::min<uint32_t>(kPcxBufferSize, f.data_end - f.position));
+        read_exactly(f.file, f.buffer, n);
+        f.position += n;
+        s.next = f.buffer;
+        s.end = f.buffer + n;
+        return true;
+    }
+};
+
+// Bytes appended to PcxBuffer, written out whenever it is full.
+struct PcxWriter {
+    dos::Handle file;
+    uint8_t* buffer;
+    uint16_t position = 0;
+
+    uint16_t room() const { return static_cast<uint16_t>(kPcxBufferSize - position); }
+    void put(const uint8_t* bytes, uint32_t count) {
+        while (count > 0) {
+            if (position == kPcxBufferSize) flush();
+            const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count, room()));
+            std::memcpy(buffer + position, bytes, n);
+            position = static_cast<uint16_t>(position + n);
+            bytes += n;
+            count -= n;
+        }
+    }
+    void flush() {
+        write_all(file, buffer, position);
+        position = 0;
+    }
+};
+
+Rgb rgb_at(const uint8_t* palette, int index) {
+    const uint8_t* p = palette + 3 * index;
+    return {p[0], p[1], p[2]};
+}
+
+// The first entry of palette nearest to colour.
+uint8_t nearest_entry(const uint8_t* palette, const Rgb& colour) {
+    uint16_t best = 32767;
+    uint8_t index = 0;
+    for (int j = 0; j < 256; ++j) {
+        const uint16_t d = ColourDistance(rgb_at(palette, j), colour);
+        if (d < best) {
+            best = d;
+            index = static_cast<uint8_t>(j);
+        }
+    }
+    return index;
+}
+
+}  // namespace
+
+uint16_t ColourDistance(const Rgb& a, const Rgb& b) {
+    const int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
+    return static_cast<uint16_t>(std::abs(dr) + std::abs(dg) + std::abs(db) + std::abs(dr - dg) + std::abs(dg - db) +
+                                 std::abs(db - dr));
+}
+
+void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keepZero) {
+    const int first = keepZero ? 1 : 0;
+    const uint8_t* shadow = PaletteBuffer().data();
+    std::fill_n(table, 256, uint8_t{0});
+    if (!merge) {
+        for (int k = first; k < 256; ++k) table[k] = nearest_entry(shadow, rgb_at(src, k));
+    } else {
+        // Entry 0 is the only one whose file colour has table value 0.
+        int zero_owner = -1;
+        auto taken = [&](int m) { return table[m] != 0 || m == zero_owner; };
+        // The first 32 screen colours keep their values; each attracts its
+        // closest file colour.
+        for (int j = first; j < 32; ++j) {
+            const Rgb target = rgb_at(shadow, j);
+            uint16_t best = 32767;
+            int pick = -1;
+            for (int m = 0; m < 256; ++m) {
+                if (taken(m)) continue;
+                const uint16_t d = ColourDistance(rgb_at(src, m), target);
+                if (d < best) {
+                    best = d;
+                    pick = m;
+                }
+            }
+            if (pick < 0) continue;
+            table[pick] = static_cast<uint8_t>(j);
+            if (j == 0) zero_owner = pick;
+        }
+        // The other file colours, in order, take the entries from 32 up.
+        int m = 0;
+        for (int j = 32; j < 256; ++j) {
+            while (m < 256 && taken(m)) ++m;
+            if (m == 256) break;
+            const Rgb colour = rgb_at(src, m);
+            SetPaletteEntry(static_cast<uint8_t>(j), colour.red, colour.green, colour.blue);
+            table[m] = static_cast<uint8_t>(j);
+            ++m;
+        }
+        for (int i = first; i < 256; ++i)
+            if (table[i] < 32) table[i] = nearest_entry(shadow, rgb_at(src, i));
+    }
+    if (keepZero) table[0] = 0;
+}
+
+bool ReadPcxHeader(PcxHeader& header, const char* name) {
+    const PcxFile file(name, PcxFile::Purpose::kRead);
+    if (file_size(file.handle()) < pcx::kHeaderBytes) return false;
+    read_exactly(file.handle(), header.data(), pcx::kHeaderBytes);
+    return true;
+}
+
+bool IsPcx(PcxHeader& header, const char* name) {
+    return ReadPcxHeader(header, name) && pcx::is_accepted(pcx::parse_header(header));
+}
+
+void GetPcxSize(const char* name, int16_t& width, int16_t& height) {
+    PcxHeader header;
+    pcx::PictureSize size;
+    if (IsPcx(header, name)) size = pcx::picture_size(pcx::parse_header(header));
+    width = size.width;
+    height = size.height;
+}
+
+bool ReadPcxPalette(dos::Handle file, uint8_t* table, bool setPalette, bool applyPalette, bool merge,
+                    bool keepZero) {
+    const uint32_t bytes = file_size(file);
+    if (bytes < pcx::kHeaderBytes + pcx::kTrailerBytes) return false;
+    seek_to(file, bytes - pcx::kTrailerBytes);
+    uint8_t marker = 0;
+    read_exactly(file, &marker, 1);
+    if (marker != pcx::kPaletteMarker) return false;
+    pcx::PaletteBytes palette;
+    read_exactly(file, palette.data(), pcx::kPaletteBytes);
+    if (setPalette)
+        LoadPaletteBuffer(palette.data());
+    else
+        BuildRemapTable(table, palette.data(), merge, keepZero);
+    if (applyPalette) ApplyPalette();
+    return true;
+}
+
+void LoadPcx(const char* name, int16_t x, int16_t y, uint8_t mode, bool setPalette, bool applyPalette, bool merge) {
+    PcxHeader header;
+    if (!IsPcx(header, name)) return;
+    const pcx::HeaderFields fields = pcx::parse_header(header);
+    const pcx::PictureSize size = pcx::picture_size(fields);
+    if (size.empty()) return;
+
+    const PcxFile file(name, PcxFile::Purpose::kRead);
+    const uint32_t file_bytes = file_size(file.handle());
+    std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
+    const bool has_palette = ReadPcxPalette(file.handle(), RemapTable.data(), setPalette, applyPalette, merge,
+                                            mode == ModeTransparent);
+
+    // Columns past the screen's right edge can never be shown, and rows below
+    // the viewport's bottom edge are not decoded.
+    const RasterState& rs = raster_state();
+    const int32_t reach = int32_t{video_mode_state().LastColumn} - rs.ViewLeft - x + 1;
+    const int32_t kept = std::min<int32_t>(size.width, reach);
+    const int32_t last = std::min<int32_t>(int32_t{y} + size.height - 1, int32_t{rs.ViewHeight} - 1);
+    if (kept <= 0 || last < y) return;
+
+    OwnedImage row{new_row_image(kept)};
+    const HeapBuffer PcxBuffer(kPcxBufferSize);
+    FileSource source(file.handle(), has_palette ? file_bytes - pcx::kTrailerBytes : file_bytes, PcxBuffer.data());
+    const uint32_t length = pcx::row_length(fields, size.width);
+    for (int32_t r = y; r <= last; ++r) {
+        pcx::decode_row(source.bytes, RemapTable.data(), row.block->Pixels(), static_cast<uint32_t>(kept), length);
+        PutImage(x, static_cast<int16_t>(r), row.block, mode);
+    }
+}
+
+ImageBlock* LoadPcxImage(const char* name, bool merge, bool keepZero) {
+    PcxHeader header;
+    if (!IsPcx(header, name)) return nullptr;
+    const pcx::HeaderFields fields = pcx::parse_header(header);
+    const pcx::PictureSize size = pcx::picture_size(fields);
+    if (size.empty()) return nullptr;
+    // Both factors are at most 32767: the product fits before it is checked.
+    const auto width = static_cast<uint32_t>(size.width), height = static_cast<uint32_t>(size.height);
+    if (width * height > uint32_t{kMaxImageBlock} - ImageBlock::kHeaderSize) return nullptr;
+
+    const PcxFile file(name, PcxFile::Purpose::kRead);
+    const uint32_t file_bytes = file_size(file.handle());
+    std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
+    const bool has_palette = ReadPcxPalette(file.handle(), RemapTable.data(), false, false, merge, keepZero);
+
+    OwnedImage image{NewImage(size.width, size.height)};
+    if (!image.block) return nullptr;
+    // Rows are decoded in place while the block has room for the decoder's
+    // slack behind them; the last ones go through a row of their own.
+    const HeapBuffer tail_row(width + pcx::kRowSlack);
+    const HeapBuffer PcxBuffer(kPcxBufferSize);
+    FileSource source(file.handle(), has_palette ? file_bytes - pcx::kTrailerBytes : file_bytes, PcxBuffer.data());
+    const uint32_t length = pcx::row_length(fields, size.width);
+    const uint32_t capacity = image.block->Size - uint32_t{ImageBlock::kHeaderSize};
+    uint8_t* pixels = image.block->Pixels();
+    for (uint32_t r = 0; r < height; ++r) {
+        uint8_t* dest = pixels + r * width;
+        if ((r + 1) * width + pcx::kRowSlack <= capacity) {
+            pcx::decode_row(source.bytes, RemapTable.data(), dest, width, length);
+        } else {
+            pcx::decode_row(source.bytes, RemapTable.data(), tail_row.data(), width, length);
+            std::memcpy(dest, tail_row.data(), width);
+        }
+    }
+    return image.release();
+}
+
+void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t height) {
+    // The rectangle in 32 bits, so that no corner wraps around.
+    int32_t left = x, top = y, w = width, h = height;
+    if (w <= 0) {
+        left += w;
+        w = -w;
+    }
+    if (h <= 0) {
+        top += h;
+        h = -h;
+    }
+    if (w == 0 || h == 0) return;
+    const RasterState& rs = raster_state();
+    const VideoModeState& vm = video_mode_state();
+    int32_t x1 = left + rs.ViewLeft, y1 = top + rs.ViewTop;
+    int32_t x2 = x1 + w - 1, y2 = y1 + h - 1;
+    if (rs.ViewClip) {
+        x1 = std::max<int32_t>(x1, rs.ViewLeft);
+        y1 = std::max<int32_t>(y1, rs.ViewTop);
+        x2 = std::min<int32_t>(x2, rs.ViewRight);
+        y2 = std::min<int32_t>(y2, rs.ViewBottom);
+    }
+    x1 = std::max<int32_t>(x1, 0);
+    y1 = std::max<int32_t>(y1, 0);
+    x2 = std::min<int32_t>(x2, vm.LastColumn);
+    y2 = std::min<int32_t>(y2, vm.LastRow);
+    if (x1 > x2 || y1 > y2) return;
+
+    const auto rx1 = static_cast<int16_t>(x1 - rs.ViewLeft), ry1 = static_cast<int16_t>(y1 - rs.ViewTop);
+    const auto rx2 = static_cast<int16_t>(x2 - rs.ViewLeft), ry2 = static_cast<int16_t>(y2 - rs.ViewTop);
+    const auto columns = static_cast<uint32_t>(x2 - x1 + 1);
+
+    OwnedImage row{NewImage(static_cast<int16_t>(columns), 1)};
+    const HeapBuffer PcxBuffer(kPcxBufferSize);
+    const HeapBuffer encoded(pcx::max_encoded_row(columns));
+    const PcxHeader header = pcx::build_header(rx1, ry1, rx2, ry2);
+
+    const PcxFile file(name, PcxFile::Purpose::kCreate);
+    write_all(file.handle(), header.data(), pcx::kHeaderBytes);
+    PcxWriter writer{file.handle(), PcxBuffer.data()};
+    for (int32_t r = ry1; r <= ry2; ++r) {
+        const auto r16 = static_cast<int16_t>(r);
+        CaptureImage(rx1, r16, rx2, r16, row.block);
+        const uint8_t* pixels = row.block->Pixels();
+        if (writer.room() >= pcx::max_encoded_row(columns)) {
+            uint8_t* end = pcx::encode_row(pixels, columns, PcxBuffer.data() + writer.position);
+            writer.position = static_cast<uint16_t>(end - PcxBuffer.data());
+        } else {
+            const uint8_t* end = pcx::encode_row(pixels, columns, encoded.data());
+            writer.put(encoded.data(), static_cast<uint32_t>(end - encoded.data()));
+        }
+    }
+    const uint8_t marker = pcx::kPaletteMarker;
+    writer.put(&marker, 1);
+    writer.flush();
+    write_all(file.handle(), PaletteBuffer().data(), pcx::kPaletteBytes);
+}
+
+void SaveScreenPcx(const char* name) {
+    struct RestoreViewport {
+        ViewportRec saved;
+        ~RestoreViewport() { SetViewportRec(saved); }
+    } restore;
+    GetViewport(restore.saved);
+    ResetViewport();
+    SavePcx(name, 0, 0, GetScreenWidth(), GetScreenHeight());
+}
+
+}  // namespace vesa256

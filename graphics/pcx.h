@@ -1,0 +1,77 @@
+#pragma once
+// PCX pictures: version 5, 8 bits per pixel in one plane, run-length
+// encoded, with the 256-colour palette at the end of the file. They are
+// loaded onto the screen (the wallpaper), into image blocks (the cursor
+// shapes), and screen rectangles are saved as PCX files (screen shots).
+//
+// A picture's colours are installed as the screen palette, mapped to the
+// nearest colours of PaletteBuffer (remapped), or merged into its upper 224
+// entries. Files go through the program's DOS file services; a file that
+// cannot be opened, created, read or written stops the program with the
+// run-time error of that operation (2 for a missing file), and a file that
+// exists but is not an accepted PCX is silently ignored.
+//
+// Damaged and odd files, besides the rules of pcx_codec.h:
+// - A file too short to hold a palette trailer after its header (under
+//   897 bytes) has no palette: like a file without the marker 12, it leaves
+//   the palette alone and builds no remap table.
+// - Without a palette, remapping keeps the pixel values as they are: the
+//   picture is taken to be drawn in the screen's palette already.
+// - LoadPcx decodes only the columns that can reach the screen and the rows
+//   down to the viewport's bottom edge; LoadPcxImage gives nil for a picture
+//   of more than 65510 pixels, whatever its bytes per line.
+// - SavePcx of a rectangle with a width or height of 0 saves nothing and
+//   creates no file; with clipping off it saves only the part on the screen.
+
+#include <cstdint>
+
+#include "graphics/image.h"
+#include "graphics/palette.h"
+#include "graphics/pcx_codec.h"
+#include "platform/dos_files.h"
+
+namespace vesa256 {
+
+inline constexpr uint16_t kPcxBufferSize = 8000;
+
+using PcxHeader = pcx::Header;
+
+// Width and height of an accepted file, else 0 and 0.
+void GetPcxSize(const char* name, int16_t& width, int16_t& height);
+// Draws the picture with its top-left corner at (x, y), viewport-relative,
+// each row with PutImage and mode. setPalette installs the file's palette in
+// PaletteBuffer, otherwise the pixels are remapped (merge: into the upper
+// entries; colour 0 kept as 0 when mode is ModeTransparent); applyPalette
+// then writes PaletteBuffer to the DAC.
+void LoadPcx(const char* name, int16_t x, int16_t y, uint8_t mode, bool setPalette, bool applyPalette, bool merge);
+// The whole picture as a new image block, remapped to the screen palette;
+// nil when the file is not accepted or the picture too large for a block.
+ImageBlock* LoadPcxImage(const char* name, bool merge, bool keepZero);
+// Writes the screen rectangle with top-left (x, y), viewport-relative, and
+// the size given (negative: extending left or up) as a PCX file, creating or
+// replacing it. Nothing is written when no pixel of it is visible.
+void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t height);
+// Writes the whole screen.
+void SaveScreenPcx(const char* name);
+
+// The steps the operations above are built of.
+
+// The first 128 bytes of the file; false when it is shorter.
+bool ReadPcxHeader(PcxHeader& header, const char* name);
+// ReadPcxHeader and the five checks of the accepted variant.
+bool IsPcx(PcxHeader& header, const char* name);
+// Reads the palette trailer of an open file. When present: setPalette
+// installs it in PaletteBuffer, otherwise BuildRemapTable fills table; then
+// applyPalette applies PaletteBuffer. Returns whether the trailer was there;
+// without it nothing changes.
+bool ReadPcxPalette(platform::dos::Handle file, uint8_t* table, bool setPalette, bool applyPalette, bool merge,
+                    bool keepZero);
+// File colour index -> screen palette index, for the file palette src (768
+// bytes) against PaletteBuffer; merge first gives the file's colours the
+// entries 32 to 255 of PaletteBuffer.
+void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keepZero);
+// Component differences plus the differences between them, which weigh a
+// change of hue on top of a change of brightness.
+uint16_t ColourDistance(const Rgb& a, const Rgb& b);
+
+}  // namespace vesa256

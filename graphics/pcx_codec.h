@@ -1,0 +1,134 @@
+#pragma once
+// The PCX codec on bytes: header fields, the run-length rows and whole files
+// held in memory. The graphics core's file operations (pcx.h) feed the row
+// decoder from their 8000-byte file buffer; the host tools decode and encode
+// whole files with it, so both read and write exactly the same bytes.
+//
+// Rules for damaged files, the same on every path:
+// - Width and height are xmax - xmin + 1 and ymax - ymin + 1 from the signed
+//   16-bit fields, computed without wrapping. Unless both lie in 1..32767
+//   the header describes no picture (size 0 x 0).
+// - A row is decoded over the bytes-per-line field, or over the width when
+//   that field is smaller (0 included); of it the first width bytes are
+//   pixels. Runs never continue into the next row.
+// - The pixel data runs from offset 128 up to the palette trailer (the last
+//   769 bytes, when the file has room for them after the header and their
+//   first byte is the marker 12), else to the end of the file. Where it runs
+//   out, every remaining pixel is colour 0; a count byte without its value
+//   byte ends the data too.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vesa256::pcx {
+
+inline constexpr uint32_t kHeaderBytes = 128;
+inline constexpr uint32_t kPaletteBytes = 768;
+inline constexpr uint32_t kTrailerBytes = 1 + kPaletteBytes;
+inline constexpr uint8_t kPaletteMarker = 12;
+inline constexpr uint8_t kManufacturer = 10;
+inline constexpr uint8_t kVersion = 5;
+inline constexpr uint8_t kRunLengthEncoding = 1;
+// A byte with both top bits set is a count byte; its low 6 bits are the run.
+inline constexpr uint8_t kCountFlag = 0xC0;
+inline constexpr uint8_t kMaxRun = 63;
+inline constexpr int32_t kMaxDimension = 32767;
+// decode_row may write this many bytes past the row's width.
+inline constexpr uint32_t kRowSlack = 64;
+
+using Header = std::array<uint8_t, kHeaderBytes>;
+using PaletteBytes = std::array<uint8_t, kPaletteBytes>;
+
+struct HeaderFields {
+    uint8_t manufacturer = 0;
+    uint8_t version = 0;
+    uint8_t encoding = 0;
+    uint8_t bits_per_pixel = 0;
+    int16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    uint16_t horizontal_dpi = 0, vertical_dpi = 0;
+    uint8_t planes = 0;
+    uint16_t bytes_per_line = 0;
+    uint16_t palette_info = 0;
+    uint16_t screen_width = 0, screen_height = 0;
+};
+
+HeaderFields parse_header(const Header& header);
+// The five checks of the one variant read: manufacturer 10, version 5,
+// run-length encoding, 8 bits per pixel, one plane.
+bool is_accepted(const HeaderFields& fields);
+
+struct PictureSize {
+    int16_t width = 0;
+    int16_t height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+// 0 x 0 unless both dimensions lie in 1..kMaxDimension.
+PictureSize picture_size(const HeaderFields& fields);
+// Bytes decoded for every row: bytes per line, at least the width.
+uint32_t row_length(const HeaderFields& fields, int16_t width);
+
+// Where the pixel data ends in a file of file_bytes bytes, given the byte at
+// file_bytes - kTrailerBytes (ignored when the file has no room for a
+// trailer after the header).
+bool has_trailer(uint32_t file_bytes, uint8_t marker_byte);
+uint32_t pixel_data_end(uint32_t file_bytes, uint8_t marker_byte);
+
+// The header written for the rectangle (x1, y1)-(x2, y2), corners inclusive.
+Header build_header(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+// The bytes the row decoder pulls: [next, end) are at hand; refill, when
+// set, replaces them with the next ones and returns false when there are no
+// more. exhausted turns true once a byte was wanted and none was left.
+struct ByteSource {
+    const uint8_t* next = nullptr;
+    const uint8_t* end = nullptr;
+    bool (*refill)(ByteSource& source) = nullptr;
+    void* context = nullptr;
+    bool exhausted = false;
+};
+
+// Decodes one row of `length` bytes and keeps the first `width` of them in
+// out, each value v stored as remap[v]. out must have room for width +
+// kRowSlack bytes. Requires width <= length.
+void decode_row(ByteSource& source, const uint8_t* remap, uint8_t* out, uint32_t width, uint32_t length);
+
+// Bytes encode_row writes at most.
+constexpr uint32_t max_encoded_row(uint32_t width) { return 2 * width; }
+// Encodes one row: runs of up to 63 equal pixels, never across the row's
+// end; a run longer than 1 or a pixel of 192 or more gets a count byte.
+// Returns the end of what was written.
+uint8_t* encode_row(const uint8_t* pixels, uint32_t width, uint8_t* out);
+
+const std::array<uint8_t, 256>& identity_remap();
+
+// Whole files in memory, for the host tools.
+struct Picture {
+    HeaderFields header;
+    int16_t width = 0;
+    int16_t height = 0;
+    std::vector<uint8_t> pixels;  // width x height, rows from the top
+    PaletteBytes palette{};
+    bool has_palette = false;
+    bool truncated = false;  // the pixel data ran out before the last row
+};
+
+enum class DecodeStatus {
+    kOk,
+    kTooShort,     // under 128 bytes
+    kNotAccepted,  // another variant of the format
+    kNoPicture,    // width or height out of 1..32767
+    kTooLarge,     // more pixels than max_pixels
+};
+
+// Decodes a whole file. Pixel values are the file's own, unmapped.
+DecodeStatus decode_file(std::span<const uint8_t> file, Picture& picture,
+                         std::size_t max_pixels = std::size_t{1} << 28);
+// The file SavePcx would write for these pixels at (0, 0) with this palette.
+// width and height must lie in 1..kMaxDimension.
+std::vector<uint8_t> encode_file(std::span<const uint8_t> pixels, int16_t width, int16_t height,
+                                 const PaletteBytes& palette);
+
+}  // namespace vesa256::pcx
