@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 #include <span>
 #include <vector>
 
@@ -15,13 +19,32 @@
 #include "platform/host/headless/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "pcx_files.h"
 
+// Each test runs in a directory of its own that holds the three default
+// cursor pictures, which entering a graphics mode with a mouse loads.
 class GraphicsTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset({}); }
+    void SetUp() override {
+        char pattern[] = "/tmp/qox_graphics_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        work_dir_ = pattern;
+        previous_dir_ = std::filesystem::current_path();
+        std::filesystem::current_path(work_dir_);
+        write_cursor("NORMAL.PCX", 16, 16, 15);
+        write_cursor("BUSY.PCX", 8, 8, 14);
+        write_cursor("QUESTION.PCX", 8, 8, 13);
+        reset({});
+    }
     void TearDown() override {
         vesa256::reset_state();
         platform::heap::reset();
+        std::filesystem::current_path(previous_dir_);
+        std::filesystem::remove_all(work_dir_);
+    }
+
+    static void write_cursor(const char* name, int w, int h, uint8_t body) {
+        test_pcx::write(name, w, h, test_pcx::cursor_pixels(w, h, body));
     }
 
     void reset(const platform::MachineConfig& config) {
@@ -43,4 +66,6 @@ protected:
         auto m = memory();
         return {m.begin(), m.begin() + std::ptrdiff_t(vm.BytesPerLine) * (vm.LastRow + 1)};
     }
+
+    std::filesystem::path work_dir_, previous_dir_;
 };
