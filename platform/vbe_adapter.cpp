@@ -82,6 +82,11 @@ void VbeAdapter::int10(Registers& regs) {
         if ((regs.al() & 0x7F) == 0x03) set_text_mode();
         return;
     }
+    if (regs.ah() == 0x0F) {  // current mode: AL mode, AH columns, BH page
+        regs.ax = in_graphics_mode() ? static_cast<uint16_t>(0x5000 | (mode_ & 0xFF)) : uint16_t{0x5003};
+        regs.set_bh(0);
+        return;
+    }
     if (regs.ah() != 0x4F || !config_.vbe_present) return;  // no VBE: AX comes back as it went in
 
     switch (regs.al()) {
