@@ -1,0 +1,222 @@
+// pcxtool: PCX pictures and screen shots of the system, looked at and made
+// with today's tools. It works on host files with the graphics core's own
+// codec, so it reads and writes exactly what the programs do.
+//
+//   pcxtool info FILE.PCX             header facts; exit 0 when the file is
+//                                     accepted, 2 when it is not
+//   pcxtool topng IN.PCX OUT.PNG      8-bit indexed PNG with the picture's
+//                                     palette (the default palette when the
+//                                     file has none)
+//   pcxtool frompng IN.PNG OUT.PCX    indexed PNGs keep their indices and
+//                                     palette; others are mapped to the
+//                                     default palette, nearest colour, and
+//                                     mostly transparent pixels become
+//                                     colour 0, the transparent colour
+//
+// Every failure prints a message and exits 1. New commands are one row of
+// kCommands.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "graphics/palette.h"
+#include "graphics/pcx.h"
+#include "graphics/pcx_codec.h"
+#include "platform/machine.h"
+#include "tools/png_io.h"
+
+namespace {
+
+namespace pcx = vesa256::pcx;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitNotAccepted = 2;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "pcxtool: %s\n", message.c_str());
+    return kExitFailure;
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    uint8_t block[65536];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) error = path + ": read error";
+    return !failed;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return true;
+    error = path + ": write error";
+    std::remove(path.c_str());
+    return false;
+}
+
+// The palette every mode starts with, as the graphics core computes it.
+pcx::PaletteBytes default_palette() {
+    platform::reset_machine();
+    vesa256::DefaultPalette();
+    return vesa256::PaletteBuffer();
+}
+
+const char* status_text(pcx::DecodeStatus status) {
+    switch (status) {
+        case pcx::DecodeStatus::kOk: return "accepted";
+        case pcx::DecodeStatus::kTooShort: return "not accepted: shorter than the 128-byte header";
+        case pcx::DecodeStatus::kNotAccepted:
+            return "not accepted: only version 5, run-length encoded, 8 bits per pixel in 1 plane is read";
+        case pcx::DecodeStatus::kNoPicture: return "not accepted: width or height outside 1 to 32767";
+        case pcx::DecodeStatus::kTooLarge: return "too large to decode here";
+    }
+    return "";
+}
+
+int run_info(std::span<char* const> args) {
+    const std::string path = args[0];
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!read_file(path, file, error)) return fail(error);
+    pcx::Picture picture;
+    const pcx::DecodeStatus status = pcx::decode_file(file, picture);
+    std::printf("file:            %s, %zu bytes\n", path.c_str(), file.size());
+    if (status != pcx::DecodeStatus::kTooShort) {
+        const pcx::HeaderFields& h = picture.header;
+        std::printf("manufacturer:    %u\n", h.manufacturer);
+        std::printf("version:         %u\n", h.version);
+        std::printf("encoding:        %u%s\n", h.encoding, h.encoding == 1 ? " (run-length)" : "");
+        std::printf("bits per pixel:  %u\n", h.bits_per_pixel);
+        std::printf("planes:          %u\n", h.planes);
+        std::printf("window:          (%d, %d) to (%d, %d)\n", h.xmin, h.ymin, h.xmax, h.ymax);
+        std::printf("size:            %d x %d\n", int{h.xmax} - h.xmin + 1, int{h.ymax} - h.ymin + 1);
+        std::printf("bytes per line:  %u\n", h.bytes_per_line);
+        std::printf("resolution:      %u x %u dpi\n", h.horizontal_dpi, h.vertical_dpi);
+        std::printf("palette info:    %u\n", h.palette_info);
+        std::printf("screen size:     %u x %u\n", h.screen_width, h.screen_height);
+    }
+    std::printf("status:          %s\n", status_text(status));
+    if (status != pcx::DecodeStatus::kOk) return kExitNotAccepted;
+    std::printf("palette trailer: %s\n", picture.has_palette ? "present" : "absent (drawn in the screen's palette)");
+    std::printf("pixel data:      %s\n", picture.truncated ? "truncated (the missing pixels are colour 0)" : "complete");
+    return 0;
+}
+
+int run_topng(std::span<char* const> args) {
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!read_file(args[0], file, error)) return fail(error);
+    pcx::Picture picture;
+    const pcx::DecodeStatus status = pcx::decode_file(file, picture);
+    if (status != pcx::DecodeStatus::kOk) return fail(std::string(args[0]) + ": " + status_text(status));
+    if (picture.truncated) std::fprintf(stderr, "pcxtool: %s: pixel data truncated, the rest is colour 0\n", args[0]);
+    const pcx::PaletteBytes palette = picture.has_palette ? picture.palette : default_palette();
+    if (!qox::png::write_indexed_png(args[1], static_cast<uint32_t>(picture.width),
+                                     static_cast<uint32_t>(picture.height), picture.pixels.data(), palette.data(), 256,
+                                     error))
+        return fail(error);
+    return 0;
+}
+
+// Nearest entry by the graphics core's own colour distance, first of equals.
+class Quantiser {
+public:
+    explicit Quantiser(const pcx::PaletteBytes& palette) : palette_(palette) {}
+    uint8_t index_of(uint8_t r, uint8_t g, uint8_t b) {
+        const uint32_t key = uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+        const auto found = cache_.find(key);
+        if (found != cache_.end()) return found->second;
+        uint16_t best = UINT16_MAX;
+        uint8_t index = 0;
+        for (int i = 0; i < 256; ++i) {
+            const vesa256::Rgb entry{palette_[3 * i], palette_[3 * i + 1], palette_[3 * i + 2]};
+            const uint16_t d = vesa256::ColourDistance(entry, {r, g, b});
+            if (d < best) {
+                best = d;
+                index = static_cast<uint8_t>(i);
+            }
+        }
+        cache_.emplace(key, index);
+        return index;
+    }
+
+private:
+    const pcx::PaletteBytes& palette_;
+    std::unordered_map<uint32_t, uint8_t> cache_;
+};
+
+int run_frompng(std::span<char* const> args) {
+    qox::png::Image image;
+    std::string error;
+    if (!qox::png::read_png(args[0], image, error)) return fail(error);
+    if (image.width > uint32_t{pcx::kMaxDimension} || image.height > uint32_t{pcx::kMaxDimension})
+        return fail(std::string(args[0]) + ": larger than 32767 pixels across");
+    const std::size_t count = std::size_t{image.width} * image.height;
+    std::vector<uint8_t> pixels(count);
+    pcx::PaletteBytes palette{};
+    if (image.indexed) {
+        pixels = image.pixels;
+        std::copy(image.palette.begin(), image.palette.end(), palette.begin());
+    } else {
+        palette = default_palette();
+        Quantiser quantiser(palette);
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint8_t* p = &image.pixels[4 * i];
+            pixels[i] = p[3] < 128 ? 0 : quantiser.index_of(p[0], p[1], p[2]);
+        }
+    }
+    const std::vector<uint8_t> file = pcx::encode_file(pixels, static_cast<int16_t>(image.width),
+                                                       static_cast<int16_t>(image.height), palette);
+    if (!write_file(args[1], file, error)) return fail(error);
+    return 0;
+}
+
+struct Command {
+    const char* name;
+    const char* arguments;
+    std::size_t argument_count;
+    int (*run)(std::span<char* const> args);
+};
+
+constexpr Command kCommands[] = {
+    {"info", "FILE.PCX", 1, run_info},
+    {"topng", "IN.PCX OUT.PNG", 2, run_topng},
+    {"frompng", "IN.PNG OUT.PCX", 2, run_frompng},
+};
+
+int usage() {
+    std::fprintf(stderr, "usage:\n");
+    for (const Command& c : kCommands) std::fprintf(stderr, "  pcxtool %s %s\n", c.name, c.arguments);
+    return kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::span<char* const> args(argv + 2, static_cast<std::size_t>(argc - 2));
+    for (const Command& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) != 0) continue;
+        if (args.size() != c.argument_count) return usage();
+        return c.run(args);
+    }
+    return usage();
+}
