@@ -1,0 +1,95 @@
+#include "qox/video.h"
+
+#include <array>
+#include <string>
+
+#include "graphics/draw.h"
+#include "graphics/font.h"
+#include "graphics/image.h"
+#include "graphics/pcx.h"
+#include "graphics/video_mode.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "qox/qox.h"
+
+namespace video {
+namespace {
+
+uint8_t text_color = 0;
+uint8_t clear_mode = 0;
+std::array<char, 256> wallpaper_name{};
+
+constexpr uint8_t kGuiFont = 1;
+constexpr int16_t kTextLift = 2;
+
+struct ThemeMode {
+    int8_t index;
+    const char* screen;
+};
+
+[[noreturn]] void refuse_theme_mode(uint16_t res, const char* why) {
+    platform::console::write_line("theme.ini: Res=" + std::to_string(res) + " " + why);
+    platform::halt(kExitBadTheme);
+}
+
+}  // namespace
+
+void SetTextColor(uint8_t color) { text_color = color; }
+uint8_t CurrentTextColor() { return text_color; }
+
+void OutTextXY(int16_t x, int16_t y, std::string_view text) {
+    const std::string s(text.substr(0, 255));
+    vesa256::DrawText(x, static_cast<int16_t>(y - kTextLift), s.c_str(), false, kGuiFont, text_color, 0,
+                      vesa256::ModeTransparent);
+}
+
+void OutText(std::string_view text) { OutTextXY(vesa256::GetX(), vesa256::GetY(), text); }
+
+void OutIntXY(int16_t x, int16_t y, int16_t n) {
+    const std::string s = std::to_string(n);
+    vesa256::DrawText(x, y, s.c_str(), true, kGuiFont, text_color, 0, vesa256::ModeTransparent);
+}
+
+void FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t color) {
+    const auto c = static_cast<uint8_t>(color);
+    vesa256::SetLineStyle(c, 0, 0, 0);
+    vesa256::SetFillStyle(c, 0, 0);
+    vesa256::Bar(x1, y1, x2, y2);
+}
+
+void SelectThemeMode() {
+    static constexpr std::array<ThemeMode, 4> kModes{{
+        {0, "(640 x 480)"}, {1, "(800 x 600)"}, {2, "(1024 x 768)"}, {4, "(1280 x 1024)"}}};
+    const uint8_t res = qox::theme().Res;
+    if (res < 1 || res > 4) refuse_theme_mode(res, "names no screen mode; use 1 to 4.");
+    const ThemeMode& mode = kModes[res - 1u];
+    if (!vesa256::OpenGraphics(mode.index, 0)) {
+        refuse_theme_mode(res, (std::string(mode.screen) + ": the display adapter cannot show this mode.").c_str());
+    }
+}
+
+void PaintDesktop() {
+    const std::string& wallpaper = qox::theme().WallPaper;
+    if (clear_mode > 1) vesa256::ClearScreen(0);
+    if (clear_mode == 0 && wallpaper.empty()) vesa256::ClearScreen(0);
+    if (wallpaper.empty()) return;
+    const std::size_t n = std::min(wallpaper.size(), wallpaper_name.size() - 1);
+    wallpaper.copy(wallpaper_name.data(), n);
+    wallpaper_name[n] = 0;
+    int16_t w = 0, h = 0;
+    vesa256::GetPcxSize(wallpaper_name.data(), w, h);
+    const auto x = static_cast<int16_t>(vesa256::GetMaxX() / 2 - w / 2);
+    const auto y = static_cast<int16_t>(vesa256::GetMaxY() / 2 - h / 2);
+    vesa256::LoadPcx(wallpaper_name.data(), x, y, vesa256::ModeCopy, true, true, true);
+}
+
+uint8_t DesktopClearMode() { return clear_mode; }
+void SetDesktopClearMode(uint8_t mode) { clear_mode = mode; }
+
+void reset_video_state() {
+    text_color = 0;
+    clear_mode = 0;
+    wallpaper_name.fill(0);
+}
+
+}  // namespace video

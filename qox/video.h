@@ -1,0 +1,35 @@
+#pragma once
+// Screen helpers of the GUI: the text colour, text output in font 1, the
+// filled box, the theme's screen mode and the desktop painter that erases
+// windows.
+
+#include <cstdint>
+#include <string_view>
+
+namespace video {
+
+void SetTextColor(uint8_t color);
+uint8_t CurrentTextColor();
+// The text with its cell top two pixels above (x, y), fixed spacing.
+void OutTextXY(int16_t x, int16_t y, std::string_view text);
+// The same at the current drawing position.
+void OutText(std::string_view text);
+// The decimal number at (x, y), proportional, without the lift.
+void OutIntXY(int16_t x, int16_t y, int16_t n);
+// A solid rectangle covering both corners; only the low 8 bits of the colour count.
+void FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t color);
+// Enters the graphics mode that the theme's Res names. A Res outside 1..4,
+// or a mode the adapter refuses, stops the program in text mode with a
+// message naming theme.ini and the value (exit code kExitBadTheme).
+void SelectThemeMode();
+void PaintDesktop();
+
+uint8_t DesktopClearMode();
+void SetDesktopClearMode(uint8_t mode);
+
+// Exit code of a program whose theme names no usable screen mode.
+constexpr int kExitBadTheme = 78;
+
+void reset_video_state();
+
+}  // namespace video

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "gui_fixture.h"
+#include "platform/console.h"
+
+using namespace video;
+
+TEST_F(GuiTest, SelectThemeModeByRes) {
+    struct Case {
+        uint8_t res;
+        uint16_t mode;
+    };
+    const Case cases[] = {{1, 0x101}, {2, 0x103}, {3, 0x105}, {4, 0x107}};
+    for (const Case& c : cases) {
+        qox::Theme t = qox::theme();
+        t.Res = c.res;
+        qox::set_theme(t);
+        SelectThemeMode();
+        EXPECT_EQ(platform::adapter().current_mode(), c.mode) << "Res " << int(c.res);
+    }
+}
+
+TEST_F(GuiTest, UnusableResStopsInTextModeNamingTheFile) {
+    struct Case {
+        uint8_t res;
+        bool adapter_refuses;
+        const char* message;
+    };
+    const Case cases[] = {
+        {5, false, "theme.ini: Res=5 names no screen mode; use 1 to 4.\n"},
+        {0, false, "theme.ini: Res=0 names no screen mode; use 1 to 4.\n"},
+        {3, true, "theme.ini: Res=3 (1024 x 768): the display adapter cannot show this mode.\n"},
+    };
+    for (const Case& c : cases) {
+        platform::MachineConfig config;
+        if (c.adapter_refuses) config.adapter.modes.erase(config.adapter.modes.begin() + 2);
+        reset(config);
+        qox::Theme t = qox::theme();
+        t.Res = c.res;
+        qox::set_theme(t);
+        platform::console::begin_capture();
+        const int code = platform::run_program([] {
+            vesa256::initialize();
+            SelectThemeMode();
+        });
+        const std::string out = platform::console::end_capture();
+        EXPECT_EQ(code, kExitBadTheme);
+        EXPECT_EQ(out, c.message);
+        EXPECT_EQ(platform::adapter().current_mode(), 0x003);
+    }
+}
+
+TEST_F(GuiTest, LoadThemeReadsEveryKeyAndKeepsResLow8Bits) {
+    write_theme("InsetColors=1\r\nBKColor=2\r\nTBColor=3\r\nWinColor=4\r\nBTNFace=5\r\nBTNFont=6\r\n"
+                "DarkShad=7\r\nLightShad=8\r\nFontColor=9\r\nMenuOn=10\r\nMenuOff=11\r\n"
+                "WallPaper=paper.pcx\r\nRes=257\r\n");
+    platform::console::begin_capture();
+    qox::Desktop desktop;
+    desktop.LoadTheme();
+    EXPECT_EQ(platform::console::end_capture(), "Reading Theme Data \n");
+    const qox::Theme& t = qox::theme();
+    EXPECT_EQ(t.InsetColors, 1);
+    EXPECT_EQ(t.TBColor, 3);
+    EXPECT_EQ(t.MenuOff, 11);
+    EXPECT_EQ(t.WallPaper, "paper.pcx");
+    EXPECT_EQ(t.Res, 1);
+    EXPECT_EQ(DesktopClearMode(), 2);
+}
+
+TEST_F(GuiTest, MissingThemeStopsWithError2) {
+    platform::console::begin_capture();
+    const int code = platform::run_program([] {
+        qox::Desktop desktop;
+        desktop.LoadTheme();
+    });
+    platform::console::end_capture();
+    EXPECT_EQ(code, 2);
+}
+
+TEST_F(GuiTest, TextIsLiftedTwoPixelsAndNumbersAreNot) {
+    open(0);
+    SetTextColor(12);
+    OutTextXY(10, 20, "A");
+    EXPECT_EQ(pixel(10 + kInkColumn, 18 + kInkRow), 12);
+    EXPECT_EQ(pixel(10 + kInkColumn, 20 + kInkRow + 1), 0);
+    vesa256::MoveTo(100, 40);
+    OutText("B");
+    EXPECT_EQ(pixel(100 + kInkColumn, 38 + kInkRow), 12);
+    OutIntXY(200, 20, -5);
+    EXPECT_EQ(pixel(200 + kInkColumn, 20 + kInkRow), 12);  // no lift
+    EXPECT_EQ(pixel(200 + kInkColumn, 18 + kInkRow), 0);
+}
+
+TEST_F(GuiTest, FillBoxUsesTheLow8BitsAndEitherCornerOrder) {
+    open(0);
+    FillBox(30, 20, 10, 5, 0x107);
+    EXPECT_EQ(pixel(10, 5), 7);
+    EXPECT_EQ(pixel(30, 20), 7);
+    EXPECT_EQ(pixel(31, 20), 0);
+}
+
+TEST_F(GuiTest, PaintDesktopCentresTheWallpaper) {
+    std::vector<uint8_t> paper(640 * 480);
+    for (std::size_t i = 0; i < paper.size(); ++i) paper[i] = static_cast<uint8_t>(1 + i % 200);
+    test_pcx::write("paper.pcx", 640, 480, paper);
+    qox::Theme t = qox::theme();
+    t.WallPaper = "PAPER.PCX";
+    qox::set_theme(t);
+    SetDesktopClearMode(2);
+    open(0);
+    PaintDesktop();
+    // GetMaxX div 2 - 320 = -1: the picture's (1, 1) lands at (0, 0).
+    EXPECT_EQ(pixel(0, 0), paper[640 + 1]);
+    EXPECT_EQ(pixel(100, 50), paper[51 * 640 + 101]);
+    EXPECT_EQ(pixel(639, 479), 0);  // uncovered: cleared
+}
+
+TEST_F(GuiTest, PaintDesktopBeforeLoadThemeClears) {
+    qox::set_theme({});
+    open(0, 9);
+    PaintDesktop();
+    EXPECT_EQ(pixel(5, 5), 0);
+}
+
+TEST_F(GuiTest, CloseDesktopGoesBackToTheStartMode) {
+    qox::initialize();
+    open(0);
+    qox::Desktop desktop;
+    desktop.CloseDesktop();
+    EXPECT_FALSE(vesa256::video_mode_state().GraphicsOpen);
+    EXPECT_EQ(platform::adapter().current_mode(), 0x003);
+}
