@@ -30,6 +30,10 @@ QOX_PACKAGES=(
   console-setup-linux # the console fonts BITMAPS.FNT is built from
   console-data
   python3             # scripts/bench.sh merges benchmark results with it
+  imagemagick         # PCX interoperability tests: peers that write and read PCX
+  netpbm
+  python3-pil
+  liballegro4-dev     # the PCX benchmark's peer (load_pcx, save_pcx)
 )
 
 QOX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
