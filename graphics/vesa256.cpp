@@ -8,6 +8,7 @@ void reset_state() {
     reset_raster_state();
     reset_draw_state();
     reset_palette_state();
+    reset_font_state();
 }
 
 }  // namespace vesa256
