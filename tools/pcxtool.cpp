@@ -12,6 +12,10 @@
 //                                     default palette, nearest colour, and
 //                                     mostly transparent pixels become
 //                                     colour 0, the transparent colour
+//   pcxtool font FONTFILE N TEXT OUT.PNG, pfont (proportional) and
+//   fontsheet FONTFILE N OUT.PNG      text or all glyphs of font N of a
+//                                     BITMAPS.FNT file, as DrawText draws
+//                                     them (tools/font_sample.h)
 //
 // Every failure prints a message and exits 1. New commands are one row of
 // kCommands.
@@ -28,6 +32,7 @@
 #include "graphics/pcx.h"
 #include "graphics/pcx_codec.h"
 #include "platform/machine.h"
+#include "tools/font_sample.h"
 #include "tools/png_io.h"
 
 namespace {
@@ -200,6 +205,9 @@ constexpr Command kCommands[] = {
     {"info", "FILE.PCX", 1, run_info},
     {"topng", "IN.PCX OUT.PNG", 2, run_topng},
     {"frompng", "IN.PNG OUT.PCX", 2, run_frompng},
+    {"font", "FONTFILE N TEXT OUT.PNG", 4, fonttools::run_font},
+    {"pfont", "FONTFILE N TEXT OUT.PNG", 4, fonttools::run_pfont},
+    {"fontsheet", "FONTFILE N OUT.PNG", 3, fonttools::run_fontsheet},
 };
 
 int usage() {
