@@ -1,0 +1,84 @@
+// Draws a sample of what the graphics core can do in a 640 x 480 mode of
+// the emulated PC and writes the screen to a PNG file (showcase.png unless
+// named): fills in several write modes and patterns, lines, the palette and
+// the default cursor shapes' colours. Needs no assets.
+//
+//   showcase [OUTPUT.PNG]
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "graphics/vesa256.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "platform/vga_dac.h"
+#include "tools/png_io.h"
+
+namespace {
+
+void draw() {
+    using namespace vesa256;
+    // A gradient band from the colour cube.
+    for (int x = 0; x < 640; ++x) {
+        SetLineStyle(static_cast<uint8_t>(16 + (x * 216) / 640), 0, 1, 0);
+        Line(static_cast<int16_t>(x), 0, static_cast<int16_t>(x), 59);
+    }
+    // The sixteen base colours and every fill pattern.
+    for (int i = 0; i < 16; ++i) {
+        SetFillStyle(static_cast<uint8_t>(i), 0, 0);
+        Bar(static_cast<int16_t>(20 + i * 38), 80, static_cast<int16_t>(50 + i * 38), 120);
+    }
+    for (int p = 0; p < 14; ++p) {
+        SetFillStyle(15, static_cast<uint8_t>(p), 0);
+        Bar(static_cast<int16_t>(20 + p * 43), 140, static_cast<int16_t>(55 + p * 43), 190);
+    }
+    // A fan of lines, thin and thick, and XOR rectangles over them.
+    for (int a = 0; a < 24; ++a) {
+        const double t = a * 3.14159265358979 / 23;
+        SetLineStyle(static_cast<uint8_t>(32 + a * 8), static_cast<uint8_t>(a % 8), a % 2 ? 3 : 1, 0);
+        Line(160, 460, static_cast<int16_t>(160 + 140 * std::cos(t)), static_cast<int16_t>(460 - 230 * std::sin(t)));
+    }
+    for (int r = 0; r < 6; ++r) {
+        SetFillStyle(0x55, 0, 1);
+        Bar(static_cast<int16_t>(340 + r * 20), static_cast<int16_t>(220 + r * 20), static_cast<int16_t>(600 - r * 20),
+            static_cast<int16_t>(460 - r * 20));
+    }
+    SetLineStyle(15, 0, 0, 0);
+    SetFillStyle(15, 0, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string out = argc > 1 ? argv[1] : "showcase.png";
+    platform::MachineConfig config;
+    config.mouse_present = false;  // no cursor pictures needed
+    platform::reset_machine(config);
+    std::vector<uint8_t> pixels;
+    uint8_t palette[768];
+    const int code = platform::run_program([&] {
+        vesa256::initialize();
+        if (!vesa256::OpenGraphics(0, 0)) {
+            std::fprintf(stderr, "showcase: the emulated adapter refused 640 x 480\n");
+            platform::halt(1);
+        }
+        draw();
+        const auto memory = platform::adapter().video_memory();
+        pixels.assign(memory.begin(), memory.begin() + 640 * 480);
+        const auto& dac = platform::dac().entries();
+        for (int i = 0; i < 256; ++i) {
+            palette[i * 3] = static_cast<uint8_t>((dac[i].red << 2) | (dac[i].red >> 4));
+            palette[i * 3 + 1] = static_cast<uint8_t>((dac[i].green << 2) | (dac[i].green >> 4));
+            palette[i * 3 + 2] = static_cast<uint8_t>((dac[i].blue << 2) | (dac[i].blue >> 4));
+        }
+    });
+    if (code != 0) return code;
+    std::string error;
+    if (!qox::png::write_indexed_png(out, 640, 480, pixels.data(), palette, 256, error)) {
+        std::fprintf(stderr, "showcase: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("showcase: wrote %s (640 x 480, 256 colours)\n", out.c_str());
+    return 0;
+}
