@@ -161,6 +161,12 @@ struct PcxWriter {
     }
 };
 
+// The table to decode with: the shared identity table when nothing is
+// remapped, which lets the decoder skip the lookups.
+const uint8_t* decode_table(const std::array<uint8_t, 256>& table) {
+    return table == pcx::identity_remap() ? pcx::identity_remap().data() : table.data();
+}
+
 Rgb rgb_at(const uint8_t* palette, int index) {
     const uint8_t* p = palette + 3 * index;
     return {p[0], p[1], p[2]};
@@ -294,8 +300,9 @@ void LoadPcx(const char* name, int16_t x, int16_t y, uint8_t mode, bool setPalet
     const HeapBuffer PcxBuffer(kPcxBufferSize);
     FileSource source(file.handle(), has_palette ? file_bytes - pcx::kTrailerBytes : file_bytes, PcxBuffer.data());
     const uint32_t length = pcx::row_length(fields, size.width);
+    const uint8_t* remap = decode_table(RemapTable);
     for (int32_t r = y; r <= last; ++r) {
-        pcx::decode_row(source.bytes, RemapTable.data(), row.block->Pixels(), static_cast<uint32_t>(kept), length);
+        pcx::decode_row(source.bytes, remap, row.block->Pixels(), static_cast<uint32_t>(kept), length);
         PutImage(x, static_cast<int16_t>(r), row.block, mode);
     }
 }
@@ -325,12 +332,13 @@ ImageBlock* LoadPcxImage(const char* name, bool merge, bool keepZero) {
     const uint32_t length = pcx::row_length(fields, size.width);
     const uint32_t capacity = image.block->Size - uint32_t{ImageBlock::kHeaderSize};
     uint8_t* pixels = image.block->Pixels();
+    const uint8_t* remap = decode_table(RemapTable);
     for (uint32_t r = 0; r < height; ++r) {
         uint8_t* dest = pixels + r * width;
         if ((r + 1) * width + pcx::kRowSlack <= capacity) {
-            pcx::decode_row(source.bytes, RemapTable.data(), dest, width, length);
+            pcx::decode_row(source.bytes, remap, dest, width, length);
         } else {
-            pcx::decode_row(source.bytes, RemapTable.data(), tail_row.data(), width, length);
+            pcx::decode_row(source.bytes, remap, tail_row.data(), width, length);
             std::memcpy(dest, tail_row.data(), width);
         }
     }

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/palette.h"
 
 namespace vesa256::pcx {
@@ -124,26 +128,134 @@ Header build_header(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     return h;
 }
 
-// The hot loops work on the bytes at hand while a whole item (two bytes)
-// is there, without refill checks, and store every item as 8 bytes (64 for
-// long runs) without branching on its kind: photographs are mostly single
-// pixels with unpredictable count bytes among them.
-void decode_row(ByteSource& s, const uint8_t* remap, uint8_t* out, uint32_t width, uint32_t length) {
+// Count bytes among eight: the top bit of each byte whose two top bits are
+// set.
+inline uint64_t count_byte_flags(uint64_t bytes) { return bytes & (bytes << 1) & 0x8080808080808080ull; }
+
+// Bit i set when p[i] has both top bits set, for 64 bytes.
+inline uint64_t count_byte_mask(const uint8_t* p) {
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi8(static_cast<char>(kCountFlag));
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i is_count = _mm_cmpeq_epi8(_mm_and_si128(bytes, top), top);
+        mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(is_count))} << (16 * i);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= uint64_t{p[i] >= kCountFlag} << i;
+    return mask;
+#endif
+}
+
+// Of 64 bytes starting at an item, the ones that are the value of a run:
+// a count byte makes the next byte a value whatever it is, so a stretch of
+// count-like bytes alternates count, value, count... from its start. The
+// carry of an addition finds the stretches that start on odd positions and
+// flips their alternation, all 64 at once.
+inline uint64_t value_positions(uint64_t candidates) {
+    constexpr uint64_t kEven = 0x5555555555555555ull;
+    const uint64_t follows = candidates << 1;
+    const uint64_t odd_starts = candidates & ~kEven & ~follows;
+    const uint64_t sum = odd_starts + candidates;  // wraps by design
+    return (kEven ^ (sum << 1)) & follows;
+}
+
+template <bool kRemap>
+inline uint64_t remap8(uint64_t bytes, const uint8_t* remap) {
+    if constexpr (!kRemap) {
+        return bytes;
+    } else {
+        uint64_t out = 0;
+        for (int i = 0; i < 64; i += 8) out |= uint64_t{remap[(bytes >> i) & 0xFF]} << i;
+        return out;
+    }
+}
+
+// Copies n literal pixels in whole words: up to 15 bytes past n are read
+// and written.
+template <bool kRemap>
+inline void copy_literals(uint8_t* dst, const uint8_t* src, uint32_t n, const uint8_t* remap) {
+    if constexpr (kRemap) {
+        for (uint32_t k = 0; k < n; k += 8) store8(dst + k, remap8<true>(load8(src + k), remap));
+    } else {
+        for (uint32_t k = 0; k < n; k += 16) std::memcpy(dst + k, src + k, 16);
+    }
+}
+
+inline void store_run(uint8_t* dst, uint32_t n, uint8_t value) {
+    const uint64_t fill = kByteLanes * value;
+    store8(dst, fill);
+    if (n > 8) [[unlikely]]
+        for (uint32_t i = 8; i < kRowSlack; i += 8) store8(dst + i, fill);
+}
+
+// Bytes the block loop needs at hand: a block of 64, the value byte of a
+// count byte at its end, and the overrun of copy_literals.
+constexpr std::ptrdiff_t kBlockReach = 80;
+
+// Photographs are mostly single pixels with count bytes at random among
+// them, so a branch on each byte's kind mispredicts and a chain from each
+// item to the next stalls. Instead each block of 64 bytes gets the mask of
+// its count bytes at once (value_positions), and the loop goes from run to
+// run, copying the literal pixels between them in whole words. Near the end
+// of the bytes at hand items are taken one by one. Stores of runs are whole
+// words (64 bytes for long runs) into the row's slack; what lies past an
+// item is overwritten by the next.
+template <bool kRemap>
+void decode_row_with(ByteSource& s, const uint8_t* remap, uint8_t* out, uint32_t width, uint32_t length) {
     uint32_t count = 0;
     while (count < width) {
         const uint8_t* p = s.next;
+        if (s.end - p >= kBlockReach) {
+            const uint8_t* const stop = s.end - kBlockReach;
+            while (p <= stop && count < width) {
+                const uint64_t candidates = count_byte_mask(p);
+                uint64_t runs = candidates & ~value_positions(candidates);
+                uint32_t pos = 0;
+                for (;;) {
+                    const uint32_t at = runs ? static_cast<uint32_t>(std::countr_zero(runs)) : 64;
+                    const uint32_t literals = at - pos;
+                    const uint32_t room = width - count;
+                    if (literals >= room) [[unlikely]] {
+                        copy_literals<kRemap>(out + count, p + pos, room, remap);
+                        count = width;
+                        pos += room;
+                        break;
+                    }
+                    copy_literals<kRemap>(out + count, p + pos, literals, remap);
+                    count += literals;
+                    if (at == 64) {
+                        pos = 64;
+                        break;
+                    }
+                    const uint32_t n = p[at] - kCountFlag;
+                    store_run(out + count, n, remap[p[at + 1]]);
+                    count += n;
+                    pos = at + 2;
+                    runs &= runs - 1;
+                    if (count >= width || pos >= 64) break;
+                }
+                p += pos;
+            }
+            s.next = p;
+            continue;
+        }
         if (s.end - p >= 2) {
             const uint8_t* const last = s.end - 1;
             while (p < last && count < width) {
                 const uint8_t b = p[0];
-                const bool is_run = b >= kCountFlag;
-                const uint64_t fill = kByteLanes * remap[is_run ? p[1] : b];
-                const uint32_t n = is_run ? b - kCountFlag : 1u;
-                store8(out + count, fill);
-                if (n > 8)
-                    for (uint32_t i = 8; i < kRowSlack; i += 8) store8(out + count + i, fill);
-                count += n;
-                p += is_run ? 2 : 1;
+                if (b < kCountFlag) {
+                    out[count++] = remap[b];
+                    ++p;
+                } else {
+                    const uint32_t n = b - kCountFlag;
+                    store_run(out + count, n, remap[p[1]]);
+                    count += n;
+                    p += 2;
+                }
             }
             s.next = p;
             continue;
@@ -160,13 +272,22 @@ void decode_row(ByteSource& s, const uint8_t* remap, uint8_t* out, uint32_t widt
     // The rest of the row is consumed and dropped.
     while (count < length) {
         const uint8_t* p = s.next;
-        if (s.end - p >= 2) {
-            const uint8_t* const last = s.end - 1;
-            while (p < last && count < length) {
-                const uint8_t b = p[0];
-                const bool is_run = b >= kCountFlag;
-                count += is_run ? b - kCountFlag : 1u;
-                p += is_run ? 2 : 1;
+        if (s.end - p >= 9) {
+            const uint8_t* const stop = s.end - 9;
+            while (p <= stop && count < length) {
+                const uint64_t flags = count_byte_flags(load8(p));
+                const uint32_t literals = flags ? static_cast<uint32_t>(std::countr_zero(flags)) / 8 : 8;
+                const uint32_t room = length - count;
+                if (literals >= room) {
+                    count = length;
+                    p += room;
+                    break;
+                }
+                count += literals;
+                p += literals;
+                if (literals == 8) continue;
+                count += p[0] - kCountFlag;
+                p += 2;
             }
             s.next = p;
             continue;
@@ -178,11 +299,28 @@ void decode_row(ByteSource& s, const uint8_t* remap, uint8_t* out, uint32_t widt
     }
 }
 
+void decode_row(ByteSource& s, const uint8_t* remap, uint8_t* out, uint32_t width, uint32_t length) {
+    if (remap == identity_remap().data())
+        decode_row_with<false>(s, remap, out, width, length);
+    else
+        decode_row_with<true>(s, remap, out, width, length);
+}
+
 uint8_t* encode_row(const uint8_t* pixels, uint32_t width, uint8_t* out) {
     uint32_t col = 0;
     while (col < width) {
         const uint8_t v = pixels[col];
-        const uint32_t start = col++;
+        // A pixel unlike the next is the common case of photographs: no run
+        // search, and the count byte kept only for values of 192 and up.
+        if (col + 1 == width || pixels[col + 1] != v) {
+            *out = kCountFlag + 1;
+            out += v >= kCountFlag;
+            *out++ = v;
+            ++col;
+            continue;
+        }
+        const uint32_t start = col;
+        col += 2;
         const uint32_t limit = std::min(width, start + kMaxRun);
         // Equal pixels eight at a time, then one by one.
         const uint64_t lanes = kByteLanes * v;
@@ -196,10 +334,7 @@ uint8_t* encode_row(const uint8_t* pixels, uint32_t width, uint8_t* out) {
         }
         if (col + 8 > limit)
             while (col < limit && pixels[col] == v) ++col;
-        const uint32_t run = col - start;
-        // The count byte is stored always and kept only when needed.
-        *out = static_cast<uint8_t>(kCountFlag + run);
-        out += (run > 1) | (v >= kCountFlag);
+        *out++ = static_cast<uint8_t>(kCountFlag + (col - start));
         *out++ = v;
     }
     return out;

@@ -54,14 +54,19 @@ Bytes pcx_file(const HeaderSpec& h, const Bytes& data, const std::optional<Palet
     return f;
 }
 
-// The run-length rows as the format defines them, one row at a time.
-Bytes encode_rows(const Bytes& pixels, int width) {
+// The run-length rows as the format defines them, one row at a time, each
+// row padded with `pad` bytes of 200 (bytes per line = width + pad).
+Bytes encode_rows(const Bytes& pixels, int width, int pad = 0) {
     Bytes out;
-    for (std::size_t row = 0; row < pixels.size(); row += width) {
-        for (int col = 0; col < width;) {
-            const uint8_t v = pixels[row + col];
+    for (std::size_t start = 0; start < pixels.size(); start += width) {
+        Bytes row(pixels.begin() + static_cast<std::ptrdiff_t>(start),
+                  pixels.begin() + static_cast<std::ptrdiff_t>(start) + width);
+        row.insert(row.end(), static_cast<std::size_t>(pad), 200);
+        const int length = static_cast<int>(row.size());
+        for (int col = 0; col < length;) {
+            const uint8_t v = row[col];
             int run = 1;
-            while (col + run < width && run < 63 && pixels[row + col + run] == v) ++run;
+            while (col + run < length && run < 63 && row[col + run] == v) ++run;
             if (run > 1 || v >= 192) out.push_back(static_cast<uint8_t>(192 + run));
             out.push_back(v);
             col += run;
@@ -206,15 +211,85 @@ TEST_F(PcxTest, PixelDataStopsAtThePaletteTrailer) {
     EXPECT_EQ(PaletteBuffer(), ramp_palette(1));
 }
 
-TEST_F(PcxTest, LargePicturesDecodeAcrossBufferRefills) {
-    // 62500 pixels, most of them single, many of them count bytes: the
-    // items straddle the 8000-byte refills at every kind of boundary.
-    const int w = 250, h = 250;
-    Bytes pixels = random_bytes(w * h, 7);
-    for (int i = 0; i < w * h; i += 97) std::fill_n(pixels.begin() + i, std::min(40, w * h - i), pixels[i]);
-    const Bytes data = encode_rows(pixels, w);
-    ASSERT_GT(data.size(), 3 * 8000u);
-    EXPECT_EQ(decode(pcx_file({.width = w, .height = h}, data)), pixels);
+TEST_F(PcxTest, LargePicturesDecodeExactlyOnEveryPath) {
+    // Mostly single pixels, many of them count bytes, with runs between:
+    // items straddle the 8000-byte refills and the decoder's blocks at every
+    // kind of boundary. Each picture is decoded unmapped into a block,
+    // remapped into a block, and onto the screen.
+    struct Case {
+        int width, height, pad;
+    };
+    const Case cases[] = {{250, 250, 0}, {251, 200, 1}, {64, 900, 0}, {33, 400, 31}};
+    open(0);
+    Palette reversed;  // file colour k is screen colour 255 - k
+    const Palette screen_palette = ramp_palette(5);
+    for (int k = 0; k < 256; ++k) std::copy_n(screen_palette.begin() + 3 * (255 - k), 3, reversed.begin() + 3 * k);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const int w = c.width, h = c.height;
+        Bytes pixels = random_bytes(static_cast<std::size_t>(w * h), static_cast<unsigned>(w));
+        for (int i = 0; i < w * h; i += 97) std::fill_n(pixels.begin() + i, std::min(40, w * h - i), pixels[i]);
+        const Bytes data = encode_rows(pixels, w, c.pad);
+        ASSERT_GT(data.size(), 8000u);
+        const HeaderSpec header{.width = w, .height = h, .bytes_per_line = w + c.pad};
+        EXPECT_EQ(decode(pcx_file(header, data)), pixels);
+
+        LoadPaletteBuffer(screen_palette.data());
+        Bytes mapped = pixels;
+        for (auto& v : mapped) v = static_cast<uint8_t>(255 - v);
+        EXPECT_EQ(decode(pcx_file(header, data, reversed)), mapped);
+
+        if (w <= 640 && h <= 480) {
+            const std::string name = write("screen.pcx", pcx_file(header, data, reversed));
+            ClearScreen(0);
+            LoadPcx(name.c_str(), 0, 0, ModeCopy, true, false, false);
+            EXPECT_EQ(screen_rect(0, 0, w, h), pixels);
+            EXPECT_EQ(pixel(w, 0), 0);
+        }
+    }
+}
+
+TEST_F(PcxTest, RandomStreamsDecodeAsAPlainDecoderSays) {
+    // The rules one byte at a time: rows of max(bytes per line, width)
+    // bytes, runs cut at the row's end, colour 0 once the data runs out.
+    auto plain_decode = [](const Bytes& data, int width, int height, int bytes_per_line) {
+        Bytes pixels(static_cast<std::size_t>(width * height), 0);
+        std::size_t at = 0;
+        const int length = std::max(bytes_per_line, width);
+        for (int r = 0; r < height; ++r) {
+            for (int count = 0; count < length;) {
+                if (at >= data.size()) break;
+                const uint8_t b = data[at++];
+                int n = 1;
+                uint8_t v = b;
+                if (b >= 192) {
+                    if (at >= data.size()) break;
+                    n = b - 192;
+                    v = data[at++];
+                }
+                for (int i = 0; i < n; ++i)
+                    if (count + i < width) pixels[static_cast<std::size_t>(r * width + count + i)] = v;
+                count += n;
+            }
+        }
+        return pixels;
+    };
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int width = 1 + static_cast<int>(rng() % 300), height = 1 + static_cast<int>(rng() % 60);
+        const int bpl_choices[] = {0, width - 1, width, width + 1, static_cast<int>(rng() % 1000)};
+        const int bpl = bpl_choices[rng() % 5];
+        // Biased towards count bytes, with stretches of them, and of a
+        // length that often ends the data early.
+        Bytes data(rng() % 30000);
+        for (auto& b : data) b = static_cast<uint8_t>(rng() % 3 == 0 ? 192 + rng() % 64 : rng());
+        if (data.size() >= 769 && data[data.size() - 769] == 12) data[data.size() - 769] = 13;  // no trailer
+        SCOPED_TRACE(testing::Message() << width << "x" << height << " bpl " << bpl << ", " << data.size() << " bytes");
+        pcx::Picture picture;
+        ASSERT_EQ(pcx::decode_file(pcx_file({.width = width, .height = height, .bytes_per_line = bpl}, data), picture),
+                  pcx::DecodeStatus::kOk);
+        ASSERT_EQ(picture.pixels, plain_decode(data, width, height, bpl));
+    }
 }
 
 TEST_F(PcxTest, SavePcxEncodesRunsAsTheFormatSays) {
