@@ -68,6 +68,8 @@ void VbeAdapter::reset(const AdapterConfig& config) {
     write_bounced_ = false;
     read_bounce_.assign(kApertureSize, kOpenBus);
     write_bounce_.assign(kApertureSize, 0);
+    whole_read_window_ = whole_aperture_window(false);
+    whole_write_window_ = whole_aperture_window(true);
     remap();
 }
 
@@ -310,7 +312,37 @@ uint8_t* VbeAdapter::attach(const PageMap& map, std::vector<uint8_t>& bounce, bo
     return bounce.data();
 }
 
+int VbeAdapter::whole_aperture_window(bool for_write) const {
+    // The window every page of the aperture reaches, if it is one and the
+    // same: then the page map is one run from that window's position.
+    const uint8_t need = kWinSupported | (for_write ? kWinWritable : kWinReadable);
+    const WindowConfig* windows[2] = {&config_.window_a, &config_.window_b};
+    for (int w = 0; w < 2; ++w) {
+        const WindowConfig& win = *windows[w];
+        if ((win.attributes & need) != need) continue;
+        const bool covers = win.segment == (kApertureBase >> 4) && config_.window_size_kb >= kApertureSize / 1024;
+        return covers ? w : -1;  // the first qualifying window takes whatever it covers
+    }
+    return -1;
+}
+
+uint8_t* VbeAdapter::direct(int window) {
+    if (window < 0) return nullptr;
+    const uint64_t offset = uint64_t{position_[window]} * config_.granularity_kb * 1024;
+    if (offset + kApertureSize > memory_.size()) return nullptr;
+    return memory_.data() + offset;
+}
+
 void VbeAdapter::remap() {
+    // Most layouts map the aperture straight into video memory: no page map.
+    uint8_t* read = direct(whole_read_window_);
+    uint8_t* write = direct(whole_write_window_);
+    if (read && write) {
+        window_.read = read;
+        window_.write = write;
+        write_bounced_ = false;
+        return;
+    }
     read_map_ = page_map(false);
     write_map_ = page_map(true);
     window_.read = attach(read_map_, read_bounce_, true);

@@ -124,6 +124,8 @@ private:
     using PageMap = std::array<int64_t, kPages>;
     PageMap page_map(bool for_write) const;
     uint8_t* attach(const PageMap& map, std::vector<uint8_t>& bounce, bool fill);
+    int whole_aperture_window(bool for_write) const;
+    uint8_t* direct(int window);
 
     AdapterConfig config_;
     std::vector<uint8_t> memory_;
@@ -141,6 +143,7 @@ private:
     // window was positioned, and writes land in it at the next window
     // change or inspection (dropped where no memory is mapped).
     PageMap read_map_{}, write_map_{};
+    int whole_read_window_ = -1, whole_write_window_ = -1;
     std::vector<uint8_t> read_bounce_, write_bounce_;
     bool write_bounced_ = false;
     std::vector<uint8_t> sink_;
