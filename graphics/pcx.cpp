@@ -172,19 +172,53 @@ Rgb rgb_at(const uint8_t* palette, int index) {
     return {p[0], p[1], p[2]};
 }
 
-// The first entry of palette nearest to colour.
-uint8_t nearest_entry(const uint8_t* palette, const Rgb& colour) {
-    uint16_t best = 32767;
-    uint8_t index = 0;
-    for (int j = 0; j < 256; ++j) {
-        const uint16_t d = ColourDistance(rgb_at(palette, j), colour);
-        if (d < best) {
-            best = d;
-            index = static_cast<uint8_t>(j);
+// The first entry of a palette nearest to a colour, by ColourDistance. The
+// palette is held as component planes so that the 256 distances, their
+// minimum and its first position are each a loop the compiler vectorises;
+// a colour the palette holds exactly is found in a small hash table first.
+// Remapping asks this 256 times per picture.
+class NearestEntry {
+public:
+    explicit NearestEntry(const uint8_t* palette) {
+        exact_.fill(kEmpty);
+        for (int j = 0; j < 256; ++j) {
+            red_[j] = palette[3 * j];
+            green_[j] = palette[3 * j + 1];
+            blue_[j] = palette[3 * j + 2];
+            const uint32_t key = packed(rgb_at(palette, j));
+            uint32_t slot = hash(key);
+            while (exact_[slot] != kEmpty && exact_[slot] >> 8 != key) slot = (slot + 1) % kSlots;
+            if (exact_[slot] == kEmpty) exact_[slot] = key << 8 | static_cast<uint32_t>(j);  // the first wins
         }
     }
-    return index;
-}
+    uint8_t operator()(const Rgb& c) const {
+        const uint32_t key = packed(c);
+        for (uint32_t slot = hash(key); exact_[slot] != kEmpty; slot = (slot + 1) % kSlots)
+            if (exact_[slot] >> 8 == key) return static_cast<uint8_t>(exact_[slot] & 0xFF);
+        alignas(32) int16_t distance[256];
+        for (int j = 0; j < 256; ++j) {
+            const auto dr = static_cast<int16_t>(red_[j] - c.red);
+            const auto dg = static_cast<int16_t>(green_[j] - c.green);
+            const auto db = static_cast<int16_t>(blue_[j] - c.blue);
+            // |dr - dg| + |dg - db| + |db - dr| is twice the spread of the three.
+            const int16_t spread = static_cast<int16_t>(std::max({dr, dg, db}) - std::min({dr, dg, db}));
+            distance[j] = static_cast<int16_t>(magnitude(dr) + magnitude(dg) + magnitude(db) + 2 * spread);
+        }
+        int16_t least = INT16_MAX;
+        for (const int16_t d : distance) least = std::min(least, d);
+        return static_cast<uint8_t>(std::find(distance, distance + 256, least) - distance);
+    }
+
+private:
+    static constexpr uint32_t kSlots = 512;
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    static uint32_t packed(const Rgb& c) { return uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue; }
+    static uint32_t hash(uint32_t key) { return (key * 2654435761u) >> 23; }
+    static int16_t magnitude(int16_t v) { return static_cast<int16_t>(v < 0 ? -v : v); }
+
+    alignas(32) int16_t red_[256], green_[256], blue_[256];
+    std::array<uint32_t, kSlots> exact_;
+};
 
 }  // namespace
 
@@ -199,7 +233,8 @@ void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keepZe
     const uint8_t* shadow = PaletteBuffer().data();
     std::fill_n(table, 256, uint8_t{0});
     if (!merge) {
-        for (int k = first; k < 256; ++k) table[k] = nearest_entry(shadow, rgb_at(src, k));
+        const NearestEntry nearest(shadow);
+        for (int k = first; k < 256; ++k) table[k] = nearest(rgb_at(src, k));
     } else {
         // Entry 0 is the only one whose file colour has table value 0.
         int zero_owner = -1;
@@ -232,17 +267,44 @@ void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keepZe
             table[m] = static_cast<uint8_t>(j);
             ++m;
         }
+        const NearestEntry nearest(shadow);
         for (int i = first; i < 256; ++i)
-            if (table[i] < 32) table[i] = nearest_entry(shadow, rgb_at(src, i));
+            if (table[i] < 32) table[i] = nearest(rgb_at(src, i));
     }
     if (keepZero) table[0] = 0;
 }
 
+namespace {
+
+// ReadPcxHeader on a file just opened.
+bool read_header(dos::Handle file, uint32_t file_bytes, PcxHeader& header) {
+    if (file_bytes < pcx::kHeaderBytes) return false;
+    read_exactly(file, header.data(), pcx::kHeaderBytes);
+    return true;
+}
+
+// ReadPcxPalette for a file whose size is known.
+bool read_palette(dos::Handle file, uint32_t bytes, uint8_t* table, bool setPalette, bool applyPalette, bool merge,
+                  bool keepZero) {
+    if (bytes < pcx::kHeaderBytes + pcx::kTrailerBytes) return false;
+    seek_to(file, bytes - pcx::kTrailerBytes);
+    std::array<uint8_t, pcx::kTrailerBytes> trailer;
+    read_exactly(file, trailer.data(), pcx::kTrailerBytes);
+    if (trailer[0] != pcx::kPaletteMarker) return false;
+    const uint8_t* palette = trailer.data() + 1;
+    if (setPalette)
+        LoadPaletteBuffer(palette);
+    else
+        BuildRemapTable(table, palette, merge, keepZero);
+    if (applyPalette) ApplyPalette();
+    return true;
+}
+
+}  // namespace
+
 bool ReadPcxHeader(PcxHeader& header, const char* name) {
     const PcxFile file(name, PcxFile::Purpose::kRead);
-    if (file_size(file.handle()) < pcx::kHeaderBytes) return false;
-    read_exactly(file.handle(), header.data(), pcx::kHeaderBytes);
-    return true;
+    return read_header(file.handle(), file_size(file.handle()), header);
 }
 
 bool IsPcx(PcxHeader& header, const char* name) {
@@ -259,34 +321,22 @@ void GetPcxSize(const char* name, int16_t& width, int16_t& height) {
 
 bool ReadPcxPalette(dos::Handle file, uint8_t* table, bool setPalette, bool applyPalette, bool merge,
                     bool keepZero) {
-    const uint32_t bytes = file_size(file);
-    if (bytes < pcx::kHeaderBytes + pcx::kTrailerBytes) return false;
-    seek_to(file, bytes - pcx::kTrailerBytes);
-    uint8_t marker = 0;
-    read_exactly(file, &marker, 1);
-    if (marker != pcx::kPaletteMarker) return false;
-    pcx::PaletteBytes palette;
-    read_exactly(file, palette.data(), pcx::kPaletteBytes);
-    if (setPalette)
-        LoadPaletteBuffer(palette.data());
-    else
-        BuildRemapTable(table, palette.data(), merge, keepZero);
-    if (applyPalette) ApplyPalette();
-    return true;
+    return read_palette(file, file_size(file), table, setPalette, applyPalette, merge, keepZero);
 }
 
 void LoadPcx(const char* name, int16_t x, int16_t y, uint8_t mode, bool setPalette, bool applyPalette, bool merge) {
-    PcxHeader header;
-    if (!IsPcx(header, name)) return;
-    const pcx::HeaderFields fields = pcx::parse_header(header);
-    const pcx::PictureSize size = pcx::picture_size(fields);
-    if (size.empty()) return;
-
+    // One open serves the header check (IsPcx) and the loading.
     const PcxFile file(name, PcxFile::Purpose::kRead);
     const uint32_t file_bytes = file_size(file.handle());
+    PcxHeader header;
+    if (!read_header(file.handle(), file_bytes, header)) return;
+    const pcx::HeaderFields fields = pcx::parse_header(header);
+    const pcx::PictureSize size = pcx::picture_size(fields);
+    if (!pcx::is_accepted(fields) || size.empty()) return;
+
     std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
-    const bool has_palette = ReadPcxPalette(file.handle(), RemapTable.data(), setPalette, applyPalette, merge,
-                                            mode == ModeTransparent);
+    const bool has_palette = read_palette(file.handle(), file_bytes, RemapTable.data(), setPalette, applyPalette,
+                                          merge, mode == ModeTransparent);
 
     // Columns past the screen's right edge can never be shown, and rows below
     // the viewport's bottom edge are not decoded.
@@ -308,19 +358,19 @@ void LoadPcx(const char* name, int16_t x, int16_t y, uint8_t mode, bool setPalet
 }
 
 ImageBlock* LoadPcxImage(const char* name, bool merge, bool keepZero) {
+    const PcxFile file(name, PcxFile::Purpose::kRead);
+    const uint32_t file_bytes = file_size(file.handle());
     PcxHeader header;
-    if (!IsPcx(header, name)) return nullptr;
+    if (!read_header(file.handle(), file_bytes, header)) return nullptr;
     const pcx::HeaderFields fields = pcx::parse_header(header);
     const pcx::PictureSize size = pcx::picture_size(fields);
-    if (size.empty()) return nullptr;
+    if (!pcx::is_accepted(fields) || size.empty()) return nullptr;
     // Both factors are at most 32767: the product fits before it is checked.
     const auto width = static_cast<uint32_t>(size.width), height = static_cast<uint32_t>(size.height);
     if (width * height > uint32_t{kMaxImageBlock} - ImageBlock::kHeaderSize) return nullptr;
 
-    const PcxFile file(name, PcxFile::Purpose::kRead);
-    const uint32_t file_bytes = file_size(file.handle());
     std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
-    const bool has_palette = ReadPcxPalette(file.handle(), RemapTable.data(), false, false, merge, keepZero);
+    const bool has_palette = read_palette(file.handle(), file_bytes, RemapTable.data(), false, false, merge, keepZero);
 
     OwnedImage image{NewImage(size.width, size.height)};
     if (!image.block) return nullptr;
