@@ -14,8 +14,8 @@
 // - The pixel data runs from offset 128 up to the palette trailer (the last
 //   769 bytes, when the file has room for them after the header and their
 //   first byte is the marker 12), else to the end of the file. Where it runs
-//   out, every remaining pixel is colour 0; a count byte without its value
-//   byte ends the data too.
+//   out, every remaining pixel is colour 0 (whatever the remapping); a count
+//   byte without its value byte ends the data too.
 
 #include <array>
 #include <cstddef>
