@@ -1,0 +1,295 @@
+#include "platform/host/sdl/translate.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace platform::host::sdl {
+namespace {
+
+// Floor division for a positive divisor; window points left of or above the
+// picture give negative numerators.
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+int clamp_int(int64_t v, int lo, int hi) { return static_cast<int>(std::clamp<int64_t>(v, lo, hi)); }
+
+// Mode pixel shown at window offset i (from the picture's edge) when mode
+// pixels are drawn across span window pixels: the one under i's centre.
+int mode_index(int64_t i, int mode, int span) { return clamp_int(floor_div((2 * i + 1) * mode, 2 * int64_t{span}), 0, mode - 1); }
+
+// The run of window offsets that show mode pixel m, and its middle.
+int window_index(int m, int mode, int span) {
+    // i shows m when 2 m span <= (2 i + 1) mode < 2 (m + 1) span.
+    const int64_t first = floor_div(2 * int64_t{m} * span - mode + 2 * int64_t{mode} - 1, 2 * int64_t{mode});
+    const int64_t end = floor_div(2 * (int64_t{m} + 1) * span - mode + 2 * int64_t{mode} - 1, 2 * int64_t{mode});
+    const int64_t last = std::max(first, end - 1);
+    return clamp_int((first + last) / 2, 0, span - 1);
+}
+
+// Scan codes (set 1) by HID usage, from 0x04 (A) to 0x63 (keypad period).
+constexpr uint8_t kScanCodes[] = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // a-m
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // n-z
+    0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B,                    // 1-0
+    0x1C, 0x01, 0x0E, 0x0F, 0x39,                                                  // Enter Esc BS Tab Space
+    0x0C, 0x0D, 0x1A, 0x1B, 0x2B, 0x2B, 0x27, 0x28, 0x29, 0x33, 0x34, 0x35,        // - = [ ] \ # ; ' ` , . /
+    0x3A,                                                                          // Caps Lock
+    0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x57, 0x58,        // F1-F12
+    0x00, 0x46, 0x00,                                                              // PrtSc ScrLk Pause
+    0x52, 0x47, 0x49, 0x53, 0x4F, 0x51,                                            // Ins Home PgUp Del End PgDn
+    0x4D, 0x4B, 0x50, 0x48,                                                        // Right Left Down Up
+    0x45, 0x35, 0x37, 0x4A, 0x4E, 0x1C,                                            // NumLk / * - + Enter
+    0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49, 0x52, 0x53,              // keypad 1-9 0 .
+};
+static_assert(sizeof kScanCodes == usage::kKeypadPeriod - usage::kA + 1);
+constexpr int kNonUsBackslash = 0x64;
+
+// Scan codes of the keys that reach the program as extended keys (ASCII 0).
+enum : uint8_t {
+    kScanHome = 71,
+    kScanUp = 72,
+    kScanPageUp = 73,
+    kScanLeft = 75,
+    kScanRight = 77,
+    kScanEnd = 79,
+    kScanDown = 80,
+    kScanPageDown = 81,
+    kScanInsert = 82,
+    kScanDelete = 83,
+    kScanF1 = 59,
+    kScanShiftF1 = 84,
+    kScanCtrlF1 = 94,
+    kScanAltF1 = 104,
+    kScanAlt1 = 120,  // Alt+1 to Alt+0: 120 to 129
+};
+
+// The BIOS reports some extended keys under other codes while Ctrl is down.
+uint8_t ctrl_extended(uint8_t scan) {
+    switch (scan) {
+        case kScanLeft: return 115;
+        case kScanRight: return 116;
+        case kScanEnd: return 117;
+        case kScanPageDown: return 118;
+        case kScanHome: return 119;
+        case kScanPageUp: return 132;
+        default: return scan;
+    }
+}
+
+// The extended key of a usage (cursor block, and the keypad with Num Lock
+// off), 0 when the key is not one.
+uint8_t extended_scan(int hid_usage, bool num_lock) {
+    switch (hid_usage) {
+        case usage::kInsert: return kScanInsert;
+        case usage::kHome: return kScanHome;
+        case usage::kPageUp: return kScanPageUp;
+        case usage::kDelete: return kScanDelete;
+        case usage::kEnd: return kScanEnd;
+        case usage::kPageDown: return kScanPageDown;
+        case usage::kRight: return kScanRight;
+        case usage::kLeft: return kScanLeft;
+        case usage::kDown: return kScanDown;
+        case usage::kUp: return kScanUp;
+        default: break;
+    }
+    const bool keypad_digit = hid_usage >= usage::kKeypad1 && hid_usage <= usage::kKeypadPeriod;
+    // Keypad 5 has no second meaning.
+    if (keypad_digit && !num_lock && hid_usage != usage::kKeypad1 + 4) return pc_scan_code(hid_usage);
+    return 0;
+}
+
+KeyPress stroke(uint8_t ascii, uint8_t scan, bool swallow_text = false) {
+    return {KeyPress::Kind::kStroke, {ascii, scan}, swallow_text};
+}
+
+// Code page 437 from 80h to FFh.
+constexpr std::array<char16_t, 128> kCp437High = {
+    u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E4', u'\u00E0', u'\u00E5', u'\u00E7',
+    u'\u00EA', u'\u00EB', u'\u00E8', u'\u00EF', u'\u00EE', u'\u00EC', u'\u00C4', u'\u00C5',
+    u'\u00C9', u'\u00E6', u'\u00C6', u'\u00F4', u'\u00F6', u'\u00F2', u'\u00FB', u'\u00F9',
+    u'\u00FF', u'\u00D6', u'\u00DC', u'\u00A2', u'\u00A3', u'\u00A5', u'\u20A7', u'\u0192',
+    u'\u00E1', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00F1', u'\u00D1', u'\u00AA', u'\u00BA',
+    u'\u00BF', u'\u2310', u'\u00AC', u'\u00BD', u'\u00BC', u'\u00A1', u'\u00AB', u'\u00BB',
+    u'\u2591', u'\u2592', u'\u2593', u'\u2502', u'\u2524', u'\u2561', u'\u2562', u'\u2556',
+    u'\u2555', u'\u2563', u'\u2551', u'\u2557', u'\u255D', u'\u255C', u'\u255B', u'\u2510',
+    u'\u2514', u'\u2534', u'\u252C', u'\u251C', u'\u2500', u'\u253C', u'\u255E', u'\u255F',
+    u'\u255A', u'\u2554', u'\u2569', u'\u2566', u'\u2560', u'\u2550', u'\u256C', u'\u2567',
+    u'\u2568', u'\u2564', u'\u2565', u'\u2559', u'\u2558', u'\u2552', u'\u2553', u'\u256B',
+    u'\u256A', u'\u2518', u'\u250C', u'\u2588', u'\u2584', u'\u258C', u'\u2590', u'\u2580',
+    u'\u03B1', u'\u00DF', u'\u0393', u'\u03C0', u'\u03A3', u'\u03C3', u'\u00B5', u'\u03C4',
+    u'\u03A6', u'\u0398', u'\u03A9', u'\u03B4', u'\u221E', u'\u03C6', u'\u03B5', u'\u2229',
+    u'\u2261', u'\u00B1', u'\u2265', u'\u2264', u'\u2320', u'\u2321', u'\u00F7', u'\u2248',
+    u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
+};
+
+// Look-alikes that keyboards type where code page 437 has the other one.
+struct Alias {
+    char32_t code_point;
+    uint8_t cp437;
+};
+constexpr Alias kAliases[] = {
+    {U'\u03B2', 0xE1},  // Greek beta for the German sharp s
+    {U'\u03BC', 0xE6},  // Greek mu for the micro sign
+    {U'\u2126', 0xEA},  // ohm sign for Greek Omega
+};
+
+// One code point from the front of s, advancing s; nullopt for a malformed
+// sequence (overlong, surrogate, beyond U+10FFFF, cut short), of which one
+// byte is consumed.
+std::optional<char32_t> next_code_point(std::string_view& s) {
+    const auto lead = static_cast<uint8_t>(s.front());
+    s.remove_prefix(1);
+    if (lead < 0x80) return lead;
+    int extra = 0;
+    char32_t cp = 0, min = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1, cp = lead & 0x1Fu, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2, cp = lead & 0x0Fu, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3, cp = lead & 0x07u, min = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (s.size() < static_cast<std::size_t>(extra)) return std::nullopt;
+    for (int i = 0; i < extra; ++i) {
+        const auto b = static_cast<uint8_t>(s[static_cast<std::size_t>(i)]);
+        if ((b & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    s.remove_prefix(static_cast<std::size_t>(extra));
+    return cp;
+}
+
+}  // namespace
+
+int initial_scale(int mode_width, int mode_height, int desktop_width, int desktop_height) {
+    if (mode_width < 1 || mode_height < 1) return 1;
+    return std::max(1, std::min(desktop_width / mode_width, (desktop_height - kWindowFrameAllowance) / mode_height));
+}
+
+PictureRect fit_picture(int mode_width, int mode_height, int window_width, int window_height) {
+    const int mw = std::max(mode_width, 1), mh = std::max(mode_height, 1);
+    const int ww = std::max(window_width, 1), wh = std::max(window_height, 1);
+    int64_t w, h;
+    if (const int scale = std::min(ww / mw, wh / mh); scale >= 1) {
+        w = int64_t{mw} * scale;
+        h = int64_t{mh} * scale;
+    } else if (int64_t{mw} * wh <= int64_t{mh} * ww) {  // the height limits
+        h = wh;
+        w = std::max<int64_t>(1, int64_t{mw} * wh / mh);
+    } else {
+        w = ww;
+        h = std::max<int64_t>(1, int64_t{mh} * ww / mw);
+    }
+    return {static_cast<int>((ww - w) / 2), static_cast<int>((wh - h) / 2), static_cast<int>(w), static_cast<int>(h)};
+}
+
+Point window_to_mode(const PictureRect& picture, int mode_width, int mode_height, Point window) {
+    const int mw = std::max(mode_width, 1), mh = std::max(mode_height, 1);
+    return {mode_index(int64_t{window.x} - picture.x, mw, std::max(picture.width, 1)),
+            mode_index(int64_t{window.y} - picture.y, mh, std::max(picture.height, 1))};
+}
+
+Point mode_to_window(const PictureRect& picture, int mode_width, int mode_height, Point mode) {
+    const int mw = std::max(mode_width, 1), mh = std::max(mode_height, 1);
+    const int pw = std::max(picture.width, 1), ph = std::max(picture.height, 1);
+    return {picture.x + window_index(std::clamp(mode.x, 0, mw - 1), mw, pw),
+            picture.y + window_index(std::clamp(mode.y, 0, mh - 1), mh, ph)};
+}
+
+void PointerTracker::start(int mode_width, int mode_height, const PictureRect& picture) {
+    mode_width_ = std::max(mode_width, 1);
+    mode_height_ = std::max(mode_height, 1);
+    picture_ = picture;
+    position_ = {mode_width_ / 2, mode_height_ / 2};
+}
+
+Point PointerTracker::moved_to(Point window) {
+    const Point target = window_to_mode(picture_, mode_width_, mode_height_, window);
+    const Point motion{target.x - position_.x, target.y - position_.y};
+    position_ = target;
+    return motion;
+}
+
+Point PointerTracker::placed(Point mode) {
+    position_ = {std::clamp(mode.x, 0, mode_width_ - 1), std::clamp(mode.y, 0, mode_height_ - 1)};
+    return mode_to_window(picture_, mode_width_, mode_height_, position_);
+}
+
+uint8_t pc_scan_code(int hid_usage) {
+    if (hid_usage >= usage::kA && hid_usage <= usage::kKeypadPeriod) return kScanCodes[hid_usage - usage::kA];
+    if (hid_usage == kNonUsBackslash) return 0x56;
+    return 0;
+}
+
+KeyPress translate_key_down(int hid_usage, int32_t layout_char, KeyModifiers mods) {
+    const uint8_t scan = pc_scan_code(hid_usage);
+    const bool any_alt = mods.alt || mods.alt_gr;
+    const bool enter = hid_usage == usage::kEnter || hid_usage == usage::kKeypadEnter;
+    if (enter && any_alt) return {KeyPress::Kind::kToggleFullScreen, {}, true};
+
+    if (const uint8_t ext = extended_scan(hid_usage, mods.num_lock)) return stroke(0, mods.ctrl ? ctrl_extended(ext) : ext);
+    if (hid_usage >= usage::kF1 && hid_usage <= usage::kF10) {
+        const auto n = static_cast<uint8_t>(hid_usage - usage::kF1);
+        const uint8_t base = mods.alt ? kScanAltF1 : mods.ctrl ? kScanCtrlF1 : mods.shift ? kScanShiftF1 : kScanF1;
+        return stroke(0, static_cast<uint8_t>(base + n));
+    }
+    if (hid_usage == usage::kF11 || hid_usage == usage::kF12) return stroke(0, scan);
+
+    switch (hid_usage) {
+        case usage::kEnter:
+        case usage::kKeypadEnter: return stroke(mods.ctrl ? 10 : 13, 0x1C);
+        case usage::kEscape: return stroke(27, scan);
+        case usage::kBackspace: return stroke(mods.ctrl ? 127 : 8, scan);
+        case usage::kTab: return mods.shift ? stroke(0, scan) : stroke(9, scan);
+        default: break;
+    }
+
+    // Ctrl and Alt combinations with letters follow the layout's letter;
+    // AltGr types characters and is left to the text.
+    const bool plain_letter_key = hid_usage >= usage::kA && hid_usage <= usage::kZ;
+    int letter = -1;
+    if (layout_char >= 'a' && layout_char <= 'z') {
+        letter = layout_char - 'a';
+    } else if (layout_char >= 'A' && layout_char <= 'Z') {
+        letter = layout_char - 'A';
+    } else if (plain_letter_key && (layout_char < 0x20 || layout_char > 0x7E)) {
+        letter = hid_usage - usage::kA;  // a layout without Latin letters
+    }
+    if (letter >= 0 && !mods.alt_gr) {
+        // Scan code of the key that carries that letter on a US keyboard.
+        const uint8_t letter_scan = pc_scan_code(usage::kA + letter);
+        if (mods.ctrl && !mods.alt) return stroke(static_cast<uint8_t>(letter + 1), letter_scan, true);
+        if (mods.alt && !mods.ctrl) return stroke(0, letter_scan, true);
+    }
+    if (mods.alt && !mods.ctrl && !mods.alt_gr && hid_usage >= usage::k1 && hid_usage <= usage::k0)
+        return stroke(0, static_cast<uint8_t>(kScanAlt1 + (hid_usage - usage::k1)), true);
+
+    if (scan == 0) return {};
+    return {KeyPress::Kind::kText, {0, scan}, false};
+}
+
+std::optional<uint8_t> cp437_from_unicode(char32_t code_point) {
+    if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
+    if (code_point < 0xA0) return std::nullopt;  // controls, DEL and C1 controls
+    for (std::size_t i = 0; i < kCp437High.size(); ++i)
+        if (kCp437High[i] == code_point) return static_cast<uint8_t>(0x80 + i);
+    for (const Alias& a : kAliases)
+        if (a.code_point == code_point) return a.cp437;
+    return std::nullopt;
+}
+
+void append_text_keystrokes(std::string_view utf8, uint8_t scan, std::vector<KeyStroke>& out) {
+    while (!utf8.empty()) {
+        const std::optional<char32_t> cp = next_code_point(utf8);
+        if (!cp) continue;
+        if (const std::optional<uint8_t> c = cp437_from_unicode(*cp)) {
+            out.push_back({*c, scan});
+            scan = 0;
+        }
+    }
+}
+
+}  // namespace platform::host::sdl
