@@ -1,0 +1,602 @@
+#include "platform/host/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/host/sdl/frame.h"
+#include "platform/host/sdl/tone.h"
+#include "platform/host/sdl/translate.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+#include "platform/runtime.h"
+#include "platform/speaker.h"
+#include "platform/vbe_adapter.h"
+#include "platform/vga_dac.h"
+
+namespace platform::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The display refreshes at 60 Hz; its vertical blanking, which port 3DAh
+// reports as retrace, takes about 1.4 ms of each frame.
+constexpr Clock::duration kFramePeriod = std::chrono::nanoseconds(16'666'667);
+constexpr Clock::duration kRetraceLength = 1400us;
+// Polls in quick succession fetch host events at most this often.
+constexpr Clock::duration kPumpInterval = 1ms;
+// The program counts as idle, and its polls wait for host events, when
+// nothing changed for kIdleAfter and it polls again within kBusyGap of its
+// last poll (a program that works between polls is never held up).
+constexpr Clock::duration kIdleAfter = 50ms;
+constexpr Clock::duration kBusyGap = 1ms;
+// Changes of more pixels than this are drawn on several threads.
+constexpr int64_t kParallelPixels = 256 * 1024;
+constexpr int kDrawingHelpers = 3;
+
+constexpr int kAudioRate = 48000;
+// 5.3 ms blocks: a tone change is heard within a few blocks.
+constexpr Uint16 kAudioBlockSamples = 256;
+// Time for a sounding tone to fade out before the device closes.
+constexpr auto kFadeOutWait = 100ms;
+
+// A window that cannot be opened ends the program as a missing backend
+// does.
+constexpr int kExitNoWindow = 123;
+
+// Type-ahead beyond the BIOS buffer's 15 keys waits here until the program
+// reads keys; past this many, new keys are dropped as a full BIOS buffer
+// drops them.
+constexpr std::size_t kHostKeyLimit = 1024;
+
+static_assert(sdl::usage::kA == SDL_SCANCODE_A && sdl::usage::kZ == SDL_SCANCODE_Z);
+static_assert(sdl::usage::k1 == SDL_SCANCODE_1 && sdl::usage::k0 == SDL_SCANCODE_0);
+static_assert(sdl::usage::kEnter == SDL_SCANCODE_RETURN && sdl::usage::kEscape == SDL_SCANCODE_ESCAPE);
+static_assert(sdl::usage::kF1 == SDL_SCANCODE_F1 && sdl::usage::kF10 == SDL_SCANCODE_F10);
+static_assert(sdl::usage::kHome == SDL_SCANCODE_HOME && sdl::usage::kUp == SDL_SCANCODE_UP);
+static_assert(sdl::usage::kKeypad1 == SDL_SCANCODE_KP_1 && sdl::usage::kKeypadPeriod == SDL_SCANCODE_KP_PERIOD);
+static_assert(sdl::usage::kKeypadEnter == SDL_SCANCODE_KP_ENTER);
+
+bool real_time_retrace() {
+    static const Clock::time_point epoch = Clock::now();
+    return (Clock::now() - epoch) % kFramePeriod < kRetraceLength;
+}
+
+int whole_ms_until(Clock::time_point now, Clock::time_point then) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
+    return static_cast<int>(std::clamp<long long>(left, 1, 17));
+}
+
+uint8_t button_bit(Uint8 sdl_button) {
+    switch (sdl_button) {
+        case SDL_BUTTON_LEFT: return kButtonLeft;
+        case SDL_BUTTON_RIGHT: return kButtonRight;
+        case SDL_BUTTON_MIDDLE: return kButtonMiddle;
+        default: return 0;
+    }
+}
+
+// Keeps stderr quiet for a while: the sound libraries report a machine
+// without a sound card there, and running silently is not an error.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+class SdlBackend final : public Backend {
+public:
+    explicit SdlBackend(const char* title) : title_(title && *title ? title : "QOX") {}
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    // Starts SDL's video (and, if it can, its audio); false with the reason
+    // on stderr when there is no display.
+    bool start();
+
+    const char* name() const override { return "sdl"; }
+    void display_mode_changed(uint16_t width, uint16_t height) override;
+    void poll(PollKind kind) override;
+    void wait_for_key() override;
+    void speaker_changed(uint32_t frequency_hz) override { tone_hz_.store(frequency_hz, std::memory_order_relaxed); }
+    void pointer_placed(int x, int y) override;
+
+private:
+    void start_audio();
+    static void fill_audio(void* self, Uint8* stream, int length);
+
+    void open_window(int width, int height);
+    void close_window();
+    void toggle_full_screen();
+    bool acquire_surface();
+
+    void pump_events();
+    void handle(const SDL_Event& event);
+    void handle_window(const SDL_WindowEvent& event);
+    void handle_key(const SDL_KeyboardEvent& event);
+    void handle_text(const SDL_TextInputEvent& event);
+    void pointer_at(int x, int y);
+    void set_buttons(uint8_t buttons);
+    void queue_key(KeyStroke key);
+    void feed_keys();
+
+    void frame_if_due();
+    void present();
+    void end_if_closed();
+    void changed() { last_change_ = Clock::now(); }
+
+    std::string title_;
+    bool video_started_ = false;
+
+    SDL_Window* window_ = nullptr;
+    Uint32 window_id_ = 0;
+    SDL_Surface* surface_ = nullptr;  // the window's; SDL frees it, a resize invalidates it
+    SDL_Surface* canvas_ = nullptr;   // 32-bit stand-in when the window's surface is not 32-bit
+    bool full_screen_ = false;
+    int mode_width_ = 0, mode_height_ = 0;
+    std::vector<uint8_t> shown_;  // the mode's pixels as on screen now
+    sdl::FrameScaler scaler_;
+    sdl::BandWorkers drawing_helpers_{kDrawingHelpers};
+    sdl::Palette32 palette_{};
+    uint64_t palette_generation_ = 0;
+    bool redraw_all_ = true;  // a new surface or palette: every pixel and the bars
+    bool exposed_ = false;    // the window system lost the picture; the surface still has it
+
+    sdl::PointerTracker pointer_;
+    std::optional<sdl::Point> warped_to_;  // the motion event our own warp will cause
+    uint8_t buttons_ = 0;
+
+    std::deque<KeyStroke> keys_;
+    uint8_t text_scan_ = 0;
+    bool swallow_text_ = false;
+
+    bool close_requested_ = false;
+    bool ended_ = false;
+
+    Clock::time_point next_frame_{}, next_pump_{}, last_change_{}, last_poll_end_{};
+
+    SDL_AudioDeviceID audio_ = 0;
+    std::unique_ptr<sdl::SquareWave> wave_;
+    std::atomic<uint32_t> tone_hz_{0};
+};
+
+bool SdlBackend::start() {
+    // Ctrl+C in the terminal keeps ending the process at once, even while the
+    // program is busy and not polling.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "qox: cannot start SDL video: %s\n", SDL_GetError());
+        return false;
+    }
+    video_started_ = true;
+    // Without a display SDL quietly falls back to drivers that show nothing.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
+    if (invisible && !(requested && driver == requested)) {
+        std::fprintf(stderr,
+                     "qox: no display to open a window on (SDL found only its '%.*s' video driver); "
+                     "set DISPLAY or WAYLAND_DISPLAY, or run with QOX_BACKEND=headless\n",
+                     static_cast<int>(driver.size()), driver.data());
+        return false;
+    }
+    // Where the window system draws window surfaces itself, SDL would
+    // otherwise put an OpenGL renderer (software Mesa without a GPU) behind
+    // them, at many times the cost.
+    if (driver == "x11" || driver == "offscreen" || driver == "dummy")
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    dac().set_retrace_clock(&real_time_retrace);
+    tone_hz_.store(speaker().frequency_hz(), std::memory_order_relaxed);
+    start_audio();
+    last_change_ = last_poll_end_ = next_frame_ = next_pump_ = Clock::now();
+    return true;
+}
+
+void SdlBackend::start_audio() {
+    const QuietStderr quiet;
+    // On its own: SDL_Init fails as a whole when audio fails.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kAudioBlockSamples;
+    want.callback = &SdlBackend::fill_audio;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // The tone is rendered at the card's own rate; SDL converts the rest.
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (audio_ == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    wave_ = std::make_unique<sdl::SquareWave>(have.freq);
+    SDL_PauseAudioDevice(audio_, 0);
+}
+
+void SdlBackend::fill_audio(void* self, Uint8* stream, int length) {
+    auto* backend = static_cast<SdlBackend*>(self);
+    const auto count = static_cast<std::size_t>(std::max(length, 0)) / sizeof(float);
+    backend->wave_->render(reinterpret_cast<float*>(stream), count,
+                           backend->tone_hz_.load(std::memory_order_relaxed));
+}
+
+SdlBackend::~SdlBackend() {
+    if (audio_ != 0) {
+        // Let a sounding tone fade out rather than stop with a click.
+        tone_hz_.store(0, std::memory_order_relaxed);
+        const auto deadline = Clock::now() + kFadeOutWait;
+        while (!wave_->silent() && Clock::now() < deadline) std::this_thread::sleep_for(2ms);
+        SDL_CloseAudioDevice(audio_);
+    }
+    close_window();
+    // The retrace clock stays: it is a plain function of real time, valid
+    // for the whole run, and the machine may already be gone here.
+    if (video_started_) SDL_Quit();
+}
+
+void SdlBackend::display_mode_changed(uint16_t width, uint16_t height) {
+    if (width == 0 || height == 0) {
+        close_window();
+        return;
+    }
+    open_window(width, height);
+}
+
+void SdlBackend::open_window(int width, int height) {
+    close_window();
+    int scale = 1;
+    if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        scale = sdl::initial_scale(width, height, usable.w, usable.h);
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | (full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+                               height * scale, flags);
+    if (!window_) {
+        std::fprintf(stderr, "qox: cannot open a %d x %d window: %s\n", width * scale, height * scale,
+                     SDL_GetError());
+        halt(kExitNoWindow);
+    }
+    window_id_ = SDL_GetWindowID(window_);
+    SDL_SetWindowMinimumSize(window_, std::min(width, 160), std::min(height, 120));
+    SDL_ShowCursor(SDL_DISABLE);  // the program draws its own
+    SDL_StartTextInput();
+
+    mode_width_ = width;
+    mode_height_ = height;
+    shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    int window_w = 0, window_h = 0;
+    SDL_GetWindowSize(window_, &window_w, &window_h);
+    pointer_.start(width, height, sdl::fit_picture(width, height, window_w, window_h));
+    warped_to_.reset();
+    surface_ = nullptr;
+    redraw_all_ = true;
+    next_frame_ = Clock::now();
+    changed();
+}
+
+void SdlBackend::close_window() {
+    if (!window_) return;
+    set_buttons(0);
+    if (canvas_) SDL_FreeSurface(canvas_);
+    canvas_ = nullptr;
+    surface_ = nullptr;
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    window_id_ = 0;
+    shown_.clear();
+    mode_width_ = mode_height_ = 0;
+}
+
+void SdlBackend::toggle_full_screen() {
+    full_screen_ = !full_screen_;
+    SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    surface_ = nullptr;
+}
+
+bool SdlBackend::acquire_surface() {
+    if (surface_) return true;
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) return false;
+    int window_w = 0, window_h = 0;
+    SDL_GetWindowSize(window_, &window_w, &window_h);
+    pointer_.set_picture(sdl::fit_picture(mode_width_, mode_height_, window_w, window_h));
+    scaler_.configure(mode_width_, mode_height_, surface_->w, surface_->h);
+    if (canvas_) SDL_FreeSurface(canvas_);
+    canvas_ = nullptr;
+    if (surface_->format->BytesPerPixel != 4) {
+        canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_XRGB8888);
+        if (!canvas_) {
+            surface_ = nullptr;
+            return false;
+        }
+    }
+    redraw_all_ = true;
+    return true;
+}
+
+void SdlBackend::poll(PollKind kind) {
+    // A machine reset drops the clock; re-installing it is a store.
+    if (kind == PollKind::kRetrace) dac().set_retrace_clock(&real_time_retrace);
+    const Clock::time_point now = Clock::now();
+    const bool polling_in_a_loop = now - last_poll_end_ < kBusyGap;
+    if (now >= next_pump_) {
+        pump_events();
+        next_pump_ = now + kPumpInterval;
+    }
+    feed_keys();
+    frame_if_due();
+    end_if_closed();
+    // Retrace waits are timed by the program; they never sleep here.
+    if (kind != PollKind::kRetrace && polling_in_a_loop && now - last_change_ >= kIdleAfter) {
+        SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), next_frame_));
+        pump_events();
+        next_pump_ = Clock::now() + kPumpInterval;
+        feed_keys();
+        frame_if_due();
+        end_if_closed();
+    }
+    last_poll_end_ = Clock::now();
+}
+
+void SdlBackend::wait_for_key() {
+    // A handler of the exit chain waiting for a key after the window was
+    // closed: no key will come, so that handler ends.
+    if (ended_) halt(0);
+    feed_keys();
+    if (!window_ && keyboard().empty()) {
+        // Keys come from the window only; in text mode none will come.
+        std::fprintf(stderr, "qox: the program waits for a key in text mode, where the desktop backend "
+                             "has no window to take keys from\n");
+        halt(kExitInputExhausted);
+    }
+    for (;;) {
+        pump_events();
+        feed_keys();
+        if (!keyboard().empty()) break;
+        frame_if_due();
+        end_if_closed();
+        SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), next_frame_));
+    }
+    last_poll_end_ = Clock::now();
+}
+
+void SdlBackend::pointer_placed(int x, int y) {
+    if (!window_) return;
+    const sdl::Point target = pointer_.placed({x, y});
+    // The program placed its cursor with SetMousePos, which restarts its
+    // motion base: its handler takes the next motion event as the new base
+    // and applies none of that event's motion. Raise that event now, so that
+    // the hand's next move is applied in full; the program ignores its mickey.
+    mouse_driver().move(1, 0);
+    // Only a pointer over the window is brought along; one elsewhere on the
+    // desktop is not the program's, and re-enters where the user moves it.
+    if (SDL_GetMouseFocus() == window_) {
+        warped_to_ = target;
+        SDL_WarpMouseInWindow(window_, target.x, target.y);
+    }
+}
+
+void SdlBackend::pump_events() {
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
+}
+
+void SdlBackend::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: close_requested_ = true; break;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID == window_id_ && window_) handle_window(event.window);
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.windowID == window_id_ && window_) pointer_at(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (event.button.windowID != window_id_ || !window_) break;
+            // Each press and release reaches the driver in order; the driver
+            // latches presses, so a click between two polls is still seen.
+            pointer_at(event.button.x, event.button.y);
+            const uint8_t bit = button_bit(event.button.button);
+            set_buttons(static_cast<uint8_t>(event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit));
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (window_) handle_key(event.key);
+            break;
+        case SDL_TEXTINPUT:
+            if (window_) handle_text(event.text);
+            break;
+        default: break;
+    }
+}
+
+void SdlBackend::handle_window(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE: close_requested_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: surface_ = nullptr; break;
+        case SDL_WINDOWEVENT_EXPOSED: exposed_ = true; break;
+        case SDL_WINDOWEVENT_LEAVE: {
+            // The last motion inside may be short of the edge; the cursor
+            // follows the hand out as far as the picture goes.
+            int gx = 0, gy = 0, wx = 0, wy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            SDL_GetWindowPosition(window_, &wx, &wy);
+            pointer_at(gx - wx, gy - wy);
+            break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Buttons released elsewhere would stay down for the program.
+            set_buttons(0);
+            break;
+        default: break;
+    }
+}
+
+void SdlBackend::pointer_at(int x, int y) {
+    if (warped_to_) {
+        const bool ours = warped_to_->x == x && warped_to_->y == y;
+        warped_to_.reset();
+        if (ours) return;
+    }
+    const sdl::Point motion = pointer_.moved_to({x, y});
+    if (motion.x == 0 && motion.y == 0) return;
+    mouse_driver().move(motion.x, motion.y);
+    changed();
+}
+
+void SdlBackend::set_buttons(uint8_t buttons) {
+    if (buttons == buttons_) return;
+    buttons_ = buttons;
+    mouse_driver().set_buttons(buttons);
+    changed();
+}
+
+void SdlBackend::handle_key(const SDL_KeyboardEvent& event) {
+    const SDL_Keysym& key = event.keysym;
+    const sdl::KeyModifiers mods{
+        .shift = (key.mod & KMOD_SHIFT) != 0,
+        .ctrl = (key.mod & KMOD_CTRL) != 0,
+        .alt = (key.mod & KMOD_LALT) != 0,
+        .alt_gr = (key.mod & (KMOD_RALT | KMOD_MODE)) != 0,
+        .num_lock = (key.mod & KMOD_NUM) != 0,
+    };
+    const sdl::KeyPress press = sdl::translate_key_down(key.scancode, key.sym, mods);
+    swallow_text_ = press.swallow_text;
+    text_scan_ = 0;
+    switch (press.kind) {
+        case sdl::KeyPress::Kind::kStroke: queue_key(press.stroke); break;
+        case sdl::KeyPress::Kind::kText: text_scan_ = press.stroke.scan; break;
+        case sdl::KeyPress::Kind::kToggleFullScreen:
+            if (!event.repeat) toggle_full_screen();
+            break;
+        case sdl::KeyPress::Kind::kIgnored: break;
+    }
+}
+
+void SdlBackend::handle_text(const SDL_TextInputEvent& event) {
+    if (std::exchange(swallow_text_, false)) return;
+    std::vector<KeyStroke> strokes;
+    sdl::append_text_keystrokes({event.text, strnlen(event.text, sizeof event.text)}, text_scan_, strokes);
+    text_scan_ = 0;
+    for (const KeyStroke& k : strokes) queue_key(k);
+}
+
+void SdlBackend::queue_key(KeyStroke key) {
+    if (keys_.size() < kHostKeyLimit) keys_.push_back(key);
+    changed();
+}
+
+void SdlBackend::feed_keys() {
+    Keyboard& kb = keyboard();
+    while (!keys_.empty() && kb.push(keys_.front())) keys_.pop_front();
+}
+
+void SdlBackend::frame_if_due() {
+    const Clock::time_point now = Clock::now();
+    if (now < next_frame_) return;
+    next_frame_ += kFramePeriod;
+    if (next_frame_ <= now) next_frame_ = now + kFramePeriod;
+    present();
+}
+
+void SdlBackend::present() {
+    if (!window_ || !acquire_surface()) return;
+    const VbeAdapter& adapter_state = adapter();
+    if (adapter_state.width() != mode_width_ || adapter_state.height() != mode_height_) return;
+    SDL_Surface* target = canvas_ ? canvas_ : surface_;
+    if (target->pitch % 4 != 0) return;
+
+    const uint64_t generation = dac().generation();
+    if (redraw_all_ || generation != palette_generation_) {
+        const auto& entries = dac().entries();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            palette_[i] = SDL_MapRGB(target->format, sdl::expand_dac_component(entries[i].red),
+                                     sdl::expand_dac_component(entries[i].green),
+                                     sdl::expand_dac_component(entries[i].blue));
+        palette_generation_ = generation;
+        redraw_all_ = true;
+    }
+    const std::span<const uint8_t> memory = adapter().video_memory();
+    sdl::RowSpan rows = sdl::changed_rows(memory, shown_, mode_width_, mode_height_);
+    if (redraw_all_) rows = {0, mode_height_};
+    if (rows.empty()) {
+        if (std::exchange(exposed_, false)) SDL_UpdateWindowSurface(window_);
+        return;
+    }
+
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    auto* pixels = static_cast<uint32_t*>(target->pixels);
+    const auto pitch = static_cast<std::size_t>(target->pitch / 4);
+    if (redraw_all_) scaler_.fill_bars(pixels, pitch, SDL_MapRGB(target->format, 0, 0, 0));
+    const sdl::RowSpan band = scaler_.target_rows(rows);
+    const auto draw = [&](sdl::RowSpan part) {
+        sdl::copy_rows(memory, shown_, mode_width_, mode_height_, part);
+        scaler_.draw_rows(shown_, part, palette_, pixels, pitch);
+    };
+    if (int64_t{band.end - band.begin} * scaler_.picture().width > kParallelPixels) {
+        drawing_helpers_.run(rows, draw);
+    } else {
+        draw(rows);
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+
+    const sdl::PictureRect& picture = scaler_.picture();
+    SDL_Rect area = redraw_all_ || exposed_ ? SDL_Rect{0, 0, target->w, target->h}
+                                            : SDL_Rect{picture.x, band.begin, picture.width, band.end - band.begin};
+    if (canvas_) SDL_BlitSurface(canvas_, &area, surface_, &area);
+    if (area.w > 0 && area.h > 0) SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+    redraw_all_ = exposed_ = false;
+    changed();
+}
+
+void SdlBackend::end_if_closed() {
+    if (!close_requested_ || ended_) return;
+    ended_ = true;
+    // As a normal end: the exit chain then leaves graphics and stops the tone.
+    halt(0);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl_backend(const char* title) {
+    auto backend = std::make_unique<SdlBackend>(title);
+    if (!backend->start()) return nullptr;
+    return backend;
+}
+
+}  // namespace platform::host
