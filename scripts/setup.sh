@@ -34,6 +34,10 @@ QOX_PACKAGES=(
   netpbm
   python3-pil
   liballegro4-dev     # the PCX benchmark's peer (load_pcx, save_pcx)
+  libsdl2-dev         # the desktop backend, platform/host/sdl
+  xvfb                # a virtual display for the desktop's end-to-end runs
+  xdotool             # moves the mouse and types there (imagemagick's import
+                      # takes its screen shots)
 )
 
 QOX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
