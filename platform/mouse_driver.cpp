@@ -130,6 +130,10 @@ void MouseDriver::move(int dx, int dy) {
     raise(kMouseEventMoved);
 }
 
+void MouseDriver::resync() {
+    if (present_) raise(kMouseEventMoved);
+}
+
 void MouseDriver::set_buttons(uint8_t buttons) {
     if (!present_) return;
     const auto pressed = static_cast<uint8_t>(buttons & ~buttons_);

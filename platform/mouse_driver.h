@@ -35,6 +35,11 @@ public:
     // one pixel of the mode); buttons is the new state of every button.
     void move(int dx, int dy);
     void set_buttons(uint8_t buttons);
+    // Host side: a motion event without motion. An event handler that has
+    // lost its base (after the program placed the pointer itself) takes the
+    // next event only as its new base; a host raises this one first so that
+    // its next real motion arrives whole.
+    void resync();
     // Called when interrupts are enabled again: delivers held events.
     void deliver_pending();
 

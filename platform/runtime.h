@@ -37,8 +37,15 @@ enum RuntimeError : int {
     kErrInvalidPointer = 204,
 };
 
+// Exit codes of the host side, apart from the run-time error numbers.
+// No backend can run the program here (no display and no script, or a
+// backend that was asked for and is not available).
+constexpr int kExitNoBackend = 123;
 // Exit code of a program whose scripted input ran out while it still waited.
 constexpr int kExitInputExhausted = 124;
+// The input script cannot be read or has a malformed line, or a step of it
+// could not be carried out (a snap that cannot be written).
+constexpr int kExitBadScript = 125;
 
 using ExitProc = void (*)();
 
