@@ -1,0 +1,215 @@
+#include "platform/host/headless/snapshot.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "platform/machine.h"
+#include "platform/vga_dac.h"
+
+namespace platform::host {
+namespace {
+
+bool ends_with_nocase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    const std::string_view tail = text.substr(text.size() - suffix.size());
+    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+// Error text of a failed libpng call, kept where the error function can
+// reach it without touching C++ objects on the way out.
+struct PngFailure {
+    char message[128];
+};
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    std::snprintf(failure->message, sizeof failure->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+// Only plain data lives in this frame, so the longjmp of a libpng error
+// skips no destructor.
+bool encode_png(std::FILE* file, png_uint_32 width, png_uint_32 height, const png_color* palette,
+                png_bytepp rows, PngFailure& failure) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+    if (png == nullptr) {
+        std::snprintf(failure.message, sizeof failure.message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(failure.message, sizeof failure.message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, 256);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Writes bytes to a new file at path; removes it again when that fails.
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int saved_errno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return true;
+    error = std::strerror(written ? errno : saved_errno);
+    std::remove(path.c_str());
+    return false;
+}
+
+void put16(std::vector<uint8_t>& out, std::size_t at, unsigned value) {
+    out[at] = static_cast<uint8_t>(value & 0xFF);
+    out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+// One row: runs of up to 63 equal bytes as a count byte (C0h | n) and the
+// value; a single byte below C0h stands for itself.
+void encode_pcx_row(const uint8_t* row, std::size_t length, std::vector<uint8_t>& out) {
+    std::size_t i = 0;
+    while (i < length) {
+        const uint8_t value = row[i];
+        std::size_t run = 1;
+        while (i + run < length && run < 63 && row[i + run] == value) ++run;
+        if (run > 1 || value >= 0xC0) out.push_back(static_cast<uint8_t>(0xC0 | run));
+        out.push_back(value);
+        i += run;
+    }
+}
+
+}  // namespace
+
+ScreenPicture capture_screen() {
+    ScreenPicture picture;
+    VbeAdapter& card = adapter();
+    if (!card.in_graphics_mode() || card.width() == 0 || card.height() == 0) {
+        picture.width = picture.height = 1;
+        picture.pixels.assign(1, 0);
+        return picture;
+    }
+    picture.width = card.width();
+    picture.height = card.height();
+    const std::size_t size = std::size_t{picture.width} * picture.height;
+    const std::span<const uint8_t> memory = card.video_memory();
+    // A mode is never set larger than video memory; should one be, the
+    // part past its end reads as colour 0.
+    picture.pixels.assign(size, 0);
+    std::copy_n(memory.begin(), std::min(size, memory.size()), picture.pixels.begin());
+    const auto& entries = dac().entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        picture.palette[3 * i] = dac_to_8bit(entries[i].red);
+        picture.palette[3 * i + 1] = dac_to_8bit(entries[i].green);
+        picture.palette[3 * i + 2] = dac_to_8bit(entries[i].blue);
+    }
+    return picture;
+}
+
+PictureFormat picture_format(std::string_view path) {
+    if (ends_with_nocase(path, ".png")) return PictureFormat::kPng;
+    if (ends_with_nocase(path, ".pcx")) return PictureFormat::kPcx;
+    return PictureFormat::kUnknown;
+}
+
+bool write_png(const ScreenPicture& picture, const std::string& path, std::string& error) {
+    if (picture.width == 0 || picture.height == 0 ||
+        picture.pixels.size() != std::size_t{picture.width} * picture.height) {
+        error = "empty or inconsistent picture";
+        return false;
+    }
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = {picture.palette[3 * i], picture.palette[3 * i + 1], picture.palette[3 * i + 2]};
+    }
+    // libpng takes non-const row pointers but only reads them when writing.
+    std::vector<png_bytep> rows(picture.height);
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = const_cast<png_bytep>(picture.pixels.data() + y * picture.width);
+    }
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    PngFailure failure{};
+    const bool encoded = encode_png(file, picture.width, picture.height, palette, rows.data(), failure);
+    const bool closed = std::fclose(file) == 0;
+    if (encoded && closed) return true;
+    error = encoded ? std::strerror(errno) : failure.message;
+    std::remove(path.c_str());
+    return false;
+}
+
+bool write_pcx(const ScreenPicture& picture, const std::string& path, std::string& error) {
+    if (picture.width == 0 || picture.height == 0 ||
+        picture.pixels.size() != std::size_t{picture.width} * picture.height) {
+        error = "empty or inconsistent picture";
+        return false;
+    }
+    // Rows are padded to an even number of bytes, as readers expect.
+    const std::size_t bytes_per_line = picture.width + (picture.width & 1u);
+    std::vector<uint8_t> out(128, 0);
+    out[0] = 10;  // manufacturer: ZSoft
+    out[1] = 5;   // version 5: 256-colour palette at the end
+    out[2] = 1;   // run-length encoding
+    out[3] = 8;   // bits per pixel
+    put16(out, 4, 0);
+    put16(out, 6, 0);
+    put16(out, 8, picture.width - 1u);
+    put16(out, 10, picture.height - 1u);
+    put16(out, 12, 300);
+    put16(out, 14, 300);
+    std::copy_n(picture.palette.begin(), 48, out.begin() + 16);  // the first 16 colours
+    out[65] = 1;  // planes
+    put16(out, 66, static_cast<unsigned>(bytes_per_line));
+    put16(out, 68, 1);  // colour palette
+    put16(out, 70, picture.width);
+    put16(out, 72, picture.height);
+
+    std::vector<uint8_t> row(bytes_per_line, 0);
+    for (std::size_t y = 0; y < picture.height; ++y) {
+        std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * picture.width), picture.width,
+                    row.begin());
+        encode_pcx_row(row.data(), row.size(), out);
+    }
+    out.push_back(12);
+    out.insert(out.end(), picture.palette.begin(), picture.palette.end());
+    return write_file(path, out, error);
+}
+
+bool write_picture(const ScreenPicture& picture, const std::string& path, std::string& error) {
+    switch (picture_format(path)) {
+        case PictureFormat::kPng: return write_png(picture, path, error);
+        case PictureFormat::kPcx: return write_pcx(picture, path, error);
+        case PictureFormat::kUnknown: break;
+    }
+    error = "the name must end in .png or .pcx";
+    return false;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,64 @@
+#pragma once
+// What the PC speaker plays, as a WAV file in real time: mono 16-bit PCM at
+// 44100 Hz, a square wave at the speaker's frequency and silence while it
+// is off, so that a tone held for one second lasts one second in the file.
+// Frequencies above half the sample rate cannot be represented and are
+// written as silence (the speaker's own cone would not follow them either).
+//
+// Samples are written up to each tone change as it happens, and the header
+// is kept valid after every write, so that a program that dies abruptly
+// still leaves a playable file up to its last change; finish() writes the
+// rest up to the end and closes the file.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform::host {
+
+class WavRecorder {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr uint32_t kSampleRate = 44100;
+    static constexpr int16_t kAmplitude = 8000;
+
+    WavRecorder() = default;
+    ~WavRecorder();
+    WavRecorder(const WavRecorder&) = delete;
+    WavRecorder& operator=(const WavRecorder&) = delete;
+
+    // Creates or replaces path; the recording starts at `start` with the
+    // speaker sounding frequency_hz. False, with the reason, when the file
+    // cannot be written.
+    bool open(const std::string& path, uint32_t frequency_hz, std::string& error,
+              Clock::time_point start = Clock::now());
+    bool recording() const { return file_ != nullptr; }
+
+    // The speaker sounds frequency_hz (0 = silent) from `when` on.
+    void set_tone(uint32_t frequency_hz, Clock::time_point when = Clock::now());
+    // Writes up to `when` and closes the file. Does nothing when not
+    // recording, so it may be called more than once.
+    void finish(Clock::time_point when = Clock::now());
+
+    uint64_t samples_written() const { return samples_; }
+    // Set when a write failed: the recording stopped there.
+    const std::string& failure() const { return failure_; }
+
+private:
+    void advance_to(Clock::time_point when);
+    bool write_header();
+    void fail(const char* what);
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    Clock::time_point start_{};
+    uint64_t samples_ = 0;
+    uint32_t frequency_hz_ = 0;
+    // Position in the current period in 1/kSampleRate of a period, counted
+    // in whole numbers so that a long tone does not drift.
+    uint32_t phase_ = 0;
+    std::string failure_;
+};
+
+}  // namespace platform::host
