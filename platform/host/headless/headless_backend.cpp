@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <thread>
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/host/headless/snapshot.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/runtime.h"
+#include "platform/speaker.h"
 
 namespace platform::host {
 namespace {
@@ -22,6 +26,8 @@ int saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN
 HeadlessBackend::HeadlessBackend(InputSequence steps, HeadlessOptions options)
     : steps_(std::move(steps)), options_(options) {}
 
+HeadlessBackend::~HeadlessBackend() { finish_recording(); }
+
 void HeadlessBackend::display_mode_changed(uint16_t width, uint16_t height) {
     display_width_ = width;
     display_height_ = height;
@@ -33,6 +39,7 @@ void HeadlessBackend::poll(PollKind /*kind*/) {
         --wait_left_;
         return;
     }
+    if (sleeping()) return;
     if (steps_.empty()) {
         if (options_.polls_after_end > 0 && !ended_polling_ &&
             ++polls_after_end_ > static_cast<uint64_t>(options_.polls_after_end)) {
@@ -46,20 +53,28 @@ void HeadlessBackend::poll(PollKind /*kind*/) {
 }
 
 void HeadlessBackend::wait_for_key() {
-    // The program is blocked, so pending and scripted waits have elapsed.
+    // The program is blocked, so pending and scripted waits have elapsed;
+    // real time has to pass for a sleep all the same.
     wait_left_ = 0;
+    sleep_through();
     while (keyboard().empty()) {
         if (steps_.empty()) input_exhausted("Input script ended while the program waited for a key.");
-        hand_over_next();
+        hand_over_next(false);
         wait_left_ = 0;
+        sleep_through();
     }
 }
 
-void HeadlessBackend::speaker_changed(uint32_t frequency_hz) { tones_.push_back({polls_, frequency_hz}); }
+void HeadlessBackend::speaker_changed(uint32_t frequency_hz) {
+    tones_.push_back({polls_, frequency_hz});
+    wav_.set_tone(frequency_hz);
+    report_recording_failure();
+}
 
 void HeadlessBackend::pointer_placed(int x, int y) {
     pointer_x_ = x;
     pointer_y_ = y;
+    resync_due_ = true;
 }
 
 void HeadlessBackend::add_steps(const InputSequence& steps) {
@@ -68,23 +83,29 @@ void HeadlessBackend::add_steps(const InputSequence& steps) {
     ended_polling_ = false;
 }
 
-void HeadlessBackend::hand_over_next() {
-    const InputStep step = steps_.front();
+bool HeadlessBackend::record_wav(const std::string& path, std::string& error) {
+    wav_failure_reported_ = false;
+    return wav_.open(path, speaker().frequency_hz(), error);
+}
+
+void HeadlessBackend::finish_recording() {
+    wav_.finish();
+    report_recording_failure();
+}
+
+void HeadlessBackend::hand_over_next(bool may_defer) {
+    const InputStep& next = steps_.front();
+    const bool is_move = next.kind == InputStep::Kind::kMoveBy || next.kind == InputStep::Kind::kMoveTo;
+    if (is_move && resync_due_ && may_defer && !interrupts_enabled()) return;
+
+    const InputStep step = std::move(steps_.front());
     steps_.pop_front();
     polls_since_step_ = 0;
     switch (step.kind) {
         case InputStep::Kind::kMoveBy:
-        case InputStep::Kind::kMoveTo: {
-            int dx = step.x, dy = step.y;
-            if (step.kind == InputStep::Kind::kMoveTo) {
-                dx = saturate(int64_t{step.x} - pointer_x_);
-                dy = saturate(int64_t{step.y} - pointer_y_);
-            }
-            pointer_x_ = saturate(int64_t{pointer_x_} + dx);
-            pointer_y_ = saturate(int64_t{pointer_y_} + dy);
-            mouse_driver().move(dx, dy);
+        case InputStep::Kind::kMoveTo:
+            move_pointer(step);
             break;
-        }
         case InputStep::Kind::kButtonDown:
             buttons_ = static_cast<uint8_t>(buttons_ | step.buttons);
             mouse_driver().set_buttons(buttons_);
@@ -100,7 +121,64 @@ void HeadlessBackend::hand_over_next() {
         case InputStep::Kind::kWait:
             wait_left_ = std::max(step.count, 0);
             break;
+        case InputStep::Kind::kSleep:
+            sleep_until_ = Clock::now() + std::chrono::milliseconds(std::max(step.count, 0));
+            break;
+        case InputStep::Kind::kSnap:
+            snap(step.path);
+            break;
     }
+}
+
+void HeadlessBackend::move_pointer(const InputStep& step) {
+    if (resync_due_) {
+        // The handler re-bases on this event, so the motion below counts.
+        mouse_driver().resync();
+        resync_due_ = false;
+    }
+    int dx = step.x, dy = step.y;
+    if (step.kind == InputStep::Kind::kMoveTo) {
+        dx = saturate(int64_t{step.x} - pointer_x_);
+        dy = saturate(int64_t{step.y} - pointer_y_);
+    }
+    pointer_x_ = saturate(int64_t{pointer_x_} + dx);
+    pointer_y_ = saturate(int64_t{pointer_y_} + dy);
+    const VbeAdapter& card = adapter();
+    if (card.in_graphics_mode() && card.width() > 0 && card.height() > 0) {
+        pointer_x_ = std::clamp(pointer_x_, 0, card.width() - 1);
+        pointer_y_ = std::clamp(pointer_y_, 0, card.height() - 1);
+    }
+    mouse_driver().move(dx, dy);
+}
+
+void HeadlessBackend::snap(const std::string& path) {
+    if (!adapter().in_graphics_mode()) {
+        std::fprintf(stderr, "snap %s: the screen is in text mode; wrote a 1 x 1 black picture\n", path.c_str());
+    }
+    std::string error;
+    if (!write_picture(capture_screen(), path, error)) {
+        console::write_line("Script snap " + path + " could not be written: " + error + ".");
+        halt(kExitBadScript);
+    }
+}
+
+bool HeadlessBackend::sleeping() {
+    if (!sleep_until_) return false;
+    if (Clock::now() < *sleep_until_) return true;
+    sleep_until_.reset();
+    return false;
+}
+
+void HeadlessBackend::sleep_through() {
+    if (!sleep_until_) return;
+    std::this_thread::sleep_until(*sleep_until_);
+    sleep_until_.reset();
+}
+
+void HeadlessBackend::report_recording_failure() {
+    if (wav_failure_reported_ || wav_.failure().empty()) return;
+    wav_failure_reported_ = true;
+    std::fprintf(stderr, "QOX_WAV: %s; the recording stops there.\n", wav_.failure().c_str());
 }
 
 void HeadlessBackend::input_exhausted(std::string_view message) {

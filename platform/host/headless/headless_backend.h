@@ -5,19 +5,42 @@
 // polls_per_step times since the previous one (values below 1 count as 1),
 // so that every loop of the program sees the state before the next step.
 // A key wait skips ahead: wait_for_key hands over steps at once, ignoring
-// waits, until a key is in the buffer. When the program waits on input
-// that will never come, it is ended with kExitInputExhausted and a message
-// on the console.
+// waits (but not sleeps, which it sleeps through), until a key is in the
+// buffer. When the program waits on input that will never come, it is
+// ended with kExitInputExhausted and a message on the console.
+//
+// Mouse moves are motion of the hand: the driver gets the difference from
+// where the host believes the pointer is. After the program placed the
+// pointer itself (pointer_placed), its event handler takes the next driver
+// event only as a new base, so the next move is preceded by a motion event
+// without motion (MouseDriver::resync) and arrives whole.
+//
+// A snap step writes the screen (see snapshot.h); one that cannot be
+// written ends the program with kExitBadScript and a message on the
+// console. A sleep step lets real time pass while the program polls.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/host/backend.h"
+#include "platform/host/headless/wav_recorder.h"
 #include "platform/input_steps.h"
 
 namespace platform::host {
+
+// Polls per step for whole programs: a GUI main loop polls once per key
+// test and once per button read of each window and widget (the tone
+// keyboard's loop, with 34 buttons, an edit field and a window, makes
+// about 40 to 80), and every one of those must see each state.
+constexpr int kProgramPollsPerStep = 256;
+// How long a program may go on polling once its script is used up: room
+// for an exit sequence (a close box released, a last repaint), small
+// enough that a program which never ends is stopped soon after.
+constexpr int kProgramPollsAfterEnd = 20000;
 
 struct HeadlessOptions {
     int polls_per_step = 8;
@@ -34,6 +57,7 @@ struct ToneChange {
 class HeadlessBackend : public Backend {
 public:
     explicit HeadlessBackend(InputSequence steps = {}, HeadlessOptions options = {});
+    ~HeadlessBackend() override;
 
     const char* name() const override { return "headless"; }
     void display_mode_changed(uint16_t width, uint16_t height) override;
@@ -49,13 +73,30 @@ public:
     // The last display_mode_changed: 0 x 0 for text mode.
     uint16_t display_width() const { return display_width_; }
     uint16_t display_height() const { return display_height_; }
-    // Where the host believes the pointer is, in pixels of the mode: the sum
-    // of the script's moves since the last pointer_placed.
+    // Where the host believes the pointer is, in pixels of the mode: the
+    // last pointer_placed plus the script's moves since, kept inside the
+    // screen while a graphics mode is set (the program's own limits lie
+    // inside it, so motion past the edge is lost there too).
     int pointer_x() const { return pointer_x_; }
     int pointer_y() const { return pointer_y_; }
 
+    // Records the speaker to a WAV file from now until finish_recording()
+    // or the backend's end. False, with the reason, when it cannot be
+    // created.
+    bool record_wav(const std::string& path, std::string& error);
+    void finish_recording();
+
 private:
-    void hand_over_next();
+    using Clock = std::chrono::steady_clock;
+
+    // may_defer: a move that needs a resync while interrupts are off waits
+    // for a later poll, so that the two events are not merged into one.
+    void hand_over_next(bool may_defer = true);
+    void move_pointer(const InputStep& step);
+    void snap(const std::string& path);
+    bool sleeping();
+    void sleep_through();
+    void report_recording_failure();
     [[noreturn]] void input_exhausted(std::string_view message);
 
     InputSequence steps_;
@@ -63,14 +104,18 @@ private:
     uint64_t polls_ = 0;
     int polls_since_step_ = 0;
     int wait_left_ = 0;
+    std::optional<Clock::time_point> sleep_until_;
     uint64_t polls_after_end_ = 0;
     // Set once poll() has ended the program: the exit handlers that run
     // next may still poll, and must not be cut short by a second end.
     bool ended_polling_ = false;
     uint8_t buttons_ = 0;
     int pointer_x_ = 0, pointer_y_ = 0;
+    bool resync_due_ = false;
     uint16_t display_width_ = 0, display_height_ = 0;
     std::vector<ToneChange> tones_;
+    WavRecorder wav_;
+    bool wav_failure_reported_ = false;
 };
 
 }  // namespace platform::host

@@ -1,0 +1,39 @@
+#pragma once
+// Input scripts: the text form of an InputSequence, as QOX_SCRIPT names it.
+// One command a line; blank lines and lines whose first character other
+// than blanks is '#' are ignored, and on every line but `type` a '#' after
+// a blank starts a comment. Command words and key names are read without
+// regard to case. The README's "Scripted runs" describes every command.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input_steps.h"
+
+namespace platform::host {
+
+struct ScriptError {
+    int line = 0;         // 1-based; 0 when the file itself cannot be read
+    std::string message;  // "FILE:LINE: what is wrong"
+};
+
+struct Script {
+    InputSequence steps;
+    std::vector<ScriptError> errors;  // every malformed line, in order
+    bool ok() const { return errors.empty(); }
+};
+
+// Bounds that keep a script's memory small whatever the file holds.
+constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
+constexpr std::size_t kMaxScriptSteps = 1'000'000;
+// A drag moves at most this many pixels on each axis per step.
+constexpr int kDragStepPixels = 4;
+
+// file_name only names the script in messages.
+Script parse_script(std::string_view text, std::string_view file_name);
+// Reads and parses the file at path.
+Script load_script(const std::string& path);
+
+}  // namespace platform::host
