@@ -1,0 +1,105 @@
+#include "platform/host/select.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/host/headless/headless_backend.h"
+#include "platform/host/script.h"
+#include "platform/runtime.h"
+
+#ifdef QOX_HAVE_SDL
+#include "platform/host/sdl/sdl_backend.h"
+#endif
+
+namespace platform::host {
+namespace {
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+BackendSelection refuse(int code, std::string message) {
+    BackendSelection s;
+    s.exit_code = code;
+    s.message = std::move(message);
+    return s;
+}
+
+BackendSelection select_sdl(const BackendEnvironment& env, const std::string& who) {
+#ifdef QOX_HAVE_SDL
+    BackendSelection s;
+    s.backend = make_sdl_backend(who.c_str());
+    if (!s.backend) return refuse(kExitNoBackend, who + ": the SDL window could not be opened.");
+    if (!env.wav.empty()) s.message = who + ": QOX_WAV is recorded by the headless backend only; ignored.";
+    return s;
+#else
+    (void)env;
+    return refuse(kExitNoBackend, who + ": this build has no SDL backend (SDL2 was not found when it was built).\n" +
+                                      who + ": set QOX_SCRIPT=FILE to run it from a script.");
+#endif
+}
+
+BackendSelection select_headless(const BackendEnvironment& env, const std::string& who) {
+    InputSequence steps;
+    if (!env.script.empty()) {
+        Script script = load_script(env.script);
+        if (!script.ok()) {
+            std::string message;
+            for (const ScriptError& e : script.errors) message += (message.empty() ? "" : "\n") + e.message;
+            return refuse(kExitBadScript, message);
+        }
+        steps = std::move(script.steps);
+    }
+    auto backend = std::make_unique<HeadlessBackend>(
+        std::move(steps),
+        HeadlessOptions{.polls_per_step = kProgramPollsPerStep, .polls_after_end = kProgramPollsAfterEnd});
+    if (!env.wav.empty()) {
+        std::string error;
+        if (!backend->record_wav(env.wav, error))
+            return refuse(kExitNoBackend, who + ": QOX_WAV=" + env.wav + " cannot be written: " + error + ".");
+    }
+    BackendSelection s;
+    s.backend = std::move(backend);
+    return s;
+}
+
+}  // namespace
+
+BackendEnvironment BackendEnvironment::from_process() {
+    BackendEnvironment env;
+    env.backend = variable("QOX_BACKEND");
+    env.script = variable("QOX_SCRIPT");
+    env.wav = variable("QOX_WAV");
+    env.display = !variable("DISPLAY").empty() || !variable("WAYLAND_DISPLAY").empty();
+    return env;
+}
+
+BackendSelection select_backend(const BackendEnvironment& env, const char* program_name) {
+    const std::string who = program_name && *program_name ? program_name : "qox";
+    if (env.backend == "headless") return select_headless(env, who);
+    if (env.backend == "sdl") {
+        if (!env.script.empty())
+            return refuse(kExitNoBackend, who + ": QOX_SCRIPT is played by the headless backend only; "
+                                                "unset QOX_BACKEND or set it to headless.");
+        return select_sdl(env, who);
+    }
+    if (!env.backend.empty())
+        return refuse(kExitNoBackend, who + ": QOX_BACKEND=" + env.backend + " is not a backend (headless or sdl).");
+    if (!env.script.empty()) return select_headless(env, who);
+    if (env.display) return select_sdl(env, who);
+    return refuse(kExitNoBackend,
+                  who + ": there is no display to show the program on.\n" + who +
+                      ": set QOX_SCRIPT=FILE to run it from an input script, or QOX_BACKEND=headless to run it "
+                      "without input, or run it under a display (DISPLAY or WAYLAND_DISPLAY).");
+}
+
+void install_backend_from_environment(const char* program_name) {
+    BackendSelection s = select_backend(BackendEnvironment::from_process(), program_name);
+    if (!s.message.empty()) std::fprintf(stderr, "%s\n", s.message.c_str());
+    if (!s.backend) std::exit(s.exit_code);
+    set_backend(std::move(s.backend));
+}
+
+}  // namespace platform::host

@@ -1,0 +1,119 @@
+#include "platform/host/select.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/host/headless/headless_backend.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+
+namespace platform::host {
+namespace {
+
+class SelectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_machine();
+        reset_runtime();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qox_select_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        set_backend(nullptr);
+        set_backend(nullptr);
+        reset_machine();
+        reset_runtime();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string file(const std::string& name, const std::string& text) const {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(SelectTest, ChoiceFollowsTheEnvironment) {
+    const std::string script = file("ok.qs", "key Esc\n");
+    struct Case {
+        const char* name;
+        BackendEnvironment env;
+        const char* backend;  // nullptr: refused
+        int code;
+        std::string message_start;
+    };
+    const Case cases[] = {
+        {"script alone", {.script = script}, "headless", 0, ""},
+        {"script beats a display", {.script = script, .display = true}, "headless", 0, ""},
+        {"headless without input", {.backend = "headless"}, "headless", 0, ""},
+        {"nothing to run on", {}, nullptr, kExitNoBackend, "prog: there is no display to show the program on.\n"},
+        {"unknown backend", {.backend = "vga"}, nullptr, kExitNoBackend,
+         "prog: QOX_BACKEND=vga is not a backend (headless or sdl)."},
+        {"script for sdl", {.backend = "sdl", .script = script}, nullptr, kExitNoBackend,
+         "prog: QOX_SCRIPT is played by the headless backend only"},
+        {"bad script", {.script = file("bad.qs", "key Esc\nfly 3\n")}, nullptr, kExitBadScript,
+         (dir_ / "bad.qs").string() + ":2: unknown command 'fly'"},
+        {"missing script", {.script = (dir_ / "none.qs").string()}, nullptr, kExitBadScript,
+         (dir_ / "none.qs").string() + ": cannot read the script: "},
+        {"unwritable wav", {.backend = "headless", .wav = (dir_ / "no" / "x.wav").string()}, nullptr,
+         kExitNoBackend, "prog: QOX_WAV="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BackendSelection s = select_backend(c.env, "prog");
+        if (c.backend) {
+            ASSERT_TRUE(s.backend);
+            EXPECT_STREQ(s.backend->name(), c.backend);
+        } else {
+            EXPECT_FALSE(s.backend);
+            EXPECT_EQ(s.exit_code, c.code);
+        }
+        EXPECT_EQ(s.message.rfind(c.message_start, 0), 0u) << s.message;
+    }
+}
+
+TEST_F(SelectTest, EveryMalformedLineIsReported) {
+    const std::string path = file("two.qs", "oops\nkey Esc\nmove 1\n");
+    const BackendSelection s = select_backend({.script = path}, "prog");
+    EXPECT_EQ(s.exit_code, kExitBadScript);
+    EXPECT_EQ(s.message, path + ":1: unknown command 'oops' (move, down, up, click, drag, key, type, wait, sleep, snap)\n" +
+                             path + ":3: usage: move X Y");
+}
+
+#ifndef QOX_HAVE_SDL
+TEST_F(SelectTest, DisplayWithoutSdlInTheBuildSaysWhatToDo) {
+    for (const BackendEnvironment& env : {BackendEnvironment{.display = true}, BackendEnvironment{.backend = "sdl"}}) {
+        const BackendSelection s = select_backend(env, "prog");
+        EXPECT_FALSE(s.backend);
+        EXPECT_EQ(s.exit_code, kExitNoBackend);
+        EXPECT_NE(s.message.find("QOX_SCRIPT=FILE"), std::string::npos) << s.message;
+    }
+}
+#endif
+
+TEST_F(SelectTest, ScriptedBackendPlaysItAndEndsAProgramThatKeepsPolling) {
+    BackendSelection s = select_backend({.script = file("k.qs", "type ab\n")}, "prog");
+    ASSERT_TRUE(s.backend);
+    set_backend(std::move(s.backend));
+    std::string keys;
+    console::begin_capture();
+    const int code = run_program([&] {
+        for (;;)
+            if (key_pressed()) keys += static_cast<char>(read_key());
+    });
+    const std::string out = console::end_capture();
+    EXPECT_EQ(keys, "ab");
+    EXPECT_EQ(code, kExitInputExhausted);
+    EXPECT_EQ(out, "Input script ended while the program still polls for input.\n");
+}
+
+}  // namespace
+}  // namespace platform::host
