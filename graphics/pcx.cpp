@@ -286,6 +286,9 @@ bool read_header(dos::Handle file, uint32_t file_bytes, PcxHeader& header) {
 // ReadPcxPalette for a file whose size is known.
 bool read_palette(dos::Handle file, uint32_t bytes, uint8_t* table, bool setPalette, bool applyPalette, bool merge,
                   bool keepZero) {
+    // The trailer is the last 769 bytes: a file without as many cannot be
+    // read for it, which stops the program like any failed read.
+    if (bytes < pcx::kTrailerBytes) platform::run_error(platform::kErrDiskRead);
     if (bytes < pcx::kHeaderBytes + pcx::kTrailerBytes) return false;
     seek_to(file, bytes - pcx::kTrailerBytes);
     std::array<uint8_t, pcx::kTrailerBytes> trailer;

@@ -12,9 +12,11 @@
 // exists but is not an accepted PCX is silently ignored.
 //
 // Damaged and odd files, besides the rules of pcx_codec.h:
-// - A file too short to hold a palette trailer after its header (under
-//   897 bytes) has no palette: like a file without the marker 12, it leaves
-//   the palette alone and builds no remap table.
+// - A file shorter than the 769 bytes of a palette trailer stops the
+//   program with run-time error 100 when its palette is read, as the read
+//   of the trailer fails. One with room for the trailer only by overlapping
+//   the header (769 to 896 bytes) has no palette: like a file without the
+//   marker 12, it leaves the palette alone and builds no remap table.
 // - Without a palette, remapping keeps the pixel values as they are: the
 //   picture is taken to be drawn in the screen's palette already.
 // - LoadPcx decodes only the columns that can reach the screen and the rows

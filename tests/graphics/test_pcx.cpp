@@ -45,7 +45,8 @@ Bytes pcx_file(const HeaderSpec& h, const Bytes& data, const std::optional<Palet
     f[65] = h.planes;
     put16(66, h.bytes_per_line < 0 ? h.width : h.bytes_per_line);
     // Appended by copying into room made first: GCC 12 misreads insert here.
-    f.resize(128 + data.size() + (palette ? 769 : 0));
+    // Without a palette the trailer's place holds zeros: no marker.
+    f.resize(128 + data.size() + 769);
     std::copy(data.begin(), data.end(), f.begin() + 128);
     if (palette) {
         f[128 + data.size()] = 12;
@@ -568,6 +569,7 @@ TEST_F(PcxTest, PalettesAreInstalledOrLeftAlone) {
     Bytes wrong_marker = pcx_file({.width = 4}, data, ramp_palette(4));
     wrong_marker[wrong_marker.size() - 769] = 13;
     Bytes short_file = pcx_file({.width = 4}, Bytes(700, 0xC1));
+    short_file.resize(128 + 700);
     short_file[short_file.size() - 769] = 12;
     ASSERT_LT(short_file.size(), 897u);
     for (const Case& c : {Case{"wrong marker", wrong_marker}, Case{"short file", short_file}}) {
@@ -585,6 +587,21 @@ TEST_F(PcxTest, PalettesAreInstalledOrLeftAlone) {
     }
     EXPECT_EQ(pixel(0, 0), 193);  // the short file's data: runs of one 193
     EXPECT_EQ(pixel(0, 1), 193);
+
+    // Shorter than a trailer: reading it fails, and so does the program.
+    Bytes tiny_file = pcx_file({.width = 4}, Bytes(500, 0xC1));
+    tiny_file.resize(700);
+    const std::string tiny = write("tiny.pcx", tiny_file);
+    for (int loader = 0; loader < 2; ++loader) {
+        platform::console::begin_capture();
+        const int code = platform::run_program([&] {
+            if (loader == 0) LoadPcx(tiny.c_str(), 0, 0, ModeCopy, true, true, false);
+            else LoadPcxImage(tiny.c_str(), false, false);
+        });
+        platform::console::end_capture();
+        EXPECT_EQ(code, 100);
+        EXPECT_EQ(platform::dos::open_handles(), 0);
+    }
 }
 
 TEST_F(PcxTest, ColourDistanceWeighsHueChanges) {
