@@ -57,10 +57,6 @@ constexpr Uint16 kAudioBlockSamples = 256;
 // Time for a sounding tone to fade out before the device closes.
 constexpr auto kFadeOutWait = 100ms;
 
-// A window that cannot be opened ends the program as a missing backend
-// does.
-constexpr int kExitNoWindow = 123;
-
 // Type-ahead beyond the BIOS buffer's 15 keys waits here until the program
 // reads keys; past this many, new keys are dropped as a full BIOS buffer
 // drops them.
@@ -288,7 +284,7 @@ void SdlBackend::open_window(int width, int height) {
     if (!window_) {
         std::fprintf(stderr, "qox: cannot open a %d x %d window: %s\n", width * scale, height * scale,
                      SDL_GetError());
-        halt(kExitNoWindow);
+        halt(kExitNoBackend);
     }
     window_id_ = SDL_GetWindowID(window_);
     SDL_SetWindowMinimumSize(window_, std::min(width, 160), std::min(height, 120));
@@ -399,9 +395,9 @@ void SdlBackend::pointer_placed(int x, int y) {
     const sdl::Point target = pointer_.placed({x, y});
     // The program placed its cursor with SetMousePos, which restarts its
     // motion base: its handler takes the next motion event as the new base
-    // and applies none of that event's motion. Raise that event now, so that
-    // the hand's next move is applied in full; the program ignores its mickey.
-    mouse_driver().move(1, 0);
+    // and applies none of that event's motion. Raise one without motion now,
+    // so that the hand's next move is applied in full.
+    mouse_driver().resync();
     // Only a pointer over the window is brought along; one elsewhere on the
     // desktop is not the program's, and re-enters where the user moves it.
     if (SDL_GetMouseFocus() == window_) {

@@ -19,8 +19,7 @@ namespace platform::host {
 
 // The backend, with the window titled title; nullptr, with the reason on
 // stderr, when SDL finds no display to open windows on. A window that
-// cannot be opened later ends the program with exit code 123, as a missing
-// backend does.
+// cannot be opened later ends the program with kExitNoBackend.
 std::unique_ptr<Backend> make_sdl_backend(const char* title);
 
 }  // namespace platform::host
