@@ -275,14 +275,8 @@ void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         }
         return;
     }
-    if (!ClipRect(x1, y1, x2, y2)) return;
-    const std::array<uint8_t, 8>& rows = fill_pattern();
-    // Rows off the screen draw nothing, whatever the pattern.
-    const int top = std::max<int>(y1, 0), bottom = std::min<int>(y2, video_mode_state().LastRow);
-    for (int y = top; y <= bottom; ++y) {
-        SetPatternWord(static_cast<uint16_t>(rows[y & 7] * 0x0101));
-        HSpan(x1, x2, static_cast<int16_t>(y));
-    }
+    // One HSpan per row, each row's pattern taken from its screen row.
+    if (ClipRect(x1, y1, x2, y2)) fill_rows(x1, x2, y1, y2, fill_pattern().data());
 }
 
 void ClearScreen(uint8_t color) {

@@ -18,8 +18,8 @@ constexpr uint32_t kBankSize = 0x10000;
 // than the heap actually gave it when the heap knows the block.
 uint32_t pixel_capacity(const ImageBlock* block) {
     uint32_t size = block->Size;
-    if (platform::heap::owns(block))
-        size = std::min<uint32_t>(size, static_cast<uint32_t>(platform::heap::block_size(block)));
+    if (const std::size_t allocated = platform::heap::block_size(block); allocated > 0)
+        size = std::min<uint32_t>(size, static_cast<uint32_t>(allocated));
     return size > ImageBlock::kHeaderSize ? size - ImageBlock::kHeaderSize : 0;
 }
 
@@ -66,28 +66,87 @@ Rect visible_part(int x1, int y1, int x2, int y2) {
 
 int32_t linear(int x, int y) { return static_cast<int32_t>(y) * video_mode_state().BytesPerLine + x; }
 
+// The span loops are compiled for AVX2 as well as for the baseline; the
+// loader picks the one the host runs (GNU indirect functions).
+#define QOX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+// out[i] = op(source[i], out[i]) for i < n, source and out apart: in fixed
+// blocks of 32, which the compiler vectorises at every optimisation level.
+// Indices are size_t: 32-bit ones would wrap, which stops the vectoriser.
+template <class Op>
+[[gnu::always_inline]] inline void in_place(const uint8_t* __restrict source, uint8_t* __restrict out, std::size_t n,
+                                            Op op) {
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const uint8_t* __restrict from = source + i;
+        uint8_t* __restrict to = out + i;
+        for (std::size_t j = 0; j < 32; ++j) to[j] = op(from[j], to[j]);
+    }
+    for (; i < n; ++i) out[i] = op(source[i], out[i]);
+}
+
+// Any other case: old bytes read elsewhere (read and write windows apart),
+// or a source overlapping the destination (a block drawn into itself).
+template <class Op>
+[[gnu::always_inline]] inline void in_order(const uint8_t* source, const uint8_t* old, uint8_t* out, std::size_t n,
+                                            Op op) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = op(source[i], old[i]);
+}
+
+template <class Op>
+[[gnu::always_inline]] inline void combine(const uint8_t* source, const uint8_t* old, uint8_t* out, uint32_t n, Op op) {
+    const bool overlap = source < out + n && out < source + n;
+    if (old == out && !overlap) in_place(source, out, n, op);
+    else in_order(source, old, out, n, op);
+}
+
 // One piece of a span: old bytes are read through `old` and the result
 // stored through `out`, which are the same memory except on adapters whose
-// read and write windows are apart. Written without branches per byte so
-// that the compiler vectorises every mode.
-void combine_span(const uint8_t* source, const uint8_t* old, uint8_t* out, uint32_t n, uint8_t mode) {
+// read and write windows are apart. No branches per byte.
+QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, uint8_t* out, uint32_t n, uint8_t mode) {
+    using B = uint8_t;
     switch (mode) {
         case ModeCopy: std::memmove(out, source, n); return;
-        case ModeXor: for (uint32_t i = 0; i < n; ++i) out[i] = old[i] ^ source[i]; return;
-        case ModeOr: for (uint32_t i = 0; i < n; ++i) out[i] = old[i] | source[i]; return;
-        case ModeAnd: for (uint32_t i = 0; i < n; ++i) out[i] = old[i] & source[i]; return;
-        case ModeNot: for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(~source[i]); return;
-        case ModeXorNot: for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(old[i] ^ ~source[i]); return;
-        case ModeOrNot: for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(old[i] | ~source[i]); return;
-        case ModeAndNot: for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(old[i] & ~source[i]); return;
+        case ModeXor: combine(source, old, out, n, [](B s, B d) { return B(d ^ s); }); return;
+        case ModeOr: combine(source, old, out, n, [](B s, B d) { return B(d | s); }); return;
+        case ModeAnd: combine(source, old, out, n, [](B s, B d) { return B(d & s); }); return;
+        case ModeNot: combine(source, old, out, n, [](B s, B) { return B(~s); }); return;
+        case ModeXorNot: combine(source, old, out, n, [](B s, B d) { return B(d ^ ~s); }); return;
+        case ModeOrNot: combine(source, old, out, n, [](B s, B d) { return B(d | ~s); }); return;
+        case ModeAndNot: combine(source, old, out, n, [](B s, B d) { return B(d & ~s); }); return;
         case ModeTransparent:
-            for (uint32_t i = 0; i < n; ++i) {
-                // All ones where the source is 0: keep the old byte there.
-                const auto keep = static_cast<uint8_t>(-static_cast<int>(source[i] == 0));
-                out[i] = static_cast<uint8_t>((old[i] & keep) | source[i]);
-            }
+            // All ones where the source is 0: keep the old byte there.
+            combine(source, old, out, n, [](B s, B d) { return B((d & B(-B(s == 0))) | s); });
             return;
         default: return;
+    }
+}
+
+// The rows of a rectangle that lies on the screen, top to bottom. A row
+// inside the bank already selected goes straight to the window; the others
+// (another bank, or across a boundary) through the span routines.
+void put_rows(const uint8_t* source, int source_pitch, uint32_t width, int x, int y, int rows, uint8_t mode) {
+    const VideoModeState& vm = video_mode_state();
+    auto at = static_cast<uint32_t>(linear(x, y));
+    for (int r = 0; r < rows; ++r, at += vm.BytesPerLine, source += source_pitch) {
+        const uint32_t w = at & 0xFFFF;
+        if ((at >> 16) != vm.CurrentBank || w + width > kBankSize) {
+            WriteScreenSpan(source, width, static_cast<int32_t>(at), mode);
+            continue;
+        }
+        const platform::VideoWindow& window = platform::video_window();
+        if (mode == ModeCopy) std::memcpy(window.write + w, source, width);
+        else combine_span(source, window.read + w, window.write + w, width, mode);
+    }
+}
+
+void get_rows(uint8_t* dest, uint32_t width, int x, int y, int rows) {
+    const VideoModeState& vm = video_mode_state();
+    auto at = static_cast<uint32_t>(linear(x, y));
+    for (int r = 0; r < rows; ++r, at += vm.BytesPerLine, dest += width) {
+        const uint32_t w = at & 0xFFFF;
+        if ((at >> 16) != vm.CurrentBank || w + width > kBankSize) ReadScreenSpan(static_cast<int32_t>(at), width, dest);
+        else std::memcpy(dest, platform::video_window().read + w, width);
     }
 }
 
@@ -103,8 +162,8 @@ int32_t ImageSize(int32_t width, int32_t height) {
 ImageBlock* NewImage(int16_t width, int16_t height) {
     const int32_t size = ImageSize(width, height);
     if (size == 0) return nullptr;
+    // The heap hands out zero-filled blocks.
     auto* image = static_cast<ImageBlock*>(platform::heap::get_mem(static_cast<std::size_t>(size)));
-    std::memset(static_cast<void*>(image), 0, static_cast<std::size_t>(size));
     image->Size = static_cast<uint16_t>(size);
     image->Width = width;
     image->Height = height;
@@ -145,9 +204,7 @@ void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* im
     image->ClipY = static_cast<int16_t>(r.y1 - (y1 + rs.ViewTop));
     image->Width = static_cast<int16_t>(r.x2 - r.x1 + 1);
     image->Height = static_cast<int16_t>(r.y2 - r.y1 + 1);
-    const auto row = static_cast<uint32_t>(image->Width);
-    uint8_t* dest = image->Pixels();
-    for (int y = r.y1; y <= r.y2; ++y, dest += row) ReadScreenSpan(linear(r.x1, y), row, dest);
+    get_rows(image->Pixels(), static_cast<uint32_t>(image->Width), r.x1, r.y1, image->Height);
 }
 
 void PutImage(int16_t x, int16_t y, const ImageBlock* image, uint8_t mode) {
@@ -161,8 +218,7 @@ void PutImage(int16_t x, int16_t y, const ImageBlock* image, uint8_t mode) {
     const RasterState& rs = raster_state();
     const int skip_x = r.x1 - (left + rs.ViewLeft), skip_y = r.y1 - (top + rs.ViewTop);
     const uint8_t* source = image->Pixels() + static_cast<std::ptrdiff_t>(skip_y) * width + skip_x;
-    const auto span = static_cast<uint32_t>(r.x2 - r.x1 + 1);
-    for (int row = r.y1; row <= r.y2; ++row, source += width) WriteScreenSpan(source, span, linear(r.x1, row), mode);
+    put_rows(source, width, static_cast<uint32_t>(r.x2 - r.x1 + 1), r.x1, r.y1, r.y2 - r.y1 + 1, mode);
 }
 
 void PutImageAndFree(ImageBlock*& image, int16_t x, int16_t y, uint8_t mode) {
@@ -226,7 +282,9 @@ void CropImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y,
     for (int row = 0; row < h; ++row, s += source_width, d += w) std::memmove(d, s, static_cast<std::size_t>(w));
 }
 
-void SpanOp(const uint8_t* source, uint8_t* dest, uint32_t n, uint8_t mode) { combine_span(source, dest, dest, n, mode); }
+void SpanOp(const uint8_t* source, uint8_t* dest, uint32_t n, uint8_t mode) {
+    combine_span(source, dest, dest, n, mode);
+}
 
 void WriteScreenSpan(const uint8_t* source, uint32_t n, int32_t address, uint8_t mode) {
     if (mode > ModeTransparent) return;

@@ -1,6 +1,8 @@
 #include "graphics/raster.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -23,17 +25,19 @@ inline uint8_t* write_ptr() { return platform::video_window().write; }
 inline const uint8_t* read_ptr() { return platform::video_window().read; }
 
 // Selects the bank of a linear offset and returns the offset in the window.
-inline uint32_t select(uint32_t offset) {
-    SelectBank(static_cast<uint8_t>(offset >> 16));
-    return offset & 0xFFFF;
-}
+inline uint32_t select(uint32_t offset);
+
+// The mode's state lives in another file; its address never changes, so
+// it is taken once, at start-up, rather than asked for on every pixel.
+const VideoModeState& mode_state = video_mode_state();
+inline const VideoModeState& vm() { return mode_state; }
 
 inline uint32_t linear(int x, int y) {
-    return static_cast<uint32_t>(y) * video_mode_state().BytesPerLine + static_cast<uint32_t>(x);
+    return static_cast<uint32_t>(y) * vm().BytesPerLine + static_cast<uint32_t>(x);
 }
 
-inline bool on_screen_x(int x) { return x >= 0 && x <= video_mode_state().LastColumn; }
-inline bool on_screen_y(int y) { return y >= 0 && y <= video_mode_state().LastRow; }
+inline bool on_screen_x(int x) { return x >= 0 && x <= vm().LastColumn; }
+inline bool on_screen_y(int y) { return y >= 0 && y <= vm().LastRow; }
 
 // New value of a pixel under the combining rules, by base mode (0 copy, 1
 // XOR, 2 OR, 8 transparent copy, anything else AND).
@@ -46,68 +50,203 @@ inline uint8_t combine(uint8_t base_mode, uint8_t old, uint8_t color) {
     }
 }
 
-// One run of pixels in video memory with a 16-pixel colour tile (pattern
-// bit 1 = draw colour, 0 = back colour) and, for the transparent mode, a
-// mask of the pixels to touch. Pixel i of the run takes tile[(phase + i) % 16].
-struct Tile {
-    uint8_t color[32];
-    uint8_t mask[32];
+inline void select_bank(uint32_t offset) {
+    const auto bank = static_cast<uint8_t>(offset >> 16);
+    if (bank != vm().CurrentBank) SelectBank(bank);
+}
+
+inline uint32_t select(uint32_t offset) {
+    select_bank(offset);
+    return offset & 0xFFFF;
+}
+
+// How a run's bytes are made: a solid colour or a 16-pixel pattern of two
+// colours, combined by base mode (0 copy, 1 XOR, 2 OR, 3 AND; 8 = copy
+// under the pattern's 1-bits only). Complemented colours are folded in.
+struct SpanPen {
+    uint8_t base;
+    bool solid;
+    uint8_t draw, back;
+    uint16_t pattern;
 };
 
-void fill_tile(Tile& t, uint16_t pattern, uint8_t draw, uint8_t back) {
-    for (int j = 0; j < 16; ++j) {
-        const bool bit = (pattern >> (15 - j)) & 1;
-        t.color[j] = t.color[j + 16] = bit ? draw : back;
-        t.mask[j] = t.mask[j + 16] = bit ? 0xFF : 0x00;
+// 256 pixels of a patterned run from a given phase: colours, and the mask
+// of the pixels a transparent run touches. 256 is a multiple of the
+// pattern's 16, so the same block serves every 256 pixels of the run.
+constexpr uint32_t kRunBlock = 256;
+struct PatternRun {
+    alignas(32) uint8_t color[kRunBlock];
+    alignas(32) uint8_t mask[kRunBlock];
+    uint32_t size;  // bytes made, a multiple of 16: no more than a run needs
+};
+
+static_assert(std::endian::native == std::endian::little, "pattern bytes are built in memory order");
+
+// Byte k (in memory order) of entry v is FFh where bit 7 - k of v is set:
+// eight pixels of a pattern byte, leftmost first.
+constexpr std::array<uint64_t, 256> kBitBytes = [] {
+    std::array<uint64_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v)
+        for (unsigned k = 0; k < 8; ++k)
+            if (v & (0x80u >> k)) t[v] |= uint64_t{0xFF} << (8 * k);
+    return t;
+}();
+
+void build_run(PatternRun& run, const SpanPen& pen, unsigned phase, uint32_t count) {
+    const uint16_t p = rotl(pen.pattern, phase);
+    const uint64_t spread = 0x0101010101010101ull;
+    const uint64_t m[2] = {kBitBytes[p >> 8], kBitBytes[p & 0xFF]};
+    const uint64_t draw = pen.draw * spread, back = pen.back * spread;
+    const uint64_t c[2] = {(draw & m[0]) | (back & ~m[0]), (draw & m[1]) | (back & ~m[1])};
+    run.size = std::min(kRunBlock, (count + 15) & ~15u);
+    for (uint32_t k = 0; k < run.size; k += 16) {
+        std::memcpy(run.mask + k, m, 16);
+        std::memcpy(run.color + k, c, 16);
     }
+}
+
+// The hot loops are compiled for AVX2 as well as for the baseline; the
+// loader picks the one the host runs (GNU indirect functions).
+#define QOX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+// out[i] = op(out[i]) for i < n: in fixed blocks of 32 and then of 8, which
+// the compiler vectorises at every optimisation level, then the last bytes.
+// Indices are size_t: 32-bit ones would wrap, which stops the vectoriser.
+template <class Op>
+[[gnu::always_inline]] inline void in_place(uint8_t* __restrict out, std::size_t n, Op op) {
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        uint8_t* __restrict block = out + i;
+        for (std::size_t j = 0; j < 32; ++j) block[j] = op(block[j]);
+    }
+    for (; i + 8 <= n; i += 8) {
+        uint8_t* __restrict block = out + i;
+        for (std::size_t j = 0; j < 8; ++j) block[j] = op(block[j]);
+    }
+    for (; i < n; ++i) out[i] = op(out[i]);
+}
+
+// The same with the old bytes read elsewhere: adapters whose read and write
+// windows are apart.
+template <class Op>
+[[gnu::always_inline]] inline void apart(uint8_t* out, const uint8_t* old, std::size_t n, Op op) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = op(old[i]);
 }
 
 template <class Op>
-inline void tiled(uint8_t* dst, const uint8_t* src, uint32_t count, const uint8_t* tile, unsigned phase, Op op) {
-    const uint8_t* t = tile + (phase & 15);
-    uint32_t i = 0;
-    for (; i + 16 <= count; i += 16)
-        for (int j = 0; j < 16; ++j) dst[i + j] = op(src[i + j], t[j]);
-    for (int j = 0; i < count; ++i, ++j) dst[i] = op(src[i], t[j]);
+[[gnu::always_inline]] inline void combine(uint8_t* out, const uint8_t* old, std::size_t n, Op op) {
+    if (out == old) in_place(out, n, op);
+    else apart(out, old, n, op);
 }
 
-// Writes count bytes from window offset w of the current bank.
-void write_piece(uint32_t w, uint32_t count, uint8_t mode, const Tile* tile, unsigned phase) {
-    uint8_t* dst = write_ptr() + w;
-    const uint8_t* src = read_ptr() + w;
-    if (!tile) {
-        const uint8_t color = mode >= 4 ? static_cast<uint8_t>(~rs.DrawColor) : rs.DrawColor;
-        switch (mode & 3) {
-            case 0: std::memset(dst, color, count); return;
-            case 1: for (uint32_t i = 0; i < count; ++i) dst[i] = src[i] ^ color; return;
-            case 2: for (uint32_t i = 0; i < count; ++i) dst[i] = src[i] | color; return;
-            default: for (uint32_t i = 0; i < count; ++i) dst[i] = src[i] & color; return;
-        }
+QOX_VECTOR_CLONES void solid_piece(uint8_t* out, const uint8_t* old, uint32_t n, uint8_t base, uint8_t c) {
+    switch (base) {
+        case 0: std::memset(out, c, n); return;
+        case 1: combine(out, old, n, [c](uint8_t o) { return static_cast<uint8_t>(o ^ c); }); return;
+        case 2: combine(out, old, n, [c](uint8_t o) { return static_cast<uint8_t>(o | c); }); return;
+        default: combine(out, old, n, [c](uint8_t o) { return static_cast<uint8_t>(o & c); }); return;
     }
-    if (mode == 8) {
-        const uint8_t* m = tile->mask + (phase & 15);
-        const uint8_t* c = tile->color + (phase & 15);
-        uint32_t i = 0;
-        for (; i + 16 <= count; i += 16)
-            for (int j = 0; j < 16; ++j)
-                dst[i + j] = static_cast<uint8_t>((src[i + j] & ~m[j]) | (c[j] & m[j]));
-        for (int j = 0; i < count; ++i, ++j) dst[i] = static_cast<uint8_t>((src[i] & ~m[j]) | (c[j] & m[j]));
+}
+
+// out[i] = op(out[i], color[i], mask[i]) for i < n (at most one pattern
+// block), in place, or with the old bytes read elsewhere.
+template <class Op>
+[[gnu::always_inline]] inline void blend_in_place(uint8_t* __restrict out, const uint8_t* __restrict color,
+                                                  const uint8_t* __restrict mask, std::size_t n, Op op) {
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        uint8_t* __restrict block = out + i;
+        const uint8_t* __restrict c = color + i;
+        const uint8_t* __restrict m = mask + i;
+        for (std::size_t j = 0; j < 32; ++j) block[j] = op(block[j], c[j], m[j]);
+    }
+    for (; i + 8 <= n; i += 8) {
+        uint8_t* __restrict block = out + i;
+        const uint8_t* __restrict c = color + i;
+        const uint8_t* __restrict m = mask + i;
+        for (std::size_t j = 0; j < 8; ++j) block[j] = op(block[j], c[j], m[j]);
+    }
+    for (; i < n; ++i) out[i] = op(out[i], color[i], mask[i]);
+}
+
+template <class Op>
+[[gnu::always_inline]] inline void blend(uint8_t* out, const uint8_t* old, const PatternRun& run, std::size_t n, Op op) {
+    if (out == old) {
+        blend_in_place(out, run.color, run.mask, n, op);
         return;
     }
-    switch (mode & 3) {
-        case 0:
-            tiled(dst, src, count, tile->color, phase, [](uint8_t, uint8_t c) { return c; });
-            return;
-        case 1:
-            tiled(dst, src, count, tile->color, phase, [](uint8_t o, uint8_t c) { return static_cast<uint8_t>(o ^ c); });
-            return;
-        case 2:
-            tiled(dst, src, count, tile->color, phase, [](uint8_t o, uint8_t c) { return static_cast<uint8_t>(o | c); });
-            return;
-        default:
-            tiled(dst, src, count, tile->color, phase, [](uint8_t o, uint8_t c) { return static_cast<uint8_t>(o & c); });
-            return;
+    for (std::size_t i = 0; i < n; ++i) out[i] = op(old[i], run.color[i], run.mask[i]);
+}
+
+// A patterned piece, one pattern block at a time.
+QOX_VECTOR_CLONES void pattern_piece(uint8_t* out, const uint8_t* old, uint32_t n, uint8_t base,
+                                     const PatternRun& run) {
+    using B = uint8_t;
+    while (n > 0) {
+        const uint32_t k = std::min(n, run.size);
+        switch (base) {
+            case 0: std::memcpy(out, run.color, k); break;
+            case 1: blend(out, old, run, k, [](B o, B c, B) { return B(o ^ c); }); break;
+            case 2: blend(out, old, run, k, [](B o, B c, B) { return B(o | c); }); break;
+            case 3: blend(out, old, run, k, [](B o, B c, B) { return B(o & c); }); break;
+            default: blend(out, old, run, k, [](B o, B c, B m) { return B((o & ~m) | (c & m)); }); break;
+        }
+        out += k;
+        old += k;
+        n -= k;
     }
+}
+
+// Writes count bytes from window offset w of the current bank; run is the
+// pattern block for this piece's phase (patterned pens only).
+inline void write_piece(uint32_t w, uint32_t count, const SpanPen& pen, const PatternRun* run) {
+    uint8_t* out = write_ptr() + w;
+    const uint8_t* old = read_ptr() + w;
+    if (pen.solid && pen.base == 0) std::memset(out, pen.draw, count);
+    else if (pen.solid) solid_piece(out, old, count, pen.base, pen.draw);
+    else pattern_piece(out, old, count, pen.base, *run);
+}
+
+// The pen of a run for write modes 0 to 8 (mode 8 solid with colour 0 is
+// excluded by the callers: it draws nothing).
+SpanPen span_pen(uint8_t mode, uint16_t pattern) {
+    SpanPen pen{};
+    pen.solid = pattern == kSolidPattern;
+    pen.pattern = pattern;
+    pen.draw = rs.DrawColor;
+    pen.back = rs.BackColor;
+    if (mode == 8) {
+        pen.base = pen.solid ? 0 : 8;
+        return pen;
+    }
+    pen.base = mode & 3;
+    if (mode >= 4) {
+        pen.draw = static_cast<uint8_t>(~pen.draw);
+        pen.back = static_cast<uint8_t>(~pen.back);
+    }
+    return pen;
+}
+
+// One row's visible bytes, count from linear offset, the first taking the
+// pattern bit at phase; split only at the bank boundary. prepared is the
+// pattern block for this phase when the caller has one.
+void write_row(uint32_t offset, uint32_t count, const SpanPen& pen, unsigned phase, const PatternRun* prepared) {
+    select_bank(offset);
+    const uint32_t w = offset & 0xFFFF;
+    PatternRun run;
+    if (!pen.solid && !prepared) {
+        build_run(run, pen, phase, count);
+        prepared = &run;
+    }
+    if (w + count <= kBankSize) {
+        write_piece(w, count, pen, prepared);
+        return;
+    }
+    const uint32_t first = kBankSize - w;
+    write_piece(w, first, pen, prepared);
+    NextBank();
+    if (!pen.solid) build_run(run, pen, phase + first, count - first);
+    write_piece(0, count - first, pen, &run);
 }
 
 }  // namespace
@@ -251,13 +390,33 @@ bool ClipLine(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2) {
     return false;
 }
 
+namespace {
+
+inline void plot(int x, int y, uint8_t color) {
+    if (!on_screen_x(x) || !on_screen_y(y)) return;
+    // The bank first: selecting it moves the window pointers.
+    const uint32_t w = select(linear(x, y));
+    if (rs.WriteMode == 0) {
+        write_ptr()[w] = color;  // copy mode, the common case
+        return;
+    }
+    if (rs.InvertColors) color = static_cast<uint8_t>(~color);
+    if (rs.BaseMode == 8) {
+        if (color != rs.BackColor) write_ptr()[w] = color;
+        return;
+    }
+    write_ptr()[w] = combine(rs.BaseMode, read_ptr()[w], color);
+}
+
+}  // namespace
+
 void PutPixel(int16_t x, int16_t y, uint8_t color) { PutPixelClip(x, y, color, rs.ViewClip); }
 
 void PutPixelClip(int16_t x, int16_t y, uint8_t color, bool clip) {
     if (clip && (x < 0 || y < 0)) return;
     const int ax = x + rs.ViewLeft, ay = y + rs.ViewTop;
     if (clip && (ax > rs.ViewRight || ay > rs.ViewBottom)) return;
-    PlotPixel(static_cast<int16_t>(ax), static_cast<int16_t>(ay), color);
+    plot(static_cast<int16_t>(ax), static_cast<int16_t>(ay), color);
 }
 
 uint8_t GetPixel(int16_t x, int16_t y) {
@@ -273,86 +432,155 @@ int32_t PixelOffset(int16_t x, int16_t y) {
     return int32_t{y} * video_mode_state().BytesPerLine + x;
 }
 
-void PlotPixel(int16_t x, int16_t y, uint8_t color) {
-    if (!on_screen_x(x) || !on_screen_y(y)) return;
-    const uint32_t w = select(linear(x, y));
-    if (rs.InvertColors) color = static_cast<uint8_t>(~color);
-    if (rs.BaseMode == 8) {
-        if (color != rs.BackColor) write_ptr()[w] = color;
-        return;
-    }
-    write_ptr()[w] = combine(rs.BaseMode, read_ptr()[w], color);
-}
+void PlotPixel(int16_t x, int16_t y, uint8_t color) { plot(x, y, color); }
 
-void HSpan(int16_t x1, int16_t x2, int16_t y) {
+namespace {
+
+// Every case of HSpan; the common one is handled in HSpan itself.
+[[gnu::noinline]] void hspan_general(int16_t x1, int16_t x2, int16_t y) {
     if (x1 > x2 || rs.WriteMode > 8) return;
     const bool solid = rs.PatternWord == kSolidPattern;
     const unsigned run = static_cast<unsigned>(x2 - x1 + 1);
-    int from = x1, to = x2;
-    if (!on_screen_y(y) || to < 0 || from > video_mode_state().LastColumn) {
+    const int last_column = vm().LastColumn;
+    if (!on_screen_y(y) || x2 < 0 || x1 > last_column) {
         if (!solid) rs.PatternWord = rotl(rs.PatternWord, run);
         return;
     }
-    from = std::max(from, 0);
-    to = std::min<int>(to, video_mode_state().LastColumn);
-    const uint8_t mode = rs.WriteMode;
-    if (solid && mode == 8 && rs.DrawColor == 0) return;
-
-    Tile tile;
-    const Tile* t = nullptr;
-    if (!solid) {
-        uint8_t draw = rs.DrawColor, back = rs.BackColor;
-        if (mode >= 4 && mode <= 7) {
-            draw = static_cast<uint8_t>(~draw);
-            back = static_cast<uint8_t>(~back);
-        }
-        fill_tile(tile, rs.PatternWord, draw, back);
-        t = &tile;
-    }
-    const unsigned skipped = static_cast<unsigned>(from - x1);
-    const uint32_t offset = linear(from, y);
-    const uint32_t w = select(offset);
-    const uint32_t count = static_cast<uint32_t>(to - from + 1);
-    // A solid transparent run is a plain copy (colour 0 was excluded above).
-    const uint8_t piece_mode = solid && mode == 8 ? 0 : mode;
-    if (w + count <= kBankSize) {
-        write_piece(w, count, piece_mode, t, skipped);
-    } else {
-        const uint32_t first = kBankSize - w;
-        write_piece(w, first, piece_mode, t, skipped);
-        NextBank();
-        write_piece(0, count - first, piece_mode, t, skipped + first);
+    const int from = std::max<int>(x1, 0), to = std::min<int>(x2, last_column);
+    if (!(solid && rs.WriteMode == 8 && rs.DrawColor == 0)) {
+        const SpanPen pen = span_pen(rs.WriteMode, rs.PatternWord);
+        const uint32_t offset = linear(from, y), w = offset & 0xFFFF;
+        const auto count = static_cast<uint32_t>(to - from + 1);
+        // A solid run inside the bank already selected: no pattern block,
+        // no switch.
+        if (pen.solid && (offset >> 16) == vm().CurrentBank && w + count <= kBankSize)
+            write_piece(w, count, pen, nullptr);
+        else
+            write_row(offset, count, pen, static_cast<unsigned>(from - x1), nullptr);
     }
     if (!solid) rs.PatternWord = rotl(rs.PatternWord, run);
 }
 
+}  // namespace
+
+void HSpan(int16_t x1, int16_t x2, int16_t y) {
+    // The common run, kept lean because it carries every fill: solid, modes
+    // 0 to 7, on the screen and inside the bank already selected.
+    const VideoModeState& mode = vm();
+    if (rs.PatternWord == kSolidPattern && rs.WriteMode < 8 && x1 >= 0 && x1 <= x2 && x2 <= mode.LastColumn &&
+        y >= 0 && y <= mode.LastRow) {
+        const uint32_t offset = linear(x1, y), w = offset & 0xFFFF;
+        const auto count = static_cast<uint32_t>(x2 - x1 + 1);
+        if ((offset >> 16) == mode.CurrentBank && w + count <= kBankSize) {
+            const uint8_t color = rs.WriteMode >= 4 ? static_cast<uint8_t>(~rs.DrawColor) : rs.DrawColor;
+            const uint8_t base = rs.WriteMode & 3;
+            if (base == 0) std::memset(write_ptr() + w, color, count);
+            else solid_piece(write_ptr() + w, read_ptr() + w, count, base, color);
+            return;
+        }
+    }
+    hspan_general(x1, x2, y);
+}
+
+void fill_rows(int16_t x1, int16_t x2, int16_t y1, int16_t y2, const uint8_t* row_patterns) {
+    if (y1 > y2) return;
+    const auto row_word = [&](int y) { return static_cast<uint16_t>(row_patterns[y & 7] * 0x0101); };
+    // PatternWord ends as the last row's HSpan would leave it.
+    uint16_t last = row_word(y2);
+    if (x1 <= x2 && rs.WriteMode <= 8 && last != kSolidPattern) last = rotl(last, static_cast<unsigned>(x2 - x1 + 1));
+    const int last_column = vm().LastColumn;
+    const int from = std::max<int>(x1, 0), to = std::min<int>(x2, last_column);
+    const int top = std::max<int>(y1, 0), bottom = std::min<int>(y2, vm().LastRow);
+    if (x1 <= x2 && rs.WriteMode <= 8 && from <= to) {
+        const auto phase = static_cast<unsigned>(from - x1);
+        const auto count = static_cast<uint32_t>(to - from + 1);
+        // The pens and pattern blocks of the eight pattern rows, made once.
+        SpanPen pens[8]{};
+        PatternRun runs[8];
+        bool skip[8]{};
+        for (int r = 0; r < 8 && r <= bottom - top; ++r) {
+            const int k = (top + r) & 7;
+            const uint16_t word = row_word(top + r);
+            skip[k] = word == kSolidPattern && rs.WriteMode == 8 && rs.DrawColor == 0;
+            pens[k] = span_pen(rs.WriteMode, word);
+            if (!pens[k].solid) build_run(runs[k], pens[k], phase, count);
+        }
+        const VideoModeState& mode = vm();
+        const uint32_t pitch = mode.BytesPerLine;
+        uint32_t offset = linear(from, top);
+        for (int y = top; y <= bottom; ++y, offset += pitch) {
+            const int k = y & 7;
+            if (skip[k]) continue;
+            const uint32_t w = offset & 0xFFFF;
+            // Most rows lie inside the bank already selected.
+            if ((offset >> 16) == mode.CurrentBank && w + count <= kBankSize)
+                write_piece(w, count, pens[k], &runs[k]);
+            else
+                write_row(offset, count, pens[k], phase, &runs[k]);
+        }
+    }
+    rs.PatternWord = last;
+}
+
+namespace {
+
+// A vertical run of n pixels from window offset w, by base mode (0 copy,
+// 1 XOR, 2 OR, 8 transparent copy, 3 for every other value: AND).
+template <uint8_t Base>
+void vertical_walk(uint32_t w, int n, uint32_t pitch, uint16_t pattern, uint8_t draw, uint8_t back) {
+    const bool solid = pattern == kSolidPattern;
+    while (n > 0) {
+        // The pixels up to the end of this bank, without a bank test each.
+        const int here = std::min<int>(n, static_cast<int>((kBankSize - 1 - w) / pitch) + 1);
+        uint8_t* out = write_ptr();
+        const uint8_t* old = read_ptr();
+        for (int i = 0; i < here; ++i, w += pitch) {
+            const bool bit = solid || (pattern & 0x8000);
+            if (!solid) pattern = rotl(pattern, 1);
+            const uint8_t c = bit ? draw : back;
+            if constexpr (Base == 8) {
+                if (bit) out[w] = c;
+            } else if constexpr (Base == 0) {
+                out[w] = c;
+            } else if constexpr (Base == 1) {
+                out[w] = old[w] ^ c;
+            } else if constexpr (Base == 2) {
+                out[w] = old[w] | c;
+            } else {
+                out[w] = old[w] & c;
+            }
+        }
+        n -= here;
+        if (n > 0) {
+            w -= kBankSize;
+            NextBank();
+        }
+    }
+}
+
+}  // namespace
+
 void VSpan(int16_t x, int16_t y1, int16_t y2) {
     if (y1 > y2 || !on_screen_x(x)) return;
     const int from = std::max<int>(y1, 0);
-    const int to = std::min<int>(y2, video_mode_state().LastRow);
+    const int to = std::min<int>(y2, vm().LastRow);
     if (from > to) return;
-    uint16_t pattern = rotl(rs.PatternWord, static_cast<unsigned>(from - y1));
+    const uint16_t pattern = rotl(rs.PatternWord, static_cast<unsigned>(from - y1));
     uint8_t draw = rs.DrawColor, back = rs.BackColor;
     if (rs.InvertColors) {
         draw = static_cast<uint8_t>(~draw);
         back = static_cast<uint8_t>(~back);
     }
-    const uint8_t base = rs.BaseMode;
-    const uint32_t pitch = video_mode_state().BytesPerLine;
-    uint32_t w = select(linear(x, from));
-    for (int y = from; y <= to; ++y) {
-        const bool bit = pattern & 0x8000;
-        pattern = rotl(pattern, 1);
-        if (base == 8) {
-            if (bit) write_ptr()[w] = draw;
-        } else {
-            write_ptr()[w] = combine(base, read_ptr()[w], bit ? draw : back);
-        }
-        w += pitch;
-        if (w >= kBankSize) {
-            w -= kBankSize;
-            NextBank();
-        }
+    const uint32_t offset = linear(x, from);
+    select_bank(offset);
+    const uint32_t w = offset & 0xFFFF, pitch = vm().BytesPerLine;
+    const int n = to - from + 1;
+    switch (rs.BaseMode) {
+        case 0: vertical_walk<0>(w, n, pitch, pattern, draw, back); break;
+        case 1: vertical_walk<1>(w, n, pitch, pattern, draw, back); break;
+        case 2: vertical_walk<2>(w, n, pitch, pattern, draw, back); break;
+        case 8: vertical_walk<8>(w, n, pitch, pattern, draw, back); break;
+        default: vertical_walk<3>(w, n, pitch, pattern, draw, back); break;
     }
 }
 

@@ -61,6 +61,11 @@ int32_t PixelOffset(int16_t x, int16_t y);
 void PlotPixel(int16_t x, int16_t y, uint8_t color);
 void HSpan(int16_t x1, int16_t x2, int16_t y);
 void VSpan(int16_t x, int16_t y1, int16_t y2);
+// HSpan (x1, x2, y) for every row y from y1 to y2, PatternWord being set
+// before each row to the byte row_patterns[y & 7] in both halves: a pattern
+// fill anchored to the screen's rows, with the same pixels, bank switches
+// and final PatternWord as that loop, in one call.
+void fill_rows(int16_t x1, int16_t x2, int16_t y1, int16_t y2, const uint8_t* row_patterns);
 
 void reset_raster_state();
 

@@ -33,7 +33,7 @@ QOX_PACKAGES=(
   imagemagick         # PCX interoperability tests: peers that write and read PCX
   netpbm
   python3-pil
-  liballegro4-dev     # the PCX benchmark's peer (load_pcx, save_pcx)
+  liballegro4-dev     # peer of the drawing, raster, text and PCX benchmarks
   libsdl2-dev         # the desktop backend, platform/host/sdl
   xvfb                # a virtual display for the desktop's end-to-end runs
   xdotool             # moves the mouse and types there (imagemagick's import
