@@ -1,0 +1,3 @@
+#include "demos/sinewave.h"
+
+int main() { return sinewave::run(); }
