@@ -1,38 +1,48 @@
 #!/usr/bin/env bash
-# Builds the release configuration and runs the main program in the current
-# directory, then says which pictures it wrote there.
+# Builds the release configuration and runs the main program: in a window
+# when there is a display, otherwise headless through a short demonstration
+# script that writes snapshots. The program runs in a directory of its own
+# (qox-run/ here, or QOX_RUN_DIR) that holds the theme, the font, the
+# wallpaper and the cursor pictures; files already there are kept, so a
+# theme.ini edited there stays.
 #
-#   bash scripts/run.sh [program arguments...]
+#   bash scripts/run.sh
 set -euo pipefail
 
 # The program to run, relative to build/.
-QOX_MAIN_PROGRAM="${QOX_MAIN_PROGRAM:-tools/showcase}"
+QOX_MAIN_PROGRAM="${QOX_MAIN_PROGRAM:-demos/sinewave}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+source "$here/setup.sh"
 qox_install_packages
 qox_build release
 
-program="$(qox_build_dir release)/$QOX_MAIN_PROGRAM"
+build="$(qox_build_dir release)"
+program="$build/$QOX_MAIN_PROGRAM"
 if [ ! -x "$program" ]; then
   echo "error: $program was not built" >&2
   exit 1
 fi
 
-stamp="$(mktemp)"
-trap 'rm -f "$stamp"' EXIT
-sleep 1  # file times have a resolution of a second on some file systems
-qox_log "running $QOX_MAIN_PROGRAM in $PWD"
-rc=0
-"$program" "$@" || rc=$?
+run_dir="${QOX_RUN_DIR:-$PWD/qox-run}"
+mkdir -p "$run_dir"
+for asset in "$build"/assets/*; do
+  [ -f "$asset" ] && cp -n "$asset" "$run_dir/"
+done
+cd "$run_dir"
 
-mapfile -t pictures < <(find "$PWD" -maxdepth 1 -type f \( -iname '*.png' -o -iname '*.pcx' \) -newer "$stamp" | sort)
-if [ ${#pictures[@]} -eq 0 ]; then
-  echo "no picture was written in $PWD"
+if [ -z "${QOX_SCRIPT:-}" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  qox_log "no display: running $QOX_MAIN_PROGRAM headless with $here/demo.script"
+  export QOX_BACKEND=headless QOX_SCRIPT="$here/demo.script"
 else
-  for p in "${pictures[@]}"; do
-    echo "picture: $p"
-  done
+  qox_log "running $QOX_MAIN_PROGRAM in $run_dir"
 fi
+rc=0
+"$program" || rc=$?
+
+for picture in "$run_dir"/demo-*.png; do
+  [ -f "$picture" ] && echo "picture: $picture"
+done
 if [ "$rc" -ne 0 ]; then
   echo "error: $QOX_MAIN_PROGRAM exited with code $rc" >&2
 fi
