@@ -197,6 +197,19 @@ QOX_VECTOR_CLONES void pattern_piece(uint8_t* out, const uint8_t* old, uint32_t 
     }
 }
 
+// rows solid runs of count bytes, pitch apart, all inside the current bank.
+QOX_VECTOR_CLONES void solid_rows(uint8_t* out, const uint8_t* old, uint32_t pitch, uint32_t rows, uint32_t count,
+                                  uint8_t base, uint8_t c) {
+    for (uint32_t r = 0; r < rows; ++r, out += pitch, old += pitch) {
+        switch (base) {
+            case 0: std::memset(out, c, count); break;
+            case 1: combine(out, old, count, [c](uint8_t o) { return static_cast<uint8_t>(o ^ c); }); break;
+            case 2: combine(out, old, count, [c](uint8_t o) { return static_cast<uint8_t>(o | c); }); break;
+            default: combine(out, old, count, [c](uint8_t o) { return static_cast<uint8_t>(o & c); }); break;
+        }
+    }
+}
+
 // Writes count bytes from window offset w of the current bank; run is the
 // pattern block for this piece's phase (patterned pens only).
 inline void write_piece(uint32_t w, uint32_t count, const SpanPen& pen, const PatternRun* run) {
@@ -508,6 +521,31 @@ void fill_rows(int16_t x1, int16_t x2, int16_t y1, int16_t y2, const uint8_t* ro
         const VideoModeState& mode = vm();
         const uint32_t pitch = mode.BytesPerLine;
         uint32_t offset = linear(from, top);
+        if (std::all_of(row_patterns, row_patterns + 8, [](uint8_t b) { return b == 0xFF; })) {
+            // A solid fill: the rows of each bank in one go.
+            if (skip[top & 7]) {
+                rs.PatternWord = last;
+                return;
+            }
+            const SpanPen& pen = pens[top & 7];
+            for (int y = top; y <= bottom;) {
+                const uint32_t w = offset & 0xFFFF;
+                if (w + count > kBankSize) {
+                    write_row(offset, count, pen, phase, nullptr);  // across the boundary
+                    ++y;
+                    offset += pitch;
+                    continue;
+                }
+                const uint32_t fit = (kBankSize - count - w) / pitch + 1;
+                const auto rows = std::min<uint32_t>(fit, static_cast<uint32_t>(bottom - y + 1));
+                select_bank(offset);
+                solid_rows(write_ptr() + w, read_ptr() + w, pitch, rows, count, pen.base, pen.draw);
+                y += static_cast<int>(rows);
+                offset += rows * pitch;
+            }
+            rs.PatternWord = last;
+            return;
+        }
         for (int y = top; y <= bottom; ++y, offset += pitch) {
             const int k = y & 7;
             if (skip[k]) continue;

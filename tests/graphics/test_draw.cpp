@@ -356,3 +356,55 @@ TEST_F(GraphicsTest, ClearScreenFillsTheWholeModeAndKeepsTheDrawState) {
     EXPECT_EQ(after.writeMode, before.writeMode);
     EXPECT_EQ(raster_state().PatternWord, kSolidPattern);
 }
+
+namespace {
+
+struct FillCase {
+    uint8_t color, pattern, mode;
+    Rect bar;
+};
+
+// Bars that cross bank boundaries inside rows and between rows, partly off
+// the screen, in every kind of write mode.
+const FillCase kFills[] = {
+    {7, 0, 0, {100, 90, 300, 300}},   {0x5A, 0, 1, {0, 0, 799, 599}},  {3, 7, 2, {250, 70, 420, 95}},
+    {0x0F, 9, 3, {-20, 75, 90, 200}}, {9, 4, 5, {300, 160, 900, 170}}, {6, 11, 8, {60, 0, 700, 120}},
+    {0, 0, 8, {10, 10, 50, 50}},      {2, 12, 6, {700, 500, 820, 640}}, {0xC3, 13, 7, {1, 1, 798, 598}},
+    {4, 0, 9, {0, 0, 799, 599}},
+};
+
+}  // namespace
+
+// A fill is one HSpan per row with that row's pattern byte: the same pixels
+// and the same PatternWord afterwards as that loop, under every window layout.
+TEST_F(GraphicsTest, FillsMatchOneHSpanPerRowUnderEveryLayout) {
+    open(1, 5);
+    std::vector<uint16_t> patterns_after;
+    for (const FillCase& f : kFills) {
+        SetFillStyle(f.color, f.pattern, f.mode);
+        int16_t x1 = f.bar.x1, y1 = f.bar.y1, x2 = f.bar.x2, y2 = f.bar.y2;
+        ASSERT_TRUE(ClipRect(x1, y1, x2, y2));
+        for (int y = y1; y <= y2; ++y) {
+            SetPatternWord(static_cast<uint16_t>(FillPatterns[f.pattern][y & 7] * 0x0101));
+            HSpan(x1, x2, static_cast<int16_t>(y));
+        }
+        patterns_after.push_back(raster_state().PatternWord);
+    }
+    const std::vector<uint8_t> reference = screen();
+
+    const platform::AdapterConfig layouts[] = {{}, platform::AdapterConfig::split(), platform::AdapterConfig::half(),
+                                               platform::AdapterConfig::single(true, 4)};
+    for (const auto& layout : layouts) {
+        platform::MachineConfig config;
+        config.adapter = layout;
+        reset(config);
+        open(1, 5);
+        std::size_t i = 0;
+        for (const FillCase& f : kFills) {
+            SetFillStyle(f.color, f.pattern, f.mode);
+            Bar(f.bar.x1, f.bar.y1, f.bar.x2, f.bar.y2);
+            EXPECT_EQ(raster_state().PatternWord, patterns_after[i++]) << int(f.pattern) << " mode " << int(f.mode);
+        }
+        ASSERT_EQ(screen(), reference) << "granularity " << layout.granularity_kb;
+    }
+}
