@@ -112,8 +112,14 @@ void ApplyMouseMotion() {
     ms.DeltaY = 0;
     ms.MotionPending = false;
     platform::enable_interrupts();
-    ms.CursorX = clamp16(ms.CursorX, ms.LimitMinX, ms.LimitMaxX);
-    ms.CursorY = clamp16(ms.CursorY, ms.LimitMinY, ms.LimitMaxY);
+    const int16_t x = clamp16(ms.CursorX, ms.LimitMinX, ms.LimitMaxX);
+    const int16_t y = clamp16(ms.CursorY, ms.LimitMinY, ms.LimitMaxY);
+    // Motion past a limit is lost: the host pointer comes back with the
+    // cursor, so that hand and cursor stay together.
+    const bool clamped = x != ms.CursorX || y != ms.CursorY;
+    ms.CursorX = x;
+    ms.CursorY = y;
+    if (clamped) platform::host::backend().pointer_placed(x, y);
 }
 
 void DrawCursor() {

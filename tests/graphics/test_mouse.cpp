@@ -137,6 +137,10 @@ TEST_F(MouseTest, LimitsClampWithoutRememberingTheExcess) {
     hand_moves(-50, 0);
     PollMouse();
     EXPECT_EQ(ms.CursorX, 20);
+    // The host pointer is told, so that the hand comes back with the cursor.
+    auto& host = dynamic_cast<platform::host::HeadlessBackend&>(platform::host::backend());
+    EXPECT_EQ(host.pointer_x(), 20);
+    EXPECT_EQ(host.pointer_y(), 30);
     hand_moves(5, 0);
     PollMouse();
     EXPECT_EQ(ms.CursorX, 25);  // the 40 pixels beyond the limit are gone
