@@ -463,3 +463,18 @@ TEST_F(GraphicsTest, PutImageAndFreeDrawsThenReleases) {
     EXPECT_EQ(pixel(11, 10), 4);
     PutImageAndFree(image, 10, 10, ModeCopy);  // nil: nothing happens
 }
+
+TEST_F(GraphicsTest, PutImageIsCutToTheViewportOnEverySide) {
+    open(0);
+    ImageBlock* image = NewImage(30, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) image->Pixels()[y * 30 + x] = picture(x, y);
+    SetViewport(100, 100, 119, 114, true);
+    PutImage(-10, -5, image, ModeCopy);  // covers 90..119 x 95..124
+    for (int y = 90; y < 130; ++y)
+        for (int x = 85; x < 125; ++x) {
+            const bool inside = x >= 100 && x <= 119 && y >= 100 && y <= 114;
+            ASSERT_EQ(pixel(x, y), inside ? picture(x - 90, y - 95) : 0) << x << "," << y;
+        }
+    FreeImage(image);
+}
