@@ -66,6 +66,38 @@ Rect visible_part(int x1, int y1, int x2, int y2) {
 
 int32_t linear(int x, int y) { return static_cast<int32_t>(y) * video_mode_state().BytesPerLine + x; }
 
+// memmove for the short rows of cursors, text and small blocks, where the
+// call into the C library costs more than the bytes: every load happens
+// before any store, so overlapping ranges are safe as with memmove.
+[[gnu::always_inline]] inline void move_bytes(uint8_t* to, const uint8_t* from, std::size_t n) {
+    if (n > 32) {
+        std::memmove(to, from, n);
+    } else if (n >= 16) {
+        uint8_t head[16], tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + n - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + n - 16, tail, 16);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        const uint8_t a = from[0], b = from[n / 2], c = from[n - 1];
+        to[0] = a;
+        to[n / 2] = b;
+        to[n - 1] = c;
+    }
+}
+
 // The span loops are compiled for AVX2 as well as for the baseline; the
 // loader picks the one the host runs (GNU indirect functions).
 #define QOX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
@@ -81,6 +113,12 @@ template <class Op>
         const uint8_t* __restrict from = source + i;
         uint8_t* __restrict to = out + i;
         for (std::size_t j = 0; j < 32; ++j) to[j] = op(from[j], to[j]);
+    }
+    // Short rows (a cursor is 16 wide) in fixed blocks too, not byte by byte.
+    for (; i + 16 <= n; i += 16) {
+        const uint8_t* __restrict from = source + i;
+        uint8_t* __restrict to = out + i;
+        for (std::size_t j = 0; j < 16; ++j) to[j] = op(from[j], to[j]);
     }
     for (; i < n; ++i) out[i] = op(source[i], out[i]);
 }
@@ -106,7 +144,7 @@ template <class Op>
 QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, uint8_t* out, uint32_t n, uint8_t mode) {
     using B = uint8_t;
     switch (mode) {
-        case ModeCopy: std::memmove(out, source, n); return;
+        case ModeCopy: move_bytes(out, source, n); return;
         case ModeXor: combine(source, old, out, n, [](B s, B d) { return B(d ^ s); }); return;
         case ModeOr: combine(source, old, out, n, [](B s, B d) { return B(d | s); }); return;
         case ModeAnd: combine(source, old, out, n, [](B s, B d) { return B(d & s); }); return;
@@ -135,7 +173,7 @@ void put_rows(const uint8_t* source, int source_pitch, uint32_t width, int x, in
             continue;
         }
         const platform::VideoWindow& window = platform::video_window();
-        if (mode == ModeCopy) std::memcpy(window.write + w, source, width);
+        if (mode == ModeCopy) move_bytes(window.write + w, source, width);
         else combine_span(source, window.read + w, window.write + w, width, mode);
     }
 }
@@ -146,7 +184,7 @@ void get_rows(uint8_t* dest, uint32_t width, int x, int y, int rows) {
     for (int r = 0; r < rows; ++r, at += vm.BytesPerLine, dest += width) {
         const uint32_t w = at & 0xFFFF;
         if ((at >> 16) != vm.CurrentBank || w + width > kBankSize) ReadScreenSpan(static_cast<int32_t>(at), width, dest);
-        else std::memcpy(dest, platform::video_window().read + w, width);
+        else move_bytes(dest, platform::video_window().read + w, width);
     }
 }
 
@@ -279,7 +317,7 @@ void CropImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y,
     uint8_t* d = dest->Pixels();
     // Forward row moves are safe in place: each source row lies at or after
     // the packed row it becomes.
-    for (int row = 0; row < h; ++row, s += source_width, d += w) std::memmove(d, s, static_cast<std::size_t>(w));
+    for (int row = 0; row < h; ++row, s += source_width, d += w) move_bytes(d, s, static_cast<std::size_t>(w));
 }
 
 void SpanOp(const uint8_t* source, uint8_t* dest, uint32_t n, uint8_t mode) {
@@ -301,7 +339,7 @@ void WriteScreenSpan(const uint8_t* source, uint32_t n, int32_t address, uint8_t
         SelectBank(static_cast<uint8_t>(at >> 16));
         const platform::VideoWindow& window = platform::video_window();
         if (mode == ModeCopy)
-            std::memcpy(window.write + offset, source, piece);
+            move_bytes(window.write + offset, source, piece);
         else
             combine_span(source, window.read + offset, window.write + offset, piece, mode);
         source += piece;
@@ -324,7 +362,7 @@ void ReadScreenSpan(int32_t address, uint32_t n, uint8_t* dest) {
         const auto offset = static_cast<uint32_t>(at & 0xFFFF);
         const auto piece = static_cast<uint32_t>(std::min({end - at, limit - at, int64_t{kBankSize - offset}}));
         SelectBank(static_cast<uint8_t>(at >> 16));
-        std::memcpy(dest, platform::video_window().read + offset, piece);
+        move_bytes(dest, platform::video_window().read + offset, piece);
         dest += piece;
         at += piece;
     }

@@ -155,14 +155,15 @@ void UpdateCursor() {
         if (2 * w > uw && 2 * h > uh) {
             // The places overlap: one screen read and one write of the union.
             ++ms.CombinedRedraws;
-            ImageBlock* u = GetImage(ux, uy, static_cast<int16_t>(uw), static_cast<int16_t>(uh));
+            ImageBlock* u = ms.UnionImage;
             if (u) {
+                CaptureImage(ux, uy, static_cast<int16_t>(ux + uw - 1), static_cast<int16_t>(uy + uh - 1), u);
                 BlitImage(u, ms.SaveUnder, old_off_x, old_off_y, ModeCopy);
                 CropImage(ms.SaveUnder, u, new_off_x, new_off_y, static_cast<int16_t>(w), static_cast<int16_t>(h));
                 if (new_y >= 0 && old_y < 0) ms.SaveUnder->ClipY = 0;
                 if (new_x >= 0 && old_x < 0) ms.SaveUnder->ClipX = 0;
                 BlitImage(u, ms.CursorImage, new_off_x, new_off_y, ModeTransparent);
-                PutImageAndFree(u, ux, uy, ModeCopy);
+                PutImage(ux, uy, u, ModeCopy);
             }
         } else {
             ++ms.SeparateRedraws;
@@ -272,7 +273,11 @@ void SelectCursorShape() {
     const uint8_t slot = ms.CursorShape < kCursorSlots ? ms.CursorShape : 0;
     ms.CursorImage = ms.ShapeSlot[slot] ? ms.ShapeSlot[slot] : ms.ShapeSlot[0];
     FreeImage(ms.SaveUnder);
-    if (ms.CursorImage) ms.SaveUnder = NewImage(ms.CursorImage->Width, ms.CursorImage->Height);
+    FreeImage(ms.UnionImage);
+    if (!ms.CursorImage) return;
+    const int16_t w = ms.CursorImage->Width, h = ms.CursorImage->Height;
+    ms.SaveUnder = NewImage(w, h);
+    ms.UnionImage = NewImage(static_cast<int16_t>(2 * w - 1), static_cast<int16_t>(2 * h - 1));
 }
 
 void SetCursorShapes(int16_t hot_x, int16_t hot_y, const char* name0, const char* name1, const char* name2) {
@@ -310,6 +315,7 @@ void ReloadCursorShapes() {
 void FreeCursorImages() {
     for (ImageBlock*& slot : ms.ShapeSlot) FreeImage(slot);
     FreeImage(ms.SaveUnder);
+    FreeImage(ms.UnionImage);
     ms.CursorImage = nullptr;
 }
 

@@ -40,6 +40,9 @@ struct MouseState {
     uint8_t CursorShape = 0;
     ImageBlock* CursorImage = nullptr;
     ImageBlock* SaveUnder = nullptr;
+    // Room for the union of two overlapping places, kept with the
+    // save-under so that a short move allocates nothing.
+    ImageBlock* UnionImage = nullptr;
     bool CursorReloadPending = true;
     double MouseRelX = 0.5, MouseRelY = 0.5;
     uint16_t SavedEventMask = 0;
