@@ -5,8 +5,9 @@
 #   bash scripts/with-xvfb.sh [--screen WxHxD] command [args...]
 #   source scripts/with-xvfb.sh      (defines qox_xvfb_start / qox_xvfb_stop)
 #
-# The display number is the first free one from 90 up; DISPLAY is set for
-# the command, and QOX_XVFB_PID names the server (for measuring its CPU).
+# The server takes a free display number itself (-displayfd); DISPLAY is
+# set for the command, and QOX_XVFB_PID names the server (for measuring
+# its CPU).
 # Needs Xvfb (Debian: xvfb; scripts/setup.sh installs it).
 
 QOX_XVFB_SCREEN="${QOX_XVFB_SCREEN:-2560x1600x24}"
@@ -18,33 +19,43 @@ qox_xvfb_start() {
     echo "error: Xvfb is not installed (apt-get install xvfb)" >&2
     return 1
   fi
-  local n
-  for n in $(seq 90 189); do
-    # A lock file or socket means the number is taken, even by a server
-    # that is just starting.
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "$QOX_XVFB_SCREEN" -nolisten tcp -noreset >/dev/null 2>&1 &
-    QOX_XVFB_PID=$!
-    local i
-    for i in $(seq 1 100); do
-      if [ -S "/tmp/.X11-unix/X$n" ]; then
-        export DISPLAY=":$n" QOX_XVFB_PID
-        return 0
-      fi
-      # Lost the race for this number to another server: try the next.
-      kill -0 "$QOX_XVFB_PID" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill "$QOX_XVFB_PID" 2>/dev/null
-    wait "$QOX_XVFB_PID" 2>/dev/null
+  local number_file
+  number_file="$(mktemp "${TMPDIR:-/tmp}/qox-xvfb.XXXXXX")" || return 1
+  # The server picks the number itself and writes it to fd 3 once it
+  # accepts clients, so servers started at the same moment (parallel tests)
+  # never end up sharing one.
+  Xvfb -displayfd 3 -screen 0 "$QOX_XVFB_SCREEN" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
+  QOX_XVFB_PID=$!
+  local _ n=""
+  for _ in $(seq 1 200); do
+    # The number is complete with its newline.
+    if [ "$(wc -l <"$number_file")" -ge 1 ]; then
+      n="$(head -n 1 "$number_file")"
+      break
+    fi
+    kill -0 "$QOX_XVFB_PID" 2>/dev/null || break
+    sleep 0.05
   done
-  echo "error: no free X display between :90 and :189, or Xvfb does not start" >&2
+  rm -f "$number_file"
+  if [[ "$n" =~ ^[0-9]+$ ]]; then
+    export DISPLAY=":$n" QOX_XVFB_PID
+    return 0
+  fi
+  qox_xvfb_stop
+  echo "error: Xvfb did not start, or gave no display number within 10 s" >&2
   return 1
 }
 
+# Stops the server, forcibly if it has not gone within 5 s.
 qox_xvfb_stop() {
   if [ -n "${QOX_XVFB_PID:-}" ]; then
     kill "$QOX_XVFB_PID" 2>/dev/null
+    local _
+    for _ in $(seq 1 100); do
+      kill -0 "$QOX_XVFB_PID" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$QOX_XVFB_PID" 2>/dev/null
     wait "$QOX_XVFB_PID" 2>/dev/null
     unset QOX_XVFB_PID
   fi
