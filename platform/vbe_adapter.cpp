@@ -299,8 +299,8 @@ bool contiguous(const std::array<int64_t, 16>& map, std::size_t memory_size) {
 }
 }  // namespace
 
-uint8_t* VbeAdapter::attach(const PageMap& map, std::vector<uint8_t>& bounce, bool fill) {
-    if (contiguous(map, memory_.size())) return memory_.data() + map[0];
+uint8_t* VbeAdapter::attach(const PageMap& map, std::vector<uint8_t>& bounce, bool fill, bool force) {
+    if (!force && contiguous(map, memory_.size())) return memory_.data() + map[0];
     for (int page = 0; page < kPages; ++page) {
         uint8_t* dst = bounce.data() + page * kPageSize;
         std::memset(dst, fill ? kOpenBus : 0, kPageSize);
@@ -334,6 +334,19 @@ uint8_t* VbeAdapter::direct(int window) {
 }
 
 void VbeAdapter::remap() {
+    if (config_.guarded_windows) {
+        read_map_ = page_map(false);
+        write_map_ = page_map(true);
+        if (read_map_ == write_map_) {
+            // One copy for both, so that a pixel written reads back at once.
+            window_.read = window_.write = attach(write_map_, write_bounce_, true, true);
+        } else {
+            window_.read = attach(read_map_, read_bounce_, true, true);
+            window_.write = attach(write_map_, write_bounce_, false, true);
+        }
+        write_bounced_ = true;
+        return;
+    }
     // Most layouts map the aperture straight into video memory: no page map.
     uint8_t* read = direct(whole_read_window_);
     uint8_t* write = direct(whole_write_window_);

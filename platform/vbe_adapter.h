@@ -50,6 +50,10 @@ struct AdapterConfig {
     bool mode_set_fails = false;
     bool state_functions = true;
     uint32_t memory_kb = 2048;
+    // For tests: the CPU always works on 64 KB copies of the windows (see
+    // VbeAdapter), so that an access past the end of a window is an overrun
+    // the address sanitizer reports instead of landing in the next bank.
+    bool guarded_windows = false;
     std::vector<VbeModeInfo> modes{{0x101, 640, 480},   {0x103, 800, 600},
                                    {0x105, 1024, 768},  {0x124, 1152, 864},
                                    {0x107, 1280, 1024}, {0x120, 1600, 1200}};
@@ -123,7 +127,7 @@ private:
     static constexpr uint32_t kPageSize = 4096;
     using PageMap = std::array<int64_t, kPages>;
     PageMap page_map(bool for_write) const;
-    uint8_t* attach(const PageMap& map, std::vector<uint8_t>& bounce, bool fill);
+    uint8_t* attach(const PageMap& map, std::vector<uint8_t>& bounce, bool fill, bool force = false);
     int whole_aperture_window(bool for_write) const;
     uint8_t* direct(int window);
 

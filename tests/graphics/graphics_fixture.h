@@ -47,7 +47,10 @@ protected:
         test_pcx::write(name, w, h, test_pcx::cursor_pixels(w, h, body));
     }
 
-    void reset(const platform::MachineConfig& config) {
+    // Windows are guarded unless a test says otherwise: a raster writer that
+    // runs past the end of the 64 KB window is then caught by ASan.
+    void reset(platform::MachineConfig config, bool guarded = true) {
+        config.adapter.guarded_windows = guarded;
         platform::reset_machine(config);
         platform::host::set_backend(std::make_unique<platform::host::HeadlessBackend>());
         platform::reset_runtime();

@@ -271,6 +271,7 @@ TEST_F(GraphicsTest, RasterWritersStayOnTheScreen) {
 }
 
 TEST_F(GraphicsTest, AWindowPastTheEndOfVideoMemoryReadsFixedAndDropsWrites) {
+    reset({}, false);
     open(0);
     SelectBank(200);  // far beyond 2 MB
     platform::video_window().write[10] = 77;
