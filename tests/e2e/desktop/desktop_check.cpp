@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/desktop/sinewave_screen.h"
+#include "tests/e2e/sinewave_screen.h"
 
 #ifdef QOX_HAVE_XFIXES
 #include <X11/Xlib.h>

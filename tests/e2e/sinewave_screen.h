@@ -1,7 +1,7 @@
 #pragma once
 // The sinewave screen computed from the drawing rules, the theme, the
-// wallpaper and BITMAPS.FNT, as a 640 x 480 grid of palette indices: the
-// same rules as the headless end-to-end test's, for the desktop run.
+// wallpaper and BITMAPS.FNT, as a 640 x 480 grid of palette indices, for
+// the headless end-to-end test and the desktop run.
 
 #include <cmath>
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,24 @@ public:
             (x_major ? x : y) += x_major ? sx : sy;
             set(x, y, c);
         }
+    }
+
+    // Mismatches with a snap of the mode, the first few spelt out; empty
+    // when every given pixel matches.
+    std::string compare(const vesa256::pcx::Picture& snap) const {
+        if (snap.width != kScreenW || snap.height != kScreenH)
+            return "snap is " + std::to_string(snap.width) + " x " + std::to_string(snap.height);
+        std::ostringstream out;
+        int wrong = 0;
+        for (int y = 0; y < kScreenH; ++y)
+            for (int x = 0; x < kScreenW; ++x) {
+                const int want = at(x, y);
+                const int got = snap.pixels[static_cast<std::size_t>(y * kScreenW + x)];
+                if (want < 0 || want == got) continue;
+                if (++wrong <= 12) out << " (" << x << "," << y << ") is " << got << ", not " << want << ";";
+            }
+        if (wrong == 0) return {};
+        return std::to_string(wrong) + " pixels differ:" + out.str();
     }
 
 private:
