@@ -1,8 +1,9 @@
 #pragma once
-// The benchmark peer: Allegro 4 drawing on 8-bit memory bitmaps, headless.
-// Allegro's headers define macros that clash with ours, so they stay inside
+// The benchmarks' peer: Allegro 4, started headless, drawing, writing text
+// and loading and saving PCX files on 8-bit memory bitmaps. Allegro's
+// headers define macros that clash with ours, so they stay inside
 // allegro_peer.cpp; this interface is plain C++. Without Allegro at build
-// time, available() is false and every drawing call does nothing.
+// time, available() is false and every call does nothing (or fails).
 
 #include <cstdint>
 
@@ -10,8 +11,9 @@ namespace allegro_peer {
 
 struct Bitmap;
 
-// Starts Allegro with no system driver and 8-bit colour, once. False when
-// the build has no Allegro or it would not start.
+// Starts Allegro with no system driver, 8-bit colour and no colour
+// conversion (so load_pcx gives 8-bit bitmaps as the file has them), once.
+// False when the build has no Allegro or it would not start.
 bool available();
 // Why the peer is missing, for the benchmark's label.
 const char* missing_reason();
@@ -38,5 +40,23 @@ void blit(Bitmap* source, Bitmap* dest, int source_x, int source_y, int dest_x, 
 // Like blit, but source pixels of colour 0 leave the destination alone.
 void masked_blit(Bitmap* source, Bitmap* dest, int source_x, int source_y, int dest_x, int dest_y, int width,
                  int height);
+
+// textout_ex with the built-in font: ink in color; background -1 leaves the
+// other pixels of the cells alone, any other value fills them.
+void textout(Bitmap* bitmap, const char* text, int x, int y, int color, int background);
+// The built-in font's glyph size, 0 x 0 without Allegro.
+int glyph_width();
+int glyph_height();
+
+// load_pcx of the file into a new memory bitmap, which is then destroyed.
+// False when Allegro cannot load it.
+bool load_pcx(const char* path);
+
+// An 8-bit memory bitmap with a palette, to be saved with save_pcx().
+struct Picture;
+Picture* make_picture(const uint8_t* pixels, int width, int height, const uint8_t* palette);
+void free_picture(Picture* picture);
+// save_pcx of the picture; false when Allegro fails.
+bool save_pcx(const char* path, const Picture* picture);
 
 }  // namespace allegro_peer

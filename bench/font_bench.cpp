@@ -5,7 +5,7 @@
 // in a host buffer as large as the screen), the least that putting those
 // pixels anywhere can cost. Peer: Allegro 4's textout_ex with its built-in
 // 8 x 8 font on an 8-bit memory bitmap of the same size, the same text and
-// colours (allegro_text_peer.h), when the build has it. Allegro draws fixed
+// colours (allegro_peer.h), when the build has it. Allegro draws fixed
 // cells only, so proportional text is compared with its fixed text.
 
 #include <unistd.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/allegro_text_peer.h"
+#include "bench/allegro_peer.h"
 #include "bench/harness.h"
 #include "graphics/font.h"
 #include "graphics/vesa256.h"
@@ -124,19 +124,19 @@ void BM_DrawText(benchmark::State& state, Case c) {
 
     const std::size_t calls = 16;
     const std::size_t bytes = static_cast<std::size_t>(width) * 8;
-    if (allegro_text_peer::available()) {
-        allegro_text_peer::Bitmap* bitmap = allegro_text_peer::create_bitmap(kWidth, kHeight);
-        if (allegro_text_peer::glyph_width() != 8 || allegro_text_peer::glyph_height() != 8) std::abort();
+    if (allegro_peer::available()) {
+        allegro_peer::Bitmap* bitmap = allegro_peer::create_bitmap(kWidth, kHeight);
+        if (allegro_peer::glyph_width() != 8 || allegro_peer::glyph_height() != 8) std::abort();
         int peer_y = 0;
         auto peer = [&] {
-            allegro_text_peer::textout(bitmap, text.c_str(), 0, peer_y, 15, c.transparent ? -1 : background);
+            allegro_peer::textout(bitmap, text.c_str(), 0, peer_y, 15, c.transparent ? -1 : background);
             peer_y = (peer_y + 8) % (kHeight - 8);
         };
         qox_bench::measure(state, op, limit, peer, bytes, calls);
-        allegro_text_peer::destroy_bitmap(bitmap);
+        allegro_peer::destroy_bitmap(bitmap);
     } else {
         qox_bench::measure_against_limit(state, op, limit, bytes, calls);
-        state.SetLabel(allegro_text_peer::missing_reason());
+        state.SetLabel(allegro_peer::missing_reason());
     }
     if (state.counters.count("op_ns") && state.counters["op_ns"].value > 0)
         state.counters["chars_per_second"] = c.length / (state.counters["op_ns"].value * 1e-9);

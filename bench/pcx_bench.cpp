@@ -7,7 +7,7 @@
 // Limit: memcpy of the picture's bytes between host buffers, the least that
 // putting those pixels anywhere costs. Peer: Allegro 4's load_pcx and
 // save_pcx of the same files into and from an 8-bit memory bitmap
-// (allegro_pcx_peer.h), when the build has Allegro.
+// (allegro_peer.h), when the build has Allegro.
 //
 // LoadPcxImage: a whole 1024 x 768 picture is far too large for an image
 // block (65510 pixels at most), so it loads each picture's top 63 rows,
@@ -26,14 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/allegro_peer.h"
 #include "bench/harness.h"
 #include "graphics/vesa256.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
-
-#ifdef QOX_HAVE_ALLEGRO_PCX
-#include "bench/allegro_pcx_peer.h"
-#endif
 
 namespace {
 
@@ -134,23 +131,13 @@ struct LimitBuffers {
     }
 };
 
-bool peer_ready() {
-#ifdef QOX_HAVE_ALLEGRO_PCX
-    return allegro_pcx_peer::start();
-#else
-    return false;
-#endif
-}
-
-constexpr const char* kNoPeer = "no peer: Allegro 4 not found at build time";
-
 template <class Op, class Limit, class Peer>
 void run(benchmark::State& state, Op op, Limit limit, Peer peer, std::size_t bytes) {
-    if (peer_ready()) {
+    if (allegro_peer::available()) {
         qox_bench::measure(state, op, limit, peer, bytes);
     } else {
         qox_bench::measure_against_limit(state, op, limit, bytes);
-        state.SetLabel(kNoPeer);
+        state.SetLabel(allegro_peer::missing_reason());
     }
 }
 
@@ -167,9 +154,7 @@ void BM_LoadPcx(benchmark::State& state) {
     auto op = [&] { LoadPcx(file.c_str(), 0, 0, ModeCopy, true, false, false); };
     auto copy = [&] { limit.copy(kPixels); };
     auto peer = [&] {
-#ifdef QOX_HAVE_ALLEGRO_PCX
-        if (!allegro_pcx_peer::load(file.c_str())) std::abort();
-#endif
+        if (!allegro_peer::load_pcx(file.c_str())) std::abort();
     };
     run(state, op, copy, peer, kPixels);
 }
@@ -188,9 +173,7 @@ void BM_LoadPcxImage(benchmark::State& state) {
     };
     auto copy = [&] { limit.copy(kBytes); };
     auto peer = [&] {
-#ifdef QOX_HAVE_ALLEGRO_PCX
-        if (!allegro_pcx_peer::load(file.c_str())) std::abort();
-#endif
+        if (!allegro_peer::load_pcx(file.c_str())) std::abort();
     };
     run(state, op, copy, peer, kBytes);
 }
@@ -202,25 +185,17 @@ void BM_SavePcx(benchmark::State& state) {
     LoadPcx(files().path(picture_name(state, false)).c_str(), 0, 0, ModeCopy, true, true, false);
     const std::string ours = files().path("saved.pcx"), theirs = files().path("saved_by_peer.pcx");
     LimitBuffers limit;
-#ifdef QOX_HAVE_ALLEGRO_PCX
-    allegro_pcx_peer::Picture* picture = nullptr;
-    if (peer_ready())
-        picture = allegro_pcx_peer::make_picture(files().pixels(is_photo).data(), kWidth, kHeight,
-                                                 files().palette.data());
-#else
-    (void)is_photo;
-#endif
+    allegro_peer::Picture* picture = nullptr;
+    if (allegro_peer::available())
+        picture = allegro_peer::make_picture(files().pixels(is_photo).data(), kWidth, kHeight,
+                                             files().palette.data());
     auto op = [&] { SavePcx(ours.c_str(), 0, 0, kWidth, kHeight); };
     auto copy = [&] { limit.copy(kPixels); };
     auto peer = [&] {
-#ifdef QOX_HAVE_ALLEGRO_PCX
-        if (!picture || !allegro_pcx_peer::save(theirs.c_str(), picture)) std::abort();
-#endif
+        if (!picture || !allegro_peer::save_pcx(theirs.c_str(), picture)) std::abort();
     };
     run(state, op, copy, peer, kPixels);
-#ifdef QOX_HAVE_ALLEGRO_PCX
-    allegro_pcx_peer::free_picture(picture);
-#endif
+    allegro_peer::free_picture(picture);
 }
 QOX_BENCHMARK(BM_SavePcx)->ArgName("photo")->Arg(1)->Arg(0);
 
