@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/allegro_peer.h"
+#include "bench/bench_screen.h"
 #include "bench/harness.h"
 #include "graphics/draw.h"
 #include "graphics/image.h"
@@ -29,27 +30,12 @@ namespace {
 
 using namespace vesa256;
 
-constexpr int kWidth = 640, kHeight = 480;
+using qox_bench::host_screen;
+using qox_bench::opaque;
 
-void open_screen() {
-    // No mouse: the benchmarks draw, and the cursor shapes are files.
-    platform::MachineConfig config;
-    config.mouse_present = false;
-    platform::reset_machine(config);
-    platform::heap::reset();
-    reset_state();
-    if (!OpenGraphics(0, 0)) std::abort();
-}
+constexpr int kWidth = qox_bench::kScreenWidth, kHeight = qox_bench::kScreenHeight;
 
-// The host screen of the limits, escaped so that its stores are kept.
-std::vector<uint8_t>& host_screen() {
-    static std::vector<uint8_t> screen = [] {
-        std::vector<uint8_t> s(std::size_t{kWidth} * kHeight);
-        benchmark::DoNotOptimize(s.data());
-        return s;
-    }();
-    return screen;
-}
+void open_screen() { qox_bench::open_screen(0); }
 
 struct PeerScreen {
     allegro_peer::Bitmap* bitmap = nullptr;
@@ -65,22 +51,9 @@ uint32_t next_random(uint32_t& seed) {
 }
 
 // The op against its limit, and against the peer when there is one.
-// A value the compiler cannot see through, so that a limit's sizes are not
-// constants it could specialise for.
-template <class T>
-T opaque(T v) {
-    volatile T hidden = v;
-    return hidden;
-}
-
 template <class Op, class Limit, class Peer>
 void run(benchmark::State& state, Op op, Limit limit, Peer peer, std::size_t bytes, std::size_t calls) {
-    if (allegro_peer::available()) {
-        qox_bench::measure(state, op, limit, peer, bytes, calls);
-    } else {
-        qox_bench::measure_against_limit(state, op, limit, bytes, calls);
-        state.SetLabel(allegro_peer::missing_reason());
-    }
+    qox_bench::measure_with_allegro_peer(state, op, limit, peer, bytes, calls);
 }
 
 void memset_rows(int x, int y, int w, int h, uint8_t color) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/allegro_peer.h"
+#include "bench/bench_screen.h"
 #include "bench/harness.h"
 #include "graphics/font.h"
 #include "graphics/vesa256.h"
@@ -29,7 +30,9 @@ namespace {
 
 using namespace vesa256;
 
-constexpr int kWidth = 640, kHeight = 480;
+using qox_bench::host_screen;
+
+constexpr int kWidth = qox_bench::kScreenWidth, kHeight = qox_bench::kScreenHeight;
 
 // The number of the first 8-row font of the file, found once; the program
 // then runs in a directory of its own with a copy of the file.
@@ -58,24 +61,7 @@ uint8_t font_8x8() {
     return number;
 }
 
-void open_screen() {
-    // No mouse: the benchmarks draw, and the cursor shapes are files.
-    platform::MachineConfig config;
-    config.mouse_present = false;
-    platform::reset_machine(config);
-    platform::heap::reset();
-    reset_state();
-    if (!OpenGraphics(0, 0)) std::abort();
-}
-
-std::vector<uint8_t>& host_screen() {
-    static std::vector<uint8_t> screen = [] {
-        std::vector<uint8_t> s(std::size_t{kWidth} * kHeight);
-        benchmark::DoNotOptimize(s.data());
-        return s;
-    }();
-    return screen;
-}
+void open_screen() { qox_bench::open_screen(0); }
 
 // Printable characters, as many as asked for.
 std::string sample_text(int length) {

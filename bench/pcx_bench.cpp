@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/allegro_peer.h"
+#include "bench/bench_screen.h"
 #include "bench/harness.h"
 #include "graphics/vesa256.h"
 #include "platform/heap.h"
@@ -113,14 +113,7 @@ const Files& files() {
     return f;
 }
 
-void open_screen() {
-    platform::MachineConfig config;
-    config.mouse_present = false;  // the benchmarks draw; no cursor
-    platform::reset_machine(config);
-    platform::heap::reset();
-    reset_state();
-    if (!OpenGraphics(2, 0)) std::abort();  // 1024 x 768
-}
+void open_screen() { qox_bench::open_screen(2); }  // 1024 x 768
 
 // Host buffers for the limit: the same bytes copied once.
 struct LimitBuffers {
@@ -133,12 +126,7 @@ struct LimitBuffers {
 
 template <class Op, class Limit, class Peer>
 void run(benchmark::State& state, Op op, Limit limit, Peer peer, std::size_t bytes) {
-    if (allegro_peer::available()) {
-        qox_bench::measure(state, op, limit, peer, bytes);
-    } else {
-        qox_bench::measure_against_limit(state, op, limit, bytes);
-        state.SetLabel(allegro_peer::missing_reason());
-    }
+    qox_bench::measure_with_allegro_peer(state, op, limit, peer, bytes);
 }
 
 // Argument: 1 photograph-like, 0 screen shot.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/allegro_peer.h"
+#include "bench/bench_screen.h"
 #include "bench/harness.h"
 #include "graphics/draw.h"
 #include "graphics/raster.h"
@@ -30,14 +31,10 @@ struct Mode {
     int width, height;
 };
 
+using qox_bench::opaque;
+
 Mode open_screen(int8_t index) {
-    // No mouse: the benchmarks draw, and the cursor shapes are files.
-    platform::MachineConfig config;
-    config.mouse_present = false;
-    platform::reset_machine(config);
-    platform::heap::reset();
-    reset_state();
-    if (!OpenGraphics(index, 0)) std::abort();
+    qox_bench::open_screen(index);
     return {GetScreenWidth(), video_mode_state().LastRow + 1};
 }
 
@@ -56,22 +53,9 @@ struct PeerScreen {
     ~PeerScreen() { allegro_peer::destroy_bitmap(bitmap); }
 };
 
-// A value the compiler cannot see through, so that a limit's sizes are not
-// constants it could specialise for.
-template <class T>
-T opaque(T v) {
-    volatile T hidden = v;
-    return hidden;
-}
-
 template <class Op, class Limit, class Peer>
 void run(benchmark::State& state, Op op, Limit limit, Peer peer, std::size_t bytes, std::size_t calls) {
-    if (allegro_peer::available()) {
-        qox_bench::measure(state, op, limit, peer, bytes, calls);
-    } else {
-        qox_bench::measure_against_limit(state, op, limit, bytes, calls);
-        state.SetLabel(allegro_peer::missing_reason());
-    }
+    qox_bench::measure_with_allegro_peer(state, op, limit, peer, bytes, calls);
 }
 
 // Argument: the mode index (0 = 640 x 480, 5 = 1600 x 1200).
