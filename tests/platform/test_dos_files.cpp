@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "temp_dir.h"
 
 namespace platform {
 namespace {
@@ -26,17 +27,11 @@ class DosFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dos::reset();
-        previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "qox-dos-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        ASSERT_TRUE(dir_.enter("qox-dos"));
     }
     void TearDown() override {
         dos::reset();
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        dir_.remove();
     }
 
     static void make_file(const fs::path& path, const std::string& bytes) {
@@ -52,8 +47,7 @@ protected:
         return text;
     }
 
-    fs::path previous_;
-    fs::path dir_;
+    qox_test::TempDir dir_;
 };
 
 TEST_F(DosFilesTest, MissingFileAndMissingPath) {
@@ -117,14 +111,14 @@ TEST_F(DosFilesTest, DriveLettersAreDropped) {
     EXPECT_EQ(dos::host_path("C:THEME.INI"), "theme.ini");
     // An absolute DOS path starts at the host's root; written in capitals,
     // it still finds the temporary directory.
-    std::string dos_name = "C:" + (dir_ / "THEME.INI").string();
+    std::string dos_name = "C:" + (dir_.path() / "THEME.INI").string();
     for (char& c : dos_name) {
         if (c == '/')
             c = '\\';
         else if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
-    EXPECT_TRUE(fs::equivalent(dos::host_path(dos_name), dir_ / "theme.ini")) << dos::host_path(dos_name);
+    EXPECT_TRUE(fs::equivalent(dos::host_path(dos_name), dir_.path() / "theme.ini")) << dos::host_path(dos_name);
     EXPECT_TRUE(dos::exists(dos_name));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -27,18 +28,12 @@ protected:
     void SetUp() override {
         dos::reset();
         platform::reset_runtime();
-        previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "qox-ini-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        ASSERT_TRUE(dir_.enter("qox-ini"));
     }
     void TearDown() override {
         dos::reset();
         platform::reset_runtime();
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        dir_.remove();
     }
 
     static void make_file(const fs::path& path, const std::string& bytes) {
@@ -56,8 +51,7 @@ protected:
         return value;
     }
 
-    fs::path previous_;
-    fs::path dir_;
+    qox_test::TempDir dir_;
 };
 
 struct LookupCase {

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -28,18 +29,12 @@ protected:
     void SetUp() override {
         dos::reset();
         platform::reset_runtime();
-        previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "qox-io-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        ASSERT_TRUE(dir_.enter("qox-io"));
     }
     void TearDown() override {
         dos::reset();
         platform::reset_runtime();
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        dir_.remove();
     }
 
     static void make_file(const fs::path& path, const std::string& bytes) {
@@ -51,8 +46,7 @@ protected:
         return bytes;
     }
 
-    fs::path previous_;
-    fs::path dir_;
+    qox_test::TempDir dir_;
 };
 
 TEST_F(IoTest, WriteLineEndsWithCarriageReturnAndLineFeed) {
