@@ -8,6 +8,7 @@
 #include "gui_fixture.h"
 #include "platform/mouse_driver.h"
 #include "qox/button.h"
+#include "vtable_slot.h"
 
 using qox::Button;
 using qox::Label;
@@ -287,18 +288,6 @@ TEST(IntToStr, DecimalWithLeadingMinus) {
 }
 
 #if defined(__x86_64__)
-namespace {
-
-template <class F>
-long slot_of(F member) {
-    static_assert(sizeof(F) == 2 * sizeof(long));
-    long raw[2];
-    std::memcpy(raw, &member, sizeof raw);
-    return raw[0] & 1 ? (raw[0] - 1) / static_cast<long>(sizeof(void*)) : -1;
-}
-
-}  // namespace
-
 // Window's eight first, then the button's own from slot 8 (Itanium ABI:
 // a pointer to a virtual member holds 1 + its byte offset in the table).
 TEST(ButtonSlots, WindowsEightThenTheButtonsFour) {

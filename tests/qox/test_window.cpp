@@ -10,6 +10,7 @@
 #include "gui_fixture.h"
 #include "platform/mouse_driver.h"
 #include "qox/window.h"
+#include "vtable_slot.h"
 
 using platform::InputStep;
 using qox::Window;
@@ -445,20 +446,6 @@ TEST_F(WindowTest, PollsCallTheWindowsOwnOperations) {
 }
 
 #if defined(__x86_64__)
-namespace {
-
-// The table slot a pointer to a virtual member names: the Itanium C++ ABI
-// stores it as 1 + the slot's byte offset in the table.
-template <class F>
-long slot_of(F member) {
-    static_assert(sizeof(F) == 2 * sizeof(long));
-    long raw[2];
-    std::memcpy(raw, &member, sizeof raw);
-    return raw[0] & 1 ? (raw[0] - 1) / static_cast<long>(sizeof(void*)) : -1;
-}
-
-}  // namespace
-
 TEST(WindowSlots, EightOperationsInTheirOrder) {
     EXPECT_EQ(slot_of(&Window::Draw), 0);
     EXPECT_EQ(slot_of(&Window::MoveWindow), 1);
