@@ -17,7 +17,7 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "tools/cp437.h"
-#include "tools/png_io.h"
+#include "platform/host/png_io.h"
 
 namespace fonttools {
 namespace {
@@ -133,7 +133,7 @@ int run(Layout layout, const std::string& font_file, const std::string& number, 
                     std::to_string(code) + ")");
     if (!message.empty()) return fail(message);
     std::string png_error;
-    if (!qox::png::write_indexed_png(output_path.string(), static_cast<uint32_t>(picture.width),
+    if (!platform::png::write_indexed_png(output_path.string(), static_cast<uint32_t>(picture.width),
                                      static_cast<uint32_t>(picture.height), picture.pixels.data(),
                                      picture.palette.data(), 256, png_error))
         return fail(png_error);

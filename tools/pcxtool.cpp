@@ -33,7 +33,7 @@
 #include "graphics/pcx_codec.h"
 #include "platform/machine.h"
 #include "tools/font_sample.h"
-#include "tools/png_io.h"
+#include "platform/host/png_io.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ int run_topng(std::span<char* const> args) {
     if (status != pcx::DecodeStatus::kOk) return fail(std::string(args[0]) + ": " + status_text(status));
     if (picture.truncated) std::fprintf(stderr, "pcxtool: %s: pixel data truncated, the rest is colour 0\n", args[0]);
     const pcx::PaletteBytes palette = picture.has_palette ? picture.palette : default_palette();
-    if (!qox::png::write_indexed_png(args[1], static_cast<uint32_t>(picture.width),
+    if (!platform::png::write_indexed_png(args[1], static_cast<uint32_t>(picture.width),
                                      static_cast<uint32_t>(picture.height), picture.pixels.data(), palette.data(), 256,
                                      error))
         return fail(error);
@@ -169,9 +169,9 @@ private:
 };
 
 int run_frompng(std::span<char* const> args) {
-    qox::png::Image image;
+    platform::png::Image image;
     std::string error;
-    if (!qox::png::read_png(args[0], image, error)) return fail(error);
+    if (!platform::png::read_png(args[0], image, error)) return fail(error);
     if (image.width > uint32_t{pcx::kMaxDimension} || image.height > uint32_t{pcx::kMaxDimension})
         return fail(std::string(args[0]) + ": larger than 32767 pixels across");
     const std::size_t count = std::size_t{image.width} * image.height;

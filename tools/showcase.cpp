@@ -12,8 +12,7 @@
 #include "graphics/vesa256.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
-#include "platform/vga_dac.h"
-#include "tools/png_io.h"
+#include "platform/host/headless/snapshot.h"
 
 namespace {
 
@@ -55,8 +54,7 @@ int main(int argc, char** argv) {
     platform::MachineConfig config;
     config.mouse_present = false;  // no cursor pictures needed
     platform::reset_machine(config);
-    std::vector<uint8_t> pixels;
-    uint8_t palette[768];
+    platform::host::ScreenPicture picture;
     const int code = platform::run_program([&] {
         vesa256::initialize();
         if (!vesa256::OpenGraphics(0, 0)) {
@@ -64,18 +62,11 @@ int main(int argc, char** argv) {
             platform::halt(1);
         }
         draw();
-        const auto memory = platform::adapter().video_memory();
-        pixels.assign(memory.begin(), memory.begin() + 640 * 480);
-        const auto& dac = platform::dac().entries();
-        for (int i = 0; i < 256; ++i) {
-            palette[i * 3] = static_cast<uint8_t>((dac[i].red << 2) | (dac[i].red >> 4));
-            palette[i * 3 + 1] = static_cast<uint8_t>((dac[i].green << 2) | (dac[i].green >> 4));
-            palette[i * 3 + 2] = static_cast<uint8_t>((dac[i].blue << 2) | (dac[i].blue >> 4));
-        }
+        picture = platform::host::capture_screen();
     });
     if (code != 0) return code;
     std::string error;
-    if (!qox::png::write_indexed_png(out, 640, 480, pixels.data(), palette, 256, error)) {
+    if (!platform::host::write_png(picture, out, error)) {
         std::fprintf(stderr, "showcase: %s\n", error.c_str());
         return 1;
     }

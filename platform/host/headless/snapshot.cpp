@@ -1,14 +1,12 @@
 #include "platform/host/headless/snapshot.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <span>
 
+#include "platform/host/png_io.h"
 #include "platform/machine.h"
 #include "platform/vga_dac.h"
 
@@ -21,50 +19,6 @@ bool ends_with_nocase(std::string_view text, std::string_view suffix) {
     return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
         return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
     });
-}
-
-// Error text of a failed libpng call, kept where the error function can
-// reach it without touching C++ objects on the way out.
-struct PngFailure {
-    char message[128];
-};
-
-[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-    std::snprintf(failure->message, sizeof failure->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void on_png_warning(png_structp, png_const_charp) {}
-
-// Only plain data lives in this frame, so the longjmp of a libpng error
-// skips no destructor.
-bool encode_png(std::FILE* file, png_uint_32 width, png_uint_32 height, const png_color* palette,
-                png_bytepp rows, PngFailure& failure) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
-    if (png == nullptr) {
-        std::snprintf(failure.message, sizeof failure.message, "out of memory");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(failure.message, sizeof failure.message, "out of memory");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette, 256);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
 }
 
 // Writes bytes to a new file at path; removes it again when that fails.
@@ -141,27 +95,11 @@ bool write_png(const ScreenPicture& picture, const std::string& path, std::strin
         error = "empty or inconsistent picture";
         return false;
     }
-    png_color palette[256];
-    for (int i = 0; i < 256; ++i) {
-        palette[i] = {picture.palette[3 * i], picture.palette[3 * i + 1], picture.palette[3 * i + 2]};
-    }
-    // libpng takes non-const row pointers but only reads them when writing.
-    std::vector<png_bytep> rows(picture.height);
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = const_cast<png_bytep>(picture.pixels.data() + y * picture.width);
-    }
-
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    PngFailure failure{};
-    const bool encoded = encode_png(file, picture.width, picture.height, palette, rows.data(), failure);
-    const bool closed = std::fclose(file) == 0;
-    if (encoded && closed) return true;
-    error = encoded ? std::strerror(errno) : failure.message;
-    std::remove(path.c_str());
+    if (png::write_indexed_png(path, picture.width, picture.height, picture.pixels.data(), picture.palette.data(), 256,
+                               error))
+        return true;
+    // The writer names the file; our callers name it themselves.
+    if (error.starts_with(path + ": ")) error.erase(0, path.size() + 2);
     return false;
 }
 

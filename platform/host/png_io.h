@@ -1,5 +1,5 @@
 #pragma once
-// PNG files on the host for the developers' tools (library qox::png):
+// PNG files on the host, for snapshots and the developers' tools:
 // indexed pictures read and written with their indices and palette exactly
 // as they are, any other PNG read as 8-bit RGBA.
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qox::png {
+namespace platform::png {
 
 struct Image {
     uint32_t width = 0;
@@ -34,4 +34,4 @@ bool read_png(const std::string& path, Image& image, std::string& error);
 bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height, const uint8_t* pixels,
                        const uint8_t* palette, int palette_entries, std::string& error);
 
-}  // namespace qox::png
+}  // namespace platform::png

@@ -1,4 +1,4 @@
-#include "tools/png_io.h"
+#include "platform/host/png_io.h"
 
 #include <png.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace qox::png {
+namespace platform::png {
 namespace {
 
 // libpng reports errors by longjmp. The frames it jumps over hold plain
@@ -182,4 +182,4 @@ bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
     return false;
 }
 
-}  // namespace qox::png
+}  // namespace platform::png
