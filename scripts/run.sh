@@ -39,6 +39,13 @@ else
 fi
 rc=0
 "$program" || rc=$?
+# 123: no backend could show the program (a display that cannot be opened,
+# say): show it headless instead.
+if [ "$rc" -eq 123 ] && [ -z "${QOX_SCRIPT:-}" ]; then
+  qox_log "no window could be opened: running $QOX_MAIN_PROGRAM headless with $here/demo.script"
+  rc=0
+  QOX_BACKEND=headless QOX_SCRIPT="$here/demo.script" "$program" || rc=$?
+fi
 
 for picture in "$run_dir"/demo-*.png; do
   [ -f "$picture" ] && echo "picture: $picture"
