@@ -28,7 +28,7 @@ bool quit = false;
 // colour the window's Draw leaves behind.
 void Plot() {
     const int x = window.X, y = window.Y;
-    mousei::MouseHide();
+    qox::mousei::MouseHide();
     int previous_step = 0, previous_offset = 0;
     for (int i = 1; i <= kSegments; ++i) {
         // std::lround rounds halves away from zero.
@@ -38,7 +38,7 @@ void Plot() {
         previous_step = i;
         previous_offset = offset;
     }
-    mousei::MouseShow();
+    qox::mousei::MouseShow();
 }
 
 // Every step runs in every pass; the flag is tested only at the top.
@@ -47,10 +47,10 @@ void MainLoop() {
         if (platform::key_pressed() && platform::read_key() == kEsc) quit = true;
         if (window.PollClose()) quit = true;
         if (window.PollMove()) {
-            mousei::MouseHide();
+            qox::mousei::MouseHide();
             window.Draw();
             Plot();
-            mousei::MouseShow();
+            qox::mousei::MouseShow();
         }
     }
 }
@@ -62,9 +62,9 @@ void Program() {
     desktop.LoadTheme();
     desktop.StartDesktop();
     window.Init(20, 20, 400, 200, "Sine Wave", 150, 100);
-    mousei::MouseHide();
-    video::PaintDesktop();
-    mousei::MouseShow();
+    qox::mousei::MouseHide();
+    qox::video::PaintDesktop();
+    qox::mousei::MouseShow();
     window.Draw();
     Plot();
     MainLoop();

@@ -3,7 +3,7 @@
 #include "graphics/mouse.h"
 #include "graphics/video_mode.h"
 
-namespace mousei {
+namespace qox::mousei {
 namespace {
 
 bool MouseShown = false;
@@ -73,4 +73,4 @@ void reset_mousei_state() {
     last_x = last_y = 0;
 }
 
-}  // namespace mousei
+}  // namespace qox::mousei

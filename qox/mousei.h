@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace mousei {
+namespace qox::mousei {
 
 int16_t MouseX();
 int16_t MouseY();
@@ -26,4 +26,4 @@ void SetGuiCursors();
 
 void reset_mousei_state();
 
-}  // namespace mousei
+}  // namespace qox::mousei

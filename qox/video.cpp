@@ -12,7 +12,7 @@
 #include "platform/runtime.h"
 #include "qox/qox.h"
 
-namespace video {
+namespace qox::video {
 namespace {
 
 uint8_t text_color = 0;
@@ -92,4 +92,4 @@ void reset_video_state() {
     wallpaper_name.fill(0);
 }
 
-}  // namespace video
+}  // namespace qox::video

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace video {
+namespace qox::video {
 
 void SetTextColor(uint8_t color);
 uint8_t CurrentTextColor();
@@ -32,4 +32,4 @@ constexpr int kExitBadTheme = 78;
 
 void reset_video_state();
 
-}  // namespace video
+}  // namespace qox::video

@@ -21,8 +21,8 @@ protected:
         GraphicsTest::SetUp();
         write_font();
         qox::reset_qox_state();
-        video::reset_video_state();
-        mousei::reset_mousei_state();
+        qox::video::reset_video_state();
+        qox::mousei::reset_mousei_state();
         qox::Theme theme;
         theme.BKColor = 7;
         theme.TBColor = 32;

@@ -74,7 +74,7 @@ TEST_F(ButtonTest, InitAndDrawPlaceFaceFrameAndCaption) {
     ok_.Draw();
     EXPECT_EQ(pixel(210, 270), kSunken);
     EXPECT_EQ(pixel(305, 282), kRaised);
-    EXPECT_TRUE(mousei::MouseShownFlag());
+    EXPECT_TRUE(qox::mousei::MouseShownFlag());
 }
 
 TEST_F(ButtonTest, CaptionIsTheCallersTextAndReadsAtMost255Characters) {
@@ -209,7 +209,7 @@ TEST_F(LabelTest, DrawFillsTheTextsExtentAndWritesIt) {
     EXPECT_EQ(label_.TextWidth, 48);
     EXPECT_EQ(label_.Tag, 7);
     point_at(600, 450);
-    video::FillBox(200, 230, 280, 260, 3);
+    qox::video::FillBox(200, 230, 280, 260, 3);
     label_.Draw();
     for (int k = 0; k < 6; ++k) EXPECT_EQ(ink(label_, k), 14) << k;
     // The erase: (LabelX, LabelY - 1) to (LabelX + 48, LabelY + 13).
@@ -218,7 +218,7 @@ TEST_F(LabelTest, DrawFillsTheTextsExtentAndWritesIt) {
     EXPECT_EQ(pixel(210, 238), 3);
     EXPECT_EQ(pixel(259, 245), 3);
     EXPECT_EQ(pixel(258, 254), 3);
-    EXPECT_TRUE(mousei::MouseShownFlag());
+    EXPECT_TRUE(qox::mousei::MouseShownFlag());
 }
 
 TEST_F(LabelTest, ShorterTextAfterEraseLeavesNoTrace) {
@@ -257,14 +257,14 @@ TEST_F(LabelTest, PointerIsHiddenOnlyWhenItCouldCoverTheText) {
     for (const Case& c : cases) {
         const int x = label_.LabelX - c.left_of_label, y = label_.LabelY;
         point_at(x, y);
-        mousei::MouseShow();
+        qox::mousei::MouseShow();
         // Paint over the pointer's top-left pixel: hiding and showing it
         // would draw it back.
         vesa256::PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), kMark);
         label_.Draw();
         EXPECT_EQ(pixel(x, y) != kMark, c.hidden) << c.left_of_label << " pixels left";
-        EXPECT_TRUE(mousei::MouseShownFlag());
-        mousei::MouseHide();
+        EXPECT_TRUE(qox::mousei::MouseShownFlag());
+        qox::mousei::MouseHide();
     }
 }
 

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace dos = platform::dos;
 using namespace std::string_literals;
-using ini::IniFile;
+using qox::ini::IniFile;
 
 // Every test runs in a fresh directory of its own as the current directory.
 class IniTest : public ::testing::Test {
@@ -196,7 +196,7 @@ TEST_F(IniTest, IntegerConversion) {
         {"\0" "5"s, 0},
     };
     for (const IntCase& c : cases) {
-        EXPECT_EQ(ini::integer_value(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(qox::ini::integer_value(c.text), c.value) << '"' << c.text << '"';
     }
 }
 
@@ -234,7 +234,7 @@ TEST_F(IniTest, HostileFilesGiveBoundedValues) {
     for (const auto& [what, bytes] : files) {
         SCOPED_TRACE(what);
         for (const std::string& key : {"K"s, ""s, "=="s, std::string(300, '=')}) {
-            EXPECT_LE(lookup(bytes, key).size(), io::kMaxLineLength);
+            EXPECT_LE(lookup(bytes, key).size(), qox::io::kMaxLineLength);
         }
     }
     EXPECT_EQ(lookup(std::string(100000, '='), ""), std::string(254, '='));

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace dos = platform::dos;
 using namespace std::string_literals;
-using io::IoFile;
+using qox::io::IoFile;
 
 // Every test runs in a fresh directory of its own as the current directory.
 class IoTest : public ::testing::Test {
@@ -196,7 +196,7 @@ TEST_F(IoTest, HostileFilesStayInBounds) {
         file.OpenRead();
         std::size_t lines = 0;
         while (!file.AtEnd() && lines <= bytes.size()) {
-            EXPECT_LE(file.ReadLine().size(), io::kMaxLineLength);
+            EXPECT_LE(file.ReadLine().size(), qox::io::kMaxLineLength);
             ++lines;
         }
         EXPECT_LE(lines, bytes.size()) << "every line consumes input";

@@ -11,7 +11,7 @@
 #include "platform/runtime.h"
 #include "qox/mousei.h"
 
-using namespace mousei;
+using namespace qox::mousei;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "gui_fixture.h"
 #include "platform/console.h"
 
-using namespace video;
+using namespace qox::video;
 
 TEST_F(GuiTest, SelectThemeModeByRes) {
     struct Case {
