@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "power_on.h"
 #include "temp_dir.h"
 
 namespace platform {
@@ -26,11 +27,11 @@ using dos::SeekFrom;
 class DosFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dos::reset();
+        qox_test::power_on();
         ASSERT_TRUE(dir_.enter("qox-dos"));
     }
     void TearDown() override {
-        dos::reset();
+        qox_test::power_on();
         dir_.remove();
     }
 

@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/runtime.h"
+#include "power_on.h"
 
 namespace platform {
 namespace {
@@ -23,13 +24,10 @@ using host::HeadlessOptions;
 class InputStepsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
     }
     void TearDown() override {
-        host::set_backend(nullptr);
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
     }
 
     static HeadlessBackend& use(InputSequence steps, HeadlessOptions options = {}) {

@@ -9,6 +9,7 @@
 #include "platform/host/headless/headless_backend.h"
 #include "platform/input_steps.h"
 #include "platform/machine.h"
+#include "power_on.h"
 
 namespace platform {
 namespace {
@@ -18,13 +19,10 @@ constexpr uint16_t kZeroFlag = 1u << 6;
 class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
+        qox_test::power_on();
         use_steps({});
     }
-    void TearDown() override {
-        host::set_backend(nullptr);
-        reset_machine();
-    }
+    void TearDown() override { qox_test::power_on(); }
 
     // Installs a headless backend handing over one step per poll.
     host::HeadlessBackend& use_steps(InputSequence steps) {

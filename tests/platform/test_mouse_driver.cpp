@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "power_on.h"
 
 namespace platform {
 namespace {
@@ -29,13 +30,13 @@ void recording_handler(Registers& regs) {
 class MouseDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
+        qox_test::power_on();
         g_calls.clear();
         g_moves_from_handler = 0;
         g_depth = g_max_depth = 0;
         handler_ = register_far_proc(recording_handler);
     }
-    void TearDown() override { reset_machine(); }
+    void TearDown() override { qox_test::power_on(); }
 
     static Registers call(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0) {
         Registers regs;

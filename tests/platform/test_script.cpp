@@ -23,6 +23,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/runtime.h"
+#include "power_on.h"
 #include "platform/vga_dac.h"
 
 namespace platform {
@@ -259,14 +260,10 @@ TEST(ScriptLoad, FileIsReadOrNamedInTheError) {
 class ScriptRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
     }
     void TearDown() override {
-        host::set_backend(nullptr);
-        host::set_backend(nullptr);
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
     }
 
     static HeadlessBackend& play(std::string_view text, HeadlessOptions options = {.polls_per_step = 4}) {

@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "power_on.h"
 
 namespace platform::host {
 namespace {
@@ -19,18 +20,14 @@ namespace {
 class SelectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
         dir_ = std::filesystem::temp_directory_path() /
                ("qox_select_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
                 std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
-        set_backend(nullptr);
-        set_backend(nullptr);
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
         std::filesystem::remove_all(dir_);
     }
     std::string file(const std::string& name, const std::string& text) const {

@@ -16,6 +16,7 @@
 #include "platform/host/headless/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "power_on.h"
 #include "platform/speaker.h"
 
 namespace platform {
@@ -121,15 +122,11 @@ TEST(WavRecorder, UnwritableFileIsReported) {
 class WavRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
         path_ = scratch_file("run.wav");
     }
     void TearDown() override {
-        host::set_backend(nullptr);
-        host::set_backend(nullptr);
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
         std::filesystem::remove(path_);
     }
 
@@ -227,8 +224,7 @@ TEST_F(WavRunTest, RecordingIsCompleteAfterEveryKindOfEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
         recording_backend();
         std::this_thread::sleep_for(milliseconds(10));
         EXPECT_EQ(run_program(c.body), c.code);

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
+#include "power_on.h"
 #include "temp_dir.h"
 
 namespace {
@@ -26,13 +27,11 @@ using qox::ini::IniFile;
 class IniTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dos::reset();
-        platform::reset_runtime();
+        qox_test::power_on();
         ASSERT_TRUE(dir_.enter("qox-ini"));
     }
     void TearDown() override {
-        dos::reset();
-        platform::reset_runtime();
+        qox_test::power_on();
         dir_.remove();
     }
 

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
+#include "power_on.h"
 #include "temp_dir.h"
 
 namespace {
@@ -27,13 +28,11 @@ using qox::io::IoFile;
 class IoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dos::reset();
-        platform::reset_runtime();
+        qox_test::power_on();
         ASSERT_TRUE(dir_.enter("qox-io"));
     }
     void TearDown() override {
-        dos::reset();
-        platform::reset_runtime();
+        qox_test::power_on();
         dir_.remove();
     }
 

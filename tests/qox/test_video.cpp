@@ -64,7 +64,7 @@ TEST_F(GuiTest, LoadThemeReadsEveryKeyAndKeepsResLow8Bits) {
     EXPECT_EQ(t.MenuOff, 11);
     EXPECT_EQ(t.WallPaper, "paper.pcx");
     EXPECT_EQ(t.Res, 1);
-    EXPECT_EQ(DesktopClearMode(), 2);
+    EXPECT_EQ(DesktopClearMode(), kClearAlways);
 }
 
 TEST_F(GuiTest, MissingThemeStopsWithError2) {
@@ -106,7 +106,7 @@ TEST_F(GuiTest, PaintDesktopCentresTheWallpaper) {
     qox::Theme t = qox::theme();
     t.WallPaper = "PAPER.PCX";
     qox::set_theme(t);
-    SetDesktopClearMode(2);
+    SetDesktopClearMode(kClearAlways);
     open(0);
     PaintDesktop();
     // GetMaxX div 2 - 320 = -1: the picture's (1, 1) lands at (0, 0).
