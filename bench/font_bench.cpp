@@ -80,7 +80,7 @@ void BM_DrawText(benchmark::State& state, Case c) {
     const uint8_t font = font_8x8();
     open_screen();
     const std::string text = sample_text(c.length);
-    const uint8_t mode = c.transparent ? ModeTransparent : ModeCopy;
+    const ImageMode mode = c.transparent ? ModeTransparent : ModeCopy;
     const uint8_t background = c.transparent ? 0 : 1;
     DrawText(0, 0, text.c_str(), c.proportional, font, 15, background, mode);
     if (font_state().GlyphHeight != 8) std::abort();

@@ -139,7 +139,7 @@ void BM_LoadPcx(benchmark::State& state) {
     open_screen();
     const std::string file = files().path(picture_name(state, false));
     LimitBuffers limit;
-    auto op = [&] { LoadPcx(file.c_str(), 0, 0, ModeCopy, true, false, false); };
+    auto op = [&] { LoadPcx(file.c_str(), 0, 0, ModeCopy, {.set_palette = true}); };
     auto copy = [&] { limit.copy(kPixels); };
     auto peer = [&] {
         if (!allegro_peer::load_pcx(file.c_str())) std::abort();
@@ -170,7 +170,7 @@ QOX_BENCHMARK(BM_LoadPcxImage)->ArgName("photo")->Arg(1)->Arg(0);
 void BM_SavePcx(benchmark::State& state) {
     open_screen();
     const bool is_photo = state.range(0) != 0;
-    LoadPcx(files().path(picture_name(state, false)).c_str(), 0, 0, ModeCopy, true, true, false);
+    LoadPcx(files().path(picture_name(state, false)).c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
     const std::string ours = files().path("saved.pcx"), theirs = files().path("saved_by_peer.pcx");
     LimitBuffers limit;
     allegro_peer::Picture* picture = nullptr;

@@ -163,7 +163,7 @@ void BuildSpacingTable(uint8_t font) {
 }
 
 void DrawText(int16_t x, int16_t y, const char* text, bool proportional, uint8_t font, uint8_t foreground,
-              uint8_t background, uint8_t mode) {
+              uint8_t background, ImageMode mode) {
     font = clamp_font(font);
     if (font != state.CurrentFont) LoadFont(font);
     if (proportional && font != state.SpacingFont) BuildSpacingTable(font);

@@ -69,7 +69,7 @@ void BuildSpacingTable(uint8_t font);
 // foreground and the rest of each cell in background, each strip of up to 40
 // characters put on the screen with PutImage in the given ImageMode.
 void DrawText(int16_t x, int16_t y, const char* text, bool proportional, uint8_t font, uint8_t foreground,
-              uint8_t background, uint8_t mode);
+              uint8_t background, ImageMode mode);
 
 // Back to program start: no font, empty spacing table. For tests.
 void reset_font_state();

@@ -80,7 +80,7 @@ void PaintDesktop() {
     vesa256::GetPcxSize(state.wallpaper_name.data(), w, h);
     const auto x = static_cast<int16_t>(vesa256::GetMaxX() / 2 - w / 2);
     const auto y = static_cast<int16_t>(vesa256::GetMaxY() / 2 - h / 2);
-    vesa256::LoadPcx(state.wallpaper_name.data(), x, y, vesa256::ModeCopy, true, true, true);
+    vesa256::LoadPcx(state.wallpaper_name.data(), x, y, vesa256::ModeCopy, {.set_palette = true, .apply_palette = true, .merge = true});
 }
 
 uint8_t DesktopClearMode() { return state.DesktopClearMode; }

@@ -200,7 +200,7 @@ protected:
         GetPcxSize(file.c_str(), w, h);
         ASSERT_EQ(w, p.width);
         ASSERT_EQ(h, p.height);
-        LoadPcx(file.c_str(), 0, 0, ModeCopy, true, true, false);
+        LoadPcx(file.c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
         Palette dac;
         GetDacPalette(dac.data());
         EXPECT_TRUE(PalettesMatch(dac.data(), PaletteBuffer().data()));
@@ -411,7 +411,7 @@ TEST_F(PcxInteropTest, VariantsOtherThanTheOneReadAreRefused) {
         GetPcxSize(file.c_str(), w, h);
         EXPECT_EQ(w, 0);
         EXPECT_EQ(h, 0);
-        LoadPcx(file.c_str(), 0, 0, ModeCopy, true, true, false);
+        LoadPcx(file.c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
         EXPECT_EQ(screen(), Bytes(640 * 480, 0));
         EXPECT_EQ(PaletteBuffer(), before);
         EXPECT_EQ(LoadPcxImage(file.c_str(), false, false), nullptr);
