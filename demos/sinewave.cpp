@@ -5,7 +5,6 @@
 #include "graphics/draw.h"
 #include "graphics/video_mode.h"
 #include "platform/host/select.h"
-#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "qox/mousei.h"

@@ -9,6 +9,7 @@
 #include "platform/host/headless/headless_backend.h"
 #include "platform/input_steps.h"
 #include "platform/machine.h"
+#include "platform/runtime.h"
 #include "power_on.h"
 
 namespace platform {
@@ -73,7 +74,7 @@ TEST_F(KeyboardTest, ReadKeyGivesExtendedKeysAsZeroThenScanCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
-        reset_machine();
+        qox_test::power_on();
         for (const KeyStroke k : c.keys) keyboard().push(k);
         for (const uint8_t want : c.reads) {
             EXPECT_TRUE(key_pressed());
@@ -113,7 +114,7 @@ TEST_F(KeyboardTest, BiosFunctionsTestAndReadKeys) {
     const Case cases[] = {{0x0100, false}, {0x1100, false}, {0x0000, true}, {0x1000, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ax);
-        reset_machine();
+        qox_test::power_on();
         const bool test_only = !c.removes;
         if (test_only) {
             // Empty: ZF set, AX as it was.
