@@ -36,8 +36,10 @@ public:
     // The speaker now sounds frequency_hz (0 = silent).
     virtual void speaker_changed(uint32_t frequency_hz) = 0;
 
-    // The program placed its pointer at (x, y) of the mode itself, so the
-    // host pointer should follow.
+    // The program placed its pointer at (x, y) of the mode itself (the mouse
+    // driver's kFollowPointer), so the host pointer should follow. The
+    // driver keeps the resynchronisation the placement calls for; a backend
+    // asks it with MouseDriver::sync_before_motion before each motion.
     virtual void pointer_placed(int x, int y) = 0;
 };
 

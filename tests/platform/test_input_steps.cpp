@@ -73,7 +73,8 @@ TEST_F(InputStepsTest, PollingLoopSeesADragStepByStepUntilEsc) {
     place.cx = 0;
     place.dx = 0;
     intr(0x33, place);
-    host.pointer_placed(0, 0);
+    place.ax = kFollowPointer;
+    intr(0x33, place);
 
     const std::vector<std::string> want = {"move 100,50", "down 100,50", "drag 110,50",
                                            "drag 110,55", "drag 200,80", "up 200,80"};

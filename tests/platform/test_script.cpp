@@ -321,7 +321,11 @@ TEST_F(ScriptRunTest, PollingLoopFollowsAParsedScript) {
          "click 130 60 right\n"
          "key Esc\n");
     mouse(0x00);  // the driver's reset puts the pointer at (320, 100)
-    host::backend().pointer_placed(320, 100);
+    Registers place;
+    place.ax = kFollowPointer;
+    place.cx = 320;
+    place.dx = 100;
+    intr(0x33, place);
     const std::vector<std::string> want = {"down 100,50", "up 100,50", "key 104", "key 105", "key 33",
                                            "key 13",      "key 0",     "key 59",  "down 130,60", "up 130,60",
                                            "key 27"};
@@ -383,7 +387,11 @@ void set_mouse_pos(int x, int y) {
     g_mouse.delta_x = g_mouse.delta_y = 0;
     g_mouse.x = x;
     g_mouse.y = y;
-    host::backend().pointer_placed(x, y);
+    Registers regs;
+    regs.ax = kFollowPointer;
+    regs.cx = static_cast<uint16_t>(x);
+    regs.dx = static_cast<uint16_t>(y);
+    intr(0x33, regs);
 }
 
 void install_handler() {
