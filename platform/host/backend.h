@@ -43,9 +43,13 @@ public:
     virtual void pointer_placed(int x, int y) = 0;
 };
 
-// The active backend; a headless one without input until another is
-// installed. set_backend(nullptr) goes back to that default.
+// The active backend; the default one until another is installed.
+// set_backend(nullptr) goes back to that default.
 Backend& backend();
 void set_backend(std::unique_ptr<Backend> backend);
+
+// The default backend, a headless one without input. Made by the one place
+// that chooses backends, select.cpp.
+std::unique_ptr<Backend> make_default_backend();
 
 }  // namespace platform::host
