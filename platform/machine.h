@@ -63,7 +63,7 @@ bool interrupts_enabled();
 // pointer does not name `size` bytes the program owns.
 uint8_t* far_memory(FarPtr p, std::size_t size);
 
-// A 256-byte block of conventional memory that the program may hand to the
+// A 512-byte block of conventional memory that the program may hand to the
 // BIOS, like a DOS extender's transfer buffer.
 FarPtr transfer_buffer();
 constexpr std::size_t kTransferBufferSize = 512;
