@@ -38,8 +38,7 @@ void SetTextColor(uint8_t color) { state.CurrentTextColor = color; }
 uint8_t CurrentTextColor() { return state.CurrentTextColor; }
 
 void OutTextXY(int16_t x, int16_t y, std::string_view text) {
-    const std::string s(text.substr(0, 255));
-    vesa256::DrawText(x, static_cast<int16_t>(y - kTextLift), s.c_str(), false, kGuiFont, state.CurrentTextColor, 0,
+    vesa256::DrawText(x, static_cast<int16_t>(y - kTextLift), text.substr(0, 255), false, kGuiFont, state.CurrentTextColor, 0,
                       vesa256::ModeTransparent);
 }
 
@@ -47,7 +46,7 @@ void OutText(std::string_view text) { OutTextXY(vesa256::GetX(), vesa256::GetY()
 
 void OutIntXY(int16_t x, int16_t y, int16_t n) {
     const std::string s = std::to_string(n);
-    vesa256::DrawText(x, y, s.c_str(), true, kGuiFont, state.CurrentTextColor, 0, vesa256::ModeTransparent);
+    vesa256::DrawText(x, y, std::string_view(s), true, kGuiFont, state.CurrentTextColor, 0, vesa256::ModeTransparent);
 }
 
 void FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t color) {

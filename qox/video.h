@@ -26,7 +26,8 @@ const VideoState& video_state();
 
 void SetTextColor(uint8_t color);
 uint8_t CurrentTextColor();
-// The text with its cell top two pixels above (x, y), fixed spacing.
+// The text with its cell top two pixels above (x, y), fixed spacing. Texts
+// are strings of bytes: every byte is drawn, 0 included (its glyph).
 void OutTextXY(int16_t x, int16_t y, std::string_view text);
 // The same at the current drawing position.
 void OutText(std::string_view text);

@@ -239,6 +239,16 @@ TEST_F(LabelTest, ShorterTextAfterEraseLeavesNoTrace) {
     EXPECT_TRUE(screen() == blank);
 }
 
+TEST_F(LabelTest, ZeroBytesOfTheTextAreDrawnAndErased) {
+    using namespace std::string_literals;
+    point_at(600, 450);
+    label_.Text = "A\0B"s;
+    label_.Draw();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(ink(label_, k), 14) << k;
+    label_.Erase();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(ink(label_, k), 7) << k;
+}
+
 TEST_F(LabelTest, TextIsCutToFiftyCharacters) {
     const std::string long_text(60, 'z');
     label_.Init(10, 40, 14, 0, long_text, parent_);

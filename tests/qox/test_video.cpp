@@ -91,6 +91,26 @@ TEST_F(GuiTest, TextIsLiftedTwoPixelsAndNumbersAreNot) {
     EXPECT_EQ(pixel(200 + kInkColumn, 18 + kInkRow), 0);
 }
 
+// Screen texts are strings of bytes: a 0 byte is a character (glyph 0),
+// not the end of the text.
+TEST_F(GuiTest, ZeroBytesAreDrawnLikeAnyCharacter) {
+    using namespace std::string_view_literals;
+    open(0);
+    SetTextColor(12);
+    OutTextXY(10, 20, "A\0B"sv);
+    vesa256::MoveTo(10, 60);
+    OutText("\0\0\0\0"sv);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(pixel(10 + 8 * k + kInkColumn, 18 + kInkRow), k < 3 ? 12 : 0) << k;
+        EXPECT_EQ(pixel(10 + 8 * k + kInkColumn, 58 + kInkRow), 12) << k;
+    }
+    vesa256::DrawText(300, 100, "\0x"sv, false, 1, 9, 0, vesa256::ModeTransparent);
+    EXPECT_EQ(pixel(300 + kInkColumn, 100 + kInkRow), 9);
+    EXPECT_EQ(pixel(308 + kInkColumn, 100 + kInkRow), 9);
+    vesa256::DrawText(300, 130, "\0x", false, 1, 9, 0, vesa256::ModeTransparent);  // a C string ends there
+    EXPECT_EQ(pixel(300 + kInkColumn, 130 + kInkRow), 0);
+}
+
 TEST_F(GuiTest, FillBoxUsesTheLow8BitsAndEitherCornerOrder) {
     open(0);
     FillBox(30, 20, 10, 5, 0x107);
