@@ -1,12 +1,16 @@
 #pragma once
-// The one way a test switches the emulated PC on: the platform's power-on
-// (every device with the given configuration, the run-time, heap and files,
-// the default host backend), then each program-side layer the test program
-// has back to program start through its one reset, lowest first:
+// The one way a test switches the emulated PC on: each program-side layer
+// the test program has back to program start through its one reset,
+// highest first (so each gives its heap blocks back while the heap still
+// holds them), then the platform's power-on (every device with the given
+// configuration, the run-time, heap and files, the default host backend).
+// The layers are named lowest first:
 //
-//   qox_test::power_on(config);                                  // the platform
-//   qox_test::power_on<vesa256::reset_state>(config);            // + graphics
+//   qox_test::power_on(config);                                   // the platform
+//   qox_test::power_on<vesa256::reset_state>(config);             // + graphics
 //   qox_test::power_on<vesa256::reset_state, qox::reset_state>(); // + GUI core
+
+#include <cstddef>
 
 #include "platform/machine.h"
 
@@ -14,8 +18,9 @@ namespace qox_test {
 
 template <auto... LayerResets>
 void power_on(const platform::MachineConfig& config = {}) {
+    void (*const resets[])() = {LayerResets..., nullptr};
+    for (std::size_t i = sizeof...(LayerResets); i-- > 0;) resets[i]();
     platform::power_on(config);
-    (LayerResets(), ...);
 }
 
 }  // namespace qox_test
