@@ -23,7 +23,7 @@
 class GraphicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.enter("qox-graphics"));
+        ASSERT_TRUE(work_dir_.enter("qox-graphics"));
         write_cursor("NORMAL.PCX", 16, 16, 15);
         write_cursor("BUSY.PCX", 8, 8, 14);
         write_cursor("QUESTION.PCX", 8, 8, 13);
@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override {
         power_on({});
-        dir_.remove();
+        work_dir_.remove();
     }
 
     static void write_cursor(const char* name, int w, int h, uint8_t body) {
@@ -61,5 +61,5 @@ protected:
         return {m.begin(), m.begin() + std::ptrdiff_t(vm.BytesPerLine) * (vm.LastRow + 1)};
     }
 
-    qox_test::TempDir dir_;
+    qox_test::TempDir work_dir_;
 };

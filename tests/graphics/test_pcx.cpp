@@ -93,13 +93,12 @@ class PcxTest : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
-        char pattern[] = "/tmp/qox_pcx_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(files_.make("qox-pcx"));
+        dir_ = files_.path().string();
     }
     void TearDown() override {
         platform::dos::reset();
-        std::filesystem::remove_all(dir_);
+        files_.remove();
         GraphicsTest::TearDown();
     }
 
@@ -146,6 +145,7 @@ protected:
         return 0;
     }
 
+    qox_test::TempDir files_;
     std::string dir_;
 };
 

@@ -134,13 +134,12 @@ class PcxInteropTest : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
-        char pattern[] = "/tmp/qox_pcx_interop_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(files_.make("qox-pcx-interop"));
+        dir_ = files_.path().string();
         open(0);
     }
     void TearDown() override {
-        std::filesystem::remove_all(dir_);
+        files_.remove();
         GraphicsTest::TearDown();
     }
 
@@ -224,6 +223,7 @@ protected:
         FreeImage(image);
     }
 
+    qox_test::TempDir files_;
     std::string dir_;
 };
 

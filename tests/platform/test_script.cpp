@@ -24,6 +24,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/runtime.h"
 #include "power_on.h"
+#include "temp_dir.h"
 #include "platform/vga_dac.h"
 
 namespace platform {
@@ -224,21 +225,8 @@ TEST(ScriptParse, StepCountIsBounded) {
 }
 
 // A scratch directory of the test's own.
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("qox_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                 std::to_string(::getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
+struct ScratchDir : qox_test::TempDir {
+    ScratchDir() { EXPECT_TRUE(make("qox-script")); }
 };
 
 TEST(ScriptLoad, FileIsReadOrNamedInTheError) {

@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "power_on.h"
+#include "temp_dir.h"
 
 namespace platform::host {
 namespace {
@@ -21,20 +22,19 @@ class SelectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qox_test::power_on();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qox_select_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
+        ASSERT_TRUE(files_.make("qox-select"));
+        dir_ = files_.path();
     }
     void TearDown() override {
         qox_test::power_on();
-        std::filesystem::remove_all(dir_);
+        files_.remove();
     }
     std::string file(const std::string& name, const std::string& text) const {
         const std::string path = (dir_ / name).string();
         std::ofstream(path) << text;
         return path;
     }
+    qox_test::TempDir files_;
     std::filesystem::path dir_;
 };
 
