@@ -14,6 +14,7 @@
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
 #include "power_on.h"
+#include "qox/hostile_files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -217,19 +218,8 @@ TEST_F(IniTest, ReadIntConvertsTheValueAsWritten) {
 }
 
 TEST_F(IniTest, HostileFilesGiveBoundedValues) {
-    std::string binary(200000, '\0');
-    uint32_t seed = 99;
-    for (char& c : binary) {
-        seed = seed * 1103515245 + 12345;
-        c = static_cast<char>(seed >> 24);
-    }
-    const std::vector<std::pair<const char*, std::string>> files = {
-        {"one line of a megabyte", "K=" + std::string(1 << 20, 'v')},
-        {"random binary", binary},
-        {"separators only", std::string(100000, '=')},
-        {"carriage returns only", std::string(100000, '\r')},
-        {"Ctrl-Z only", std::string(1000, '\x1a')},
-    };
+    std::vector<qox_test::HostileFile> files = qox_test::hostile_files(200000, 99);
+    files.push_back({"one line of a megabyte", "K=" + std::string(1 << 20, 'v')});
     for (const auto& [what, bytes] : files) {
         SCOPED_TRACE(what);
         for (const std::string& key : {"K"s, ""s, "=="s, std::string(300, '=')}) {

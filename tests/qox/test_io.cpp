@@ -15,6 +15,7 @@
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
 #include "power_on.h"
+#include "qox/hostile_files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -174,20 +175,7 @@ TEST_F(IoTest, FilesWithoutCarriageReturnsAreOneLine) {
 }
 
 TEST_F(IoTest, HostileFilesStayInBounds) {
-    std::string binary(100000, '\0');
-    uint32_t seed = 12345;
-    for (char& c : binary) {
-        seed = seed * 1103515245 + 12345;
-        c = static_cast<char>(seed >> 24);
-    }
-    const std::vector<std::pair<const char*, std::string>> files = {
-        {"100 000 bytes, no line end", std::string(100000, 'x')},
-        {"random binary", binary},
-        {"only carriage returns", std::string(5000, '\r')},
-        {"only line feeds", std::string(5000, '\n')},
-        {"only Ctrl-Z", std::string(5000, '\x1a')},
-    };
-    for (const auto& [what, bytes] : files) {
+    for (const auto& [what, bytes] : qox_test::hostile_files(100000, 12345)) {
         SCOPED_TRACE(what);
         make_file("hostile.bin", bytes);
         IoFile file;
