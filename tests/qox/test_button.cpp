@@ -32,20 +32,36 @@ protected:
     static void hold(bool down) { platform::mouse_driver().set_buttons(down ? platform::kButtonLeft : 0); }
     static int look(const Button& b) { return pixel(b.BtnX + 5, b.BtnY); }
 
+    // One poll of Clicked: where the pointer is, whether the button is held,
+    // and what the poll must report and leave.
+    struct Poll {
+        bool inside, down;
+        bool result, pressed;
+    };
+    struct Sequence {
+        const char* what;
+        std::vector<Poll> polls;
+    };
+
+    // The shared case loop: a fresh button in hold_mode, then every poll
+    // of the sequence checked for its result, Pressed and the face drawn.
+    void play(const Sequence& s, uint8_t hold_mode) {
+        ok_.Init(5, 70, 100, 25, "Ok", parent_);
+        ok_.HoldMode = hold_mode;
+        ok_.Draw();
+        for (std::size_t i = 0; i < s.polls.size(); ++i) {
+            const Poll& p = s.polls[i];
+            point_at(p.inside ? 280 : 350, p.inside ? 285 : 350);
+            hold(p.down);
+            EXPECT_EQ(ok_.Clicked(), p.result) << s.what << ", poll " << i + 1;
+            EXPECT_EQ(ok_.Pressed, p.pressed) << s.what << ", poll " << i + 1;
+            EXPECT_EQ(look(ok_), p.pressed ? kSunken : kRaised) << s.what << ", poll " << i + 1;
+        }
+        hold(false);
+    }
+
     Window parent_;
     Button ok_;
-};
-
-// One poll of Clicked: where the pointer is, whether the button is held,
-// and what the poll must report and leave.
-struct Poll {
-    bool inside, down;
-    bool result, pressed;
-};
-
-struct Sequence {
-    const char* what;
-    std::vector<Poll> polls;
 };
 
 }  // namespace
@@ -107,19 +123,7 @@ TEST_F(ButtonTest, ClickModeReportsAReleaseInsideAfterAPressInside) {
         {"slide out and back",
          {{true, true, false, true}, {false, true, false, false}, {true, true, false, true}, {true, false, true, false}}},
     };
-    for (const Sequence& s : sequences) {
-        ok_.Init(5, 70, 100, 25, "Ok", parent_);
-        ok_.Draw();
-        for (std::size_t i = 0; i < s.polls.size(); ++i) {
-            const Poll& p = s.polls[i];
-            point_at(p.inside ? 280 : 350, p.inside ? 285 : 350);
-            hold(p.down);
-            EXPECT_EQ(ok_.Clicked(), p.result) << s.what << ", poll " << i + 1;
-            EXPECT_EQ(ok_.Pressed, p.pressed) << s.what << ", poll " << i + 1;
-            EXPECT_EQ(look(ok_), p.pressed ? kSunken : kRaised) << s.what << ", poll " << i + 1;
-        }
-        hold(false);
-    }
+    for (const Sequence& s : sequences) play(s, 0);
 }
 
 TEST_F(ButtonTest, HoldModeIsTrueOnEveryPollWhileHeldInside) {
@@ -131,20 +135,7 @@ TEST_F(ButtonTest, HoldModeIsTrueOnEveryPollWhileHeldInside) {
          {{true, true, true, true}, {false, true, false, false}, {true, true, true, true}, {false, false, false, false}}},
         {"press outside", {{false, true, false, false}, {false, false, false, false}}},
     };
-    for (const Sequence& s : sequences) {
-        ok_.Init(5, 70, 100, 25, "Ok", parent_);
-        ok_.HoldMode = qox::kHoldWhileDown;
-        ok_.Draw();
-        for (std::size_t i = 0; i < s.polls.size(); ++i) {
-            const Poll& p = s.polls[i];
-            point_at(p.inside ? 280 : 350, p.inside ? 285 : 350);
-            hold(p.down);
-            EXPECT_EQ(ok_.Clicked(), p.result) << s.what << ", poll " << i + 1;
-            EXPECT_EQ(ok_.Pressed, p.pressed) << s.what << ", poll " << i + 1;
-            EXPECT_EQ(look(ok_), p.pressed ? kSunken : kRaised) << s.what << ", poll " << i + 1;
-        }
-        hold(false);
-    }
+    for (const Sequence& s : sequences) play(s, qox::kHoldWhileDown);
 }
 
 TEST_F(ButtonTest, ShowHeldStaysSunkenOnlyWhileTheButtonIsDown) {
