@@ -228,8 +228,8 @@ uint16_t ColourDistance(const Rgb& a, const Rgb& b) {
                                  std::abs(db - dr));
 }
 
-void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keepZero) {
-    const int first = keepZero ? 1 : 0;
+void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keep_zero) {
+    const int first = keep_zero ? 1 : 0;
     const uint8_t* shadow = PaletteBuffer().data();
     std::fill_n(table, 256, uint8_t{0});
     if (!merge) {
@@ -271,7 +271,7 @@ void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keepZe
         for (int i = first; i < 256; ++i)
             if (table[i] < 32) table[i] = nearest(rgb_at(src, i));
     }
-    if (keepZero) table[0] = 0;
+    if (keep_zero) table[0] = 0;
 }
 
 namespace {
@@ -358,7 +358,7 @@ void LoadPcx(const char* name, int16_t x, int16_t y, ImageMode mode, const PcxOp
     }
 }
 
-ImageBlock* LoadPcxImage(const char* name, bool merge, bool keepZero) {
+ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero) {
     const PcxFile file(name, PcxFile::Purpose::kRead);
     const uint32_t file_bytes = file_size(file.handle());
     PcxHeader header;
@@ -371,7 +371,7 @@ ImageBlock* LoadPcxImage(const char* name, bool merge, bool keepZero) {
     if (width * height > uint32_t{kMaxImageBlock} - ImageBlock::kHeaderSize) return nullptr;
 
     std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
-    const bool has_palette = read_palette(file.handle(), file_bytes, RemapTable.data(), {.merge = merge}, keepZero);
+    const bool has_palette = read_palette(file.handle(), file_bytes, RemapTable.data(), {.merge = merge}, keep_zero);
 
     OwnedImage image{NewImage(size.width, size.height)};
     if (!image.block) return nullptr;

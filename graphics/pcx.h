@@ -56,7 +56,7 @@ void GetPcxSize(const char* name, int16_t& width, int16_t& height);
 void LoadPcx(const char* name, int16_t x, int16_t y, ImageMode mode, const PcxOptions& options);
 // The whole picture as a new image block, remapped to the screen palette;
 // nil when the file is not accepted or the picture too large for a block.
-ImageBlock* LoadPcxImage(const char* name, bool merge, bool keepZero);
+ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero);
 // Writes the screen rectangle with top-left (x, y), viewport-relative, and
 // the size given (negative: extending left or up) as a PCX file, creating or
 // replacing it. Nothing is written when no pixel of it is visible.
@@ -78,7 +78,7 @@ bool ReadPcxPalette(platform::dos::Handle file, uint8_t* table, const PcxOptions
 // File colour index -> screen palette index, for the file palette src (768
 // bytes) against PaletteBuffer; merge first gives the file's colours the
 // entries 32 to 255 of PaletteBuffer.
-void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keepZero);
+void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keep_zero);
 // Component differences plus the differences between them, which weigh a
 // change of hue on top of a change of brightness.
 uint16_t ColourDistance(const Rgb& a, const Rgb& b);
