@@ -13,9 +13,8 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
-#include "power_on.h"
 #include "qox/hostile_files.h"
-#include "temp_dir.h"
+#include "file_test.h"
 
 namespace {
 
@@ -25,21 +24,8 @@ using namespace std::string_literals;
 using qox::ini::IniFile;
 
 // Every test runs in a fresh directory of its own as the current directory.
-class IniTest : public ::testing::Test {
+class IniTest : public qox_test::FileTest {
 protected:
-    void SetUp() override {
-        qox_test::power_on();
-        ASSERT_TRUE(dir_.enter("qox-ini"));
-    }
-    void TearDown() override {
-        qox_test::power_on();
-        dir_.remove();
-    }
-
-    static void make_file(const fs::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-
     // The value of key in a file holding bytes, through a fresh reader.
     static std::string lookup(const std::string& bytes, const std::string& key, char separator = '=') {
         make_file("theme.ini", bytes);
@@ -50,8 +36,6 @@ protected:
         file.Done();
         return value;
     }
-
-    qox_test::TempDir dir_;
 };
 
 struct LookupCase {

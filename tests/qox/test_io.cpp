@@ -14,9 +14,8 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
-#include "power_on.h"
 #include "qox/hostile_files.h"
-#include "temp_dir.h"
+#include "file_test.h"
 
 namespace {
 
@@ -26,28 +25,7 @@ using namespace std::string_literals;
 using qox::io::IoFile;
 
 // Every test runs in a fresh directory of its own as the current directory.
-class IoTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qox_test::power_on();
-        ASSERT_TRUE(dir_.enter("qox-io"));
-    }
-    void TearDown() override {
-        qox_test::power_on();
-        dir_.remove();
-    }
-
-    static void make_file(const fs::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string file_bytes(const fs::path& path) {
-        std::string bytes(fs::file_size(path), '\0');
-        std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return bytes;
-    }
-
-    qox_test::TempDir dir_;
-};
+class IoTest : public qox_test::FileTest {};
 
 TEST_F(IoTest, WriteLineEndsWithCarriageReturnAndLineFeed) {
     IoFile file;
