@@ -29,6 +29,7 @@
 #include "bench/bench_screen.h"
 #include "bench/harness.h"
 #include "graphics/vesa256.h"
+#include "tests/temp_dir.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
 
@@ -78,14 +79,14 @@ std::vector<uint8_t> ui_pixels() {
 }
 
 struct Files {
+    qox_test::TempDir temp;
     std::string dir;
     std::vector<uint8_t> photo = photo_pixels(), ui = ui_pixels();
     pcx::PaletteBytes palette{};
 
     Files() {
-        char pattern[] = "/tmp/qox_pcx_bench_XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        dir = pattern;
+        if (!temp.make("qox-pcx-bench")) std::abort();
+        dir = temp.path().string();
         // The default palette, as screen shots of the system have it.
         platform::reset_machine();
         DefaultPalette();
@@ -97,7 +98,6 @@ struct Files {
         write("ui_rows.pcx",
               pcx::encode_file({ui.data(), std::size_t{kWidth} * kImageRows}, kWidth, kImageRows, palette));
     }
-    ~Files() { std::filesystem::remove_all(dir); }
 
     std::string path(const char* name) const { return dir + "/" + name; }
     void write(const char* name, const std::vector<uint8_t>& bytes) const {
