@@ -146,6 +146,7 @@ private:
     bool point(const std::vector<std::string_view>& args, std::size_t at, int& x, int& y);
 
     void move(const std::vector<std::string_view>& args);
+    void motion(const std::vector<std::string_view>& args);
     void press(const std::vector<std::string_view>& args, bool down);
     void click(const std::vector<std::string_view>& args);
     void drag(const std::vector<std::string_view>& args);
@@ -222,8 +223,17 @@ std::optional<KeyStroke> Parser::key(const std::vector<std::string_view>& args) 
         return KeyStroke{0, static_cast<uint8_t>(*scan)};
     }
     if (args.size() != 1) {
-        error("usage: key CODE, key 0:NN, key ext NN or key NAME");
+        error("usage: key CODE, key ASCII:SCAN, key 0:NN, key ext NN or key NAME");
         return std::nullopt;
+    }
+    // ASCII:SCAN, both decimal: a keystroke exactly as the BIOS holds it
+    // (what a recording writes).
+    if (const std::size_t colon = token.find(':'); colon != std::string_view::npos) {
+        const auto ascii = number(token.substr(0, colon), 0, 255);
+        if (!ascii) return std::nullopt;
+        const auto scan = number(token.substr(colon + 1), 0, 255);
+        if (!scan) return std::nullopt;
+        return KeyStroke{static_cast<uint8_t>(*ascii), static_cast<uint8_t>(*scan)};
     }
     if (!token.empty() && token.front() >= '0' && token.front() <= '9') {
         const auto ascii = number(token, 0, 255);
@@ -264,6 +274,12 @@ void Parser::move(const std::vector<std::string_view>& args) {
     if (point(args, 0, x, y)) add(InputStep::move_to(x, y));
 }
 
+void Parser::motion(const std::vector<std::string_view>& args) {
+    int dx = 0, dy = 0;
+    if (args.size() != 2) return error("usage: motion DX DY");
+    if (point(args, 0, dx, dy)) add(InputStep::move_by(dx, dy));
+}
+
 void Parser::press(const std::vector<std::string_view>& args, bool down) {
     if (args.size() > 1) return error(down ? "usage: down [left|right|middle]" : "usage: up [left|right|middle]");
     const auto b = button(args, 0);
@@ -301,7 +317,7 @@ void Parser::drag(const std::vector<std::string_view>& args) {
 }
 
 void Parser::key_command(const std::vector<std::string_view>& args) {
-    if (args.empty()) return error("usage: key CODE, key 0:NN, key ext NN or key NAME");
+    if (args.empty()) return error("usage: key CODE, key ASCII:SCAN, key 0:NN, key ext NN or key NAME");
     if (const auto k = key(args)) add(InputStep::key_stroke(k->ascii, k->scan));
 }
 
@@ -353,6 +369,7 @@ bool Parser::line(std::string_view text, int line_number) {
         rest = trim(strip_comment(rest));
         const std::vector<std::string_view> args = split(rest);
         if (command == "move") move(args);
+        else if (command == "motion") motion(args);
         else if (command == "down") press(args, true);
         else if (command == "up") press(args, false);
         else if (command == "click") click(args);
@@ -362,7 +379,7 @@ bool Parser::line(std::string_view text, int line_number) {
         else if (command == "sleep") sleep(args);
         else if (command == "snap") snap(rest);
         else error("unknown command " + quoted(text.substr(0, word_end)) +
-                   " (move, down, up, click, drag, key, type, wait, sleep, snap)");
+                   " (move, motion, down, up, click, drag, key, type, wait, sleep, snap)");
     }
     if (overflow_) {
         error("the script is too long (more than " + std::to_string(kMaxScriptSteps) + " steps)");

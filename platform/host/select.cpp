@@ -34,7 +34,7 @@ BackendSelection select_sdl(const BackendEnvironment& env, const std::string& wh
                                             "unset QOX_BACKEND or set it to headless.");
 #ifdef QOX_HAVE_SDL
     BackendSelection s;
-    s.backend = make_sdl_backend(who.c_str());
+    s.backend = make_sdl_backend(who.c_str(), env.record);
     if (!s.backend) return refuse(kExitNoBackend, who + ": the SDL window could not be opened.");
     if (!env.wav.empty()) s.message = who + ": QOX_WAV is recorded by the headless backend only; ignored.";
     return s;
@@ -47,6 +47,9 @@ BackendSelection select_sdl(const BackendEnvironment& env, const std::string& wh
 
 BackendSelection select_headless(const BackendEnvironment& env, const std::string& who) {
     InputSequence steps;
+    if (!env.record.empty())
+        return refuse(kExitNoBackend, who + ": QOX_RECORD records the desktop backend's input only; "
+                                            "unset it, or run on the desktop (QOX_BACKEND=sdl).");
     if (!env.script.empty()) {
         Script script = load_script(env.script);
         if (!script.ok()) {
@@ -98,6 +101,7 @@ BackendEnvironment BackendEnvironment::from_process() {
     env.backend = variable("QOX_BACKEND");
     env.script = variable("QOX_SCRIPT");
     env.wav = variable("QOX_WAV");
+    env.record = variable("QOX_RECORD");
     env.display = !variable("DISPLAY").empty() || !variable("WAYLAND_DISPLAY").empty();
     return env;
 }

@@ -6,6 +6,9 @@
 //   QOX_SCRIPT   an input script (see script.h): the headless backend
 //                plays it and the program ends when it normally would
 //   QOX_WAV      headless only: record the speaker to this WAV file
+//   QOX_RECORD   desktop only: write the run's input to this file as an
+//                input script that replays it (see recorder.h); with the
+//                headless backend it is refused (exit kExitNoBackend)
 //
 // Unset, the backend is headless when a script is given, else SDL when a
 // display is there (DISPLAY or WAYLAND_DISPLAY). Without either, the
@@ -28,6 +31,7 @@ struct BackendEnvironment {
     std::string backend{};  // QOX_BACKEND
     std::string script{};   // QOX_SCRIPT
     std::string wav{};      // QOX_WAV
+    std::string record{};   // QOX_RECORD
     bool display = false;
 
     static BackendEnvironment from_process();

@@ -19,6 +19,7 @@
 #include "platform/host/backend.h"
 #include "platform/host/headless/headless_backend.h"
 #include "platform/host/headless/snapshot.h"
+#include "platform/host/recorder.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -71,6 +72,7 @@ TEST(ScriptParse, EveryCommandBecomesItsSteps) {
     const Case cases[] = {
         {"move 10 20", {"to 10 20"}},
         {"move -5 +7", {"to -5 7"}},
+        {"motion -3 12", {"by -3 12"}},
         {"down", {"down 1"}},
         {"down right", {"down 2"}},
         {"UP Middle", {"up 4"}},
@@ -108,6 +110,7 @@ TEST(ScriptParse, KeysByCodeAndByName) {
         {"Right", 0, 77},    {"End", 0, 79},      {"Down", 0, 80},      {"PgDn", 0, 81},
         {"Ins", 0, 82},      {"Del", 0, 83},      {"F1", 0, 59},        {"f10", 0, 68},
         {"Ctrl+A", 1, 0x1E}, {"ctrl+z", 26, 0x2C}, {"Ctrl+H", 8, 0x23}, {"t", 't', 0x14},
+        {"97:30", 'a', 30}, {"224:72", 224, 72}, {"13:0", 13, 0},
         {"Q", 'Q', 0x10},    {"?", '?', 0x35},    {"5", 5, 0x12},  // a digit is a code (Ctrl+E), not the key
 
     };
@@ -173,8 +176,12 @@ TEST(ScriptParse, MalformedLinesAreNamedByFileAndLine) {
          "key ext\n"           // 6
          "key F11\n"           // 7
          "key ab\n"            // 8
-         "key Esc\n",          // 9
-         {1, 2, 3, 4, 5, 6, 7, 8}},
+         "key Esc\n"           // 9
+         "key 1:256\n"         // 10
+         "key 300:1\n"         // 11
+         "key 65:\n"           // 12
+         "motion 1\n",         // 13
+         {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13}},
         {"type\n"              // 1
          "type caf\xc3\xa9\n"  // 2
          "type tab\there\n"   // 3
@@ -200,7 +207,7 @@ TEST(ScriptParse, MalformedLinesAreNamedByFileAndLine) {
     const Script script = parse_script(cases[0].text, "demo.qs");
     ASSERT_GE(script.errors.size(), 4u);
     EXPECT_EQ(script.errors[0].message,
-              "demo.qs:2: unknown command 'jump' (move, down, up, click, drag, key, type, wait, sleep, snap)");
+              "demo.qs:2: unknown command 'jump' (move, motion, down, up, click, drag, key, type, wait, sleep, snap)");
     EXPECT_EQ(script.errors[1].message, "demo.qs:3: usage: move X Y");
     EXPECT_EQ(script.errors[2].message, "demo.qs:4: 'y' is not a number");
     EXPECT_EQ(script.errors[3].message, "demo.qs:5: '40000' is out of range (-32768 to 32767)");
@@ -235,7 +242,7 @@ TEST(ScriptLoad, FileIsReadOrNamedInTheError) {
     std::ofstream(path) << "key Esc\nbogus\n";
     const Script script = host::load_script(path);
     ASSERT_EQ(script.errors.size(), 1u);
-    EXPECT_EQ(script.errors[0].message, path + ":2: unknown command 'bogus' (move, down, up, click, drag, key, type, "
+    EXPECT_EQ(script.errors[0].message, path + ":2: unknown command 'bogus' (move, motion, down, up, click, drag, key, type, "
                                                "wait, sleep, snap)");
     EXPECT_EQ(script.steps.size(), 1u);
 
@@ -677,6 +684,53 @@ TEST_F(ScriptRunTest, SnapThatCannotBeWrittenEndsTheProgram) {
     EXPECT_EQ(out, "Script snap " + dir.file("no/such/dir/x.png") +
                        " could not be written: No such file or directory.\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("no/such/dir/x.png")));
+}
+
+TEST(InputRecording, ReadsBackAsTheSameSteps) {
+    ScratchDir dir;
+    const std::string path = dir.file("run.qs");
+    {
+        host::InputRecorder recorder;
+        std::string error;
+        ASSERT_TRUE(recorder.open(path, "sinewave", error)) << error;
+        recorder.motion(5, -3);
+        recorder.motion(0, 0);  // no motion, no line
+        recorder.buttons(0, kButtonLeft | kButtonRight);
+        recorder.buttons(kButtonLeft | kButtonRight, kButtonRight);
+        recorder.key({'a', 30});
+        recorder.key({0, 68});
+        recorder.key({224, 72});  // a grey key's 224 stays as it is
+        recorder.snap("sinewave-0001.png");
+        recorder.buttons(kButtonRight, kButtonMiddle);
+    }
+    const Script script = host::load_script(path);
+    ASSERT_TRUE(script.ok()) << script.errors[0].message;
+    EXPECT_EQ(describe(script.steps),
+              (std::vector<std::string>{"by 5 -3", "down 1", "down 2", "up 1", "key 97:30", "key 0:68",
+                                        "key 224:72", "snap sinewave-0001.png", "up 2", "down 4"}));
+}
+
+TEST(InputRecording, ScreenShotsTakeTheFirstFreeNumberAndKeepOldOnes) {
+    ScratchDir dir;
+    EXPECT_EQ(host::claim_screen_shot_name("WOBEdit", dir.path().string()), dir.file("WOBEdit-0001.png"));
+    std::ofstream(dir.file("WOBEdit-0002.png")) << "kept";
+    EXPECT_EQ(host::claim_screen_shot_name("WOBEdit", dir.path().string()), dir.file("WOBEdit-0003.png"));
+    EXPECT_EQ(host::claim_screen_shot_name("../a b", dir.path().string()), dir.file("qox.._a_b-0001.png"));
+    EXPECT_EQ(host::claim_screen_shot_name("", dir.path().string()), dir.file("qox-0001.png"));
+    std::ifstream kept(dir.file("WOBEdit-0002.png"));
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(host::claim_screen_shot_name("x", dir.file("missing")), "");
+}
+
+TEST(InputRecording, AFileThatCannotBeCreatedIsAnError) {
+    ScratchDir dir;
+    host::InputRecorder recorder;
+    std::string error;
+    EXPECT_FALSE(recorder.open(dir.file("no/such/dir/run.qs"), "sinewave", error));
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ TEST_F(SelectTest, ChoiceFollowsTheEnvironment) {
          (dir_ / "none.qs").string() + ": cannot read the script: "},
         {"unwritable wav", {.backend = "headless", .wav = (dir_ / "no" / "x.wav").string()}, nullptr,
          kExitNoBackend, "prog: QOX_WAV="},
+        {"recording a script run", {.script = script, .record = (dir_ / "r.qs").string()}, nullptr, kExitNoBackend,
+         "prog: QOX_RECORD records the desktop backend's input only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +83,7 @@ TEST_F(SelectTest, EveryMalformedLineIsReported) {
     const std::string path = file("two.qs", "oops\nkey Esc\nmove 1\n");
     const BackendSelection s = select_backend({.script = path}, "prog");
     EXPECT_EQ(s.exit_code, kExitBadScript);
-    EXPECT_EQ(s.message, path + ":1: unknown command 'oops' (move, down, up, click, drag, key, type, wait, sleep, snap)\n" +
+    EXPECT_EQ(s.message, path + ":1: unknown command 'oops' (move, motion, down, up, click, drag, key, type, wait, sleep, snap)\n" +
                              path + ":3: usage: move X Y");
 }
 

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/headless/snapshot.h"
+#include "platform/host/recorder.h"
 #include "platform/host/sdl/frame.h"
 #include "platform/host/sdl/tone.h"
 #include "platform/host/sdl/translate.h"
@@ -115,6 +117,7 @@ private:
 class SdlBackend final : public Backend {
 public:
     explicit SdlBackend(const char* title) : title_(title && *title ? title : "QOX") {}
+    InputRecorder& recorder() { return recorder_; }
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
@@ -149,12 +152,14 @@ private:
     void queue_key(KeyStroke key);
     void feed_keys();
 
+    void screen_shot();
     void frame_if_due();
     void present();
     void end_if_closed();
     void changed() { last_change_ = Clock::now(); }
 
     std::string title_;
+    InputRecorder recorder_;  // QOX_RECORD
     bool video_started_ = false;
 
     SDL_Window* window_ = nullptr;
@@ -279,7 +284,9 @@ void SdlBackend::open_window(int width, int height) {
     if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0)
         scale = sdl::initial_scale(width, height, usable.w, usable.h);
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+    // "PROGRAM - WxH": which program, in which mode.
+    const std::string title = title_ + " - " + std::to_string(width) + "x" + std::to_string(height);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
                                height * scale, flags);
     if (!window_) {
         std::fprintf(stderr, "qox: cannot open a %d x %d window: %s\n", width * scale, height * scale,
@@ -472,11 +479,13 @@ void SdlBackend::pointer_at(int x, int y) {
     const sdl::Point motion = pointer_.moved_to({x, y});
     if (motion.x == 0 && motion.y == 0) return;
     mouse_driver().move(motion.x, motion.y);
+    recorder_.motion(motion.x, motion.y);
     changed();
 }
 
 void SdlBackend::set_buttons(uint8_t buttons) {
     if (buttons == buttons_) return;
+    recorder_.buttons(buttons_, buttons);
     buttons_ = buttons;
     mouse_driver().set_buttons(buttons);
     changed();
@@ -491,6 +500,10 @@ void SdlBackend::handle_key(const SDL_KeyboardEvent& event) {
         .alt_gr = (key.mod & (KMOD_RALT | KMOD_MODE)) != 0,
         .num_lock = (key.mod & KMOD_NUM) != 0,
     };
+    if (key.scancode == SDL_SCANCODE_F12) {
+        if (!event.repeat) screen_shot();
+        return;
+    }
     const sdl::KeyPress press = sdl::translate_key_down(key.scancode, key.sym, mods);
     swallow_text_ = press.swallow_text;
     text_scan_ = 0;
@@ -513,13 +526,31 @@ void SdlBackend::handle_text(const SDL_TextInputEvent& event) {
 }
 
 void SdlBackend::queue_key(KeyStroke key) {
-    if (keys_.size() < kHostKeyLimit) keys_.push_back(key);
+    if (keys_.size() >= kHostKeyLimit) return;
+    keys_.push_back(key);
+    recorder_.key(key);
     changed();
 }
 
 void SdlBackend::feed_keys() {
     Keyboard& kb = keyboard();
     while (!keys_.empty() && kb.push(keys_.front())) keys_.pop_front();
+}
+
+// F12: the mode area as the program sees it, under a fresh numbered name
+// in the current directory; a recording replays it as a snap.
+void SdlBackend::screen_shot() {
+    const std::string name = claim_screen_shot_name(title_);
+    std::string error;
+    if (name.empty()) {
+        std::fprintf(stderr, "qox: no screen shot: no free name for %s-NNNN.png here\n", title_.c_str());
+    } else if (!write_png(capture_screen(), name, error)) {
+        std::remove(name.c_str());
+        std::fprintf(stderr, "qox: no screen shot: %s: %s\n", name.c_str(), error.c_str());
+    } else {
+        recorder_.snap(name);
+        std::fprintf(stderr, "qox: screen shot %s\n", name.c_str());
+    }
 }
 
 void SdlBackend::frame_if_due() {
@@ -589,9 +620,16 @@ void SdlBackend::end_if_closed() {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_sdl_backend(const char* title) {
+std::unique_ptr<Backend> make_sdl_backend(const char* title, const std::string& record_path) {
     auto backend = std::make_unique<SdlBackend>(title);
     if (!backend->start()) return nullptr;
+    if (!record_path.empty()) {
+        std::string error;
+        if (!backend->recorder().open(record_path, title ? title : "qox", error)) {
+            std::fprintf(stderr, "qox: QOX_RECORD=%s cannot be written: %s\n", record_path.c_str(), error.c_str());
+            return nullptr;
+        }
+    }
     return backend;
 }
 

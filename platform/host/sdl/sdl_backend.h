@@ -10,16 +10,23 @@
 // changed, and the retrace bit of port 3DAh follows the same real-time
 // clock. Closing the window ends the program as a normal end does (halt 0).
 // Without a sound card everything else works, silently.
+//
+// F12 writes the mode area as a PNG to the current directory under a fresh
+// name, PROGRAM-NNNN.png. With a record path (QOX_RECORD) every input
+// handed to the emulated PC is written there as an input script that
+// replays the run headless (see recorder.h).
 
 #include <memory>
+#include <string>
 
 #include "platform/host/backend.h"
 
 namespace platform::host {
 
-// The backend, with the window titled title; nullptr, with the reason on
-// stderr, when SDL finds no display to open windows on. A window that
+// The backend, with the window titled "TITLE - WxH"; nullptr, with the
+// reason on stderr, when SDL finds no display to open windows on or the
+// record path (when not empty) cannot be created. A window that
 // cannot be opened later ends the program with kExitNoBackend.
-std::unique_ptr<Backend> make_sdl_backend(const char* title);
+std::unique_ptr<Backend> make_sdl_backend(const char* title, const std::string& record_path = {});
 
 }  // namespace platform::host
