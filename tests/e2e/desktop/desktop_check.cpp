@@ -9,6 +9,9 @@
 //       pixels; where they leave one open (the title bar's rounded corners,
 //       the pointer's picture) the headless run's snap SNAP of the same
 //       state gives it. The snap's palette is the DAC scaled to 8 bits.
+//   e2e_desktop_check same A B
+//       Whether two pictures of the mode (indexed PNG or 256-colour PCX:
+//       snaps, F12 screen shots) show the same colour at every pixel.
 //   e2e_desktop_check cursor
 //       Whether the host pointer shows: "blank" (exit 0) or "visible"
 //       (exit 1); exit 2 when that cannot be told.
@@ -26,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/png_io.h"
 #include "tests/e2e/sinewave_screen.h"
 
 #ifdef QOX_HAVE_XFIXES
@@ -209,6 +213,58 @@ int check_screen(Arguments& args) {
     return kExitDiffers;
 }
 
+// A mode picture as colours: width, height and RGB per pixel.
+bool read_colours(const std::string& path, Shot& shot, std::string& error) {
+    std::vector<uint8_t> indices, palette;
+    if (path.ends_with(".png")) {
+        platform::png::Image image;
+        if (!platform::png::read_png(path, image, error)) return false;
+        if (!image.indexed) {
+            error = path + " is not an indexed PNG";
+            return false;
+        }
+        shot.width = static_cast<int>(image.width);
+        shot.height = static_cast<int>(image.height);
+        indices = std::move(image.pixels);
+        palette = std::move(image.palette);
+    } else {
+        vesa256::pcx::Picture picture;
+        if (!read_pcx(path, picture, error)) return false;
+        shot.width = picture.width;
+        shot.height = picture.height;
+        indices.assign(picture.pixels.begin(), picture.pixels.end());
+        palette.assign(picture.palette.begin(), picture.palette.end());
+    }
+    palette.resize(768, 0);
+    shot.rgb.clear();
+    for (const uint8_t i : indices) shot.rgb.insert(shot.rgb.end(), &palette[3u * i], &palette[3u * i] + 3);
+    return true;
+}
+
+int check_same(const std::string& a_path, const std::string& b_path) {
+    Shot a, b;
+    std::string error;
+    if (!read_colours(a_path, a, error) || !read_colours(b_path, b, error)) {
+        std::fprintf(stderr, "e2e_desktop_check: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (a.width != b.width || a.height != b.height) {
+        std::printf("%d x %d against %d x %d\n", a.width, a.height, b.width, b.height);
+        return kExitDiffers;
+    }
+    int wrong = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (!(a.at(x, y) == b.at(x, y)) && ++wrong <= 12)
+                std::printf("(%d,%d): %s against %s\n", x, y, hex(a.at(x, y)).c_str(), hex(b.at(x, y)).c_str());
+    if (wrong > 0) {
+        std::printf("%d pixels differ\n", wrong);
+        return kExitDiffers;
+    }
+    std::printf("the same %d x %d picture\n", a.width, a.height);
+    return 0;
+}
+
 int check_cursor() {
 #ifdef QOX_HAVE_XFIXES
     Display* display = XOpenDisplay(nullptr);
@@ -249,6 +305,7 @@ int check_cursor() {
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "cursor" && argc == 2) return check_cursor();
+    if (command == "same" && argc == 4) return check_same(argv[2], argv[3]);
     if (command == "screen") {
         Arguments args;
         for (int i = 2; i < argc; ++i) {
@@ -262,6 +319,6 @@ int main(int argc, char** argv) {
         }
         return check_screen(args);
     }
-    std::fprintf(stderr, "usage: e2e_desktop_check screen key=value... | cursor\n");
+    std::fprintf(stderr, "usage: e2e_desktop_check screen key=value... | same A B | cursor\n");
     return kExitUsage;
 }

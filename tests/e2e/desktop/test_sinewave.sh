@@ -2,7 +2,10 @@
 # sinewave end to end on the desktop backend: the built program in its SDL
 # window on a virtual X display of its own, moved by real X input
 # (xdotool), its screen shot (ImageMagick's import) compared with the screen
-# computed from the drawing rules at the window's scale, ended by Esc.
+# computed from the drawing rules at the window's scale, a screen shot
+# taken with F12, ended by Esc. The run is recorded (QOX_RECORD) and the
+# recording replayed headless: the replay's snap of the F12 moment is the
+# F12 screen shot, pixel for pixel.
 #
 #   test_sinewave.sh SINEWAVE CHECKER ASSET_DIR SDL_BUILT WITH_XVFB
 #
@@ -118,13 +121,13 @@ fi
 # reported; ours still are.
 lsan_options="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 (cd "$work" && exec env -u WAYLAND_DISPLAY -u QOX_SCRIPT -u QOX_WAV QOX_BACKEND=sdl SDL_AUDIODRIVER=dummy \
-  LSAN_OPTIONS="$lsan_options" "$sinewave" >sinewave.out 2>&1) &
+  QOX_RECORD=record.qs LSAN_OPTIONS="$lsan_options" "$sinewave" >sinewave.out 2>&1) &
 program_pid=$!
 
 running() { kill -0 "$program_pid" 2>/dev/null; }
 
-# The window names the program.
-window="$(timeout 20 "$xdotool" search --sync --onlyvisible --name '^sinewave$' | head -n 1)"
+# The window names the program and its mode.
+window="$(timeout 20 "$xdotool" search --sync --onlyvisible --name '^sinewave - 640x480$' | head -n 1)"
 [ -n "$window" ] || { running || fail "sinewave ended before its window showed"; fail "no sinewave window within 20 s"; }
 
 # Window pixel at the middle of mode pixel N.
@@ -191,6 +194,17 @@ sleep 0.1
 before_shot=(point "${park[@]}")
 expect_screen moved reference-moved.pcx "${moved_window[@]}" "${park[@]}"
 
+# F12: a screen shot under the first free name, here sinewave-0001.png.
+x key --delay 50 F12 || fail "xdotool key F12"
+for i in $(seq 1 200); do
+  grep -q 'screen shot sinewave-0001.png' "$work/sinewave.out" && break
+  sleep 0.05
+done
+grep -q 'screen shot sinewave-0001.png' "$work/sinewave.out" || fail "no screen shot 10 s after F12"
+"$checker" same "$work/sinewave-0001.png" "$work/reference-moved.pcx" >"$work/f12.out" 2>&1 ||
+  fail "the F12 screen shot is not the moved screen: $(cat "$work/f12.out")"
+echo "F12: sinewave-0001.png holds the moved screen"
+
 # Esc ends the program with exit code 0.
 x key --delay 50 Escape || fail "xdotool key"
 for i in $(seq 1 200); do
@@ -203,4 +217,17 @@ rc=$?
 program_pid=""
 [ "$rc" -eq 0 ] || fail "sinewave ended with exit code $rc after Esc"
 echo "Esc: exit code 0"
+
+# The recording, replayed headless in a fresh directory, gives the same run:
+# the same screen at the F12 moment, and the same end.
+mkdir "$work/replay" || fail "mkdir"
+find "$assets" -maxdepth 1 -type f -exec cp {} "$work/replay/" \; || fail "cannot copy $assets"
+grep -q '^motion ' "$work/record.qs" || fail "the recording holds no motion: $(cat "$work/record.qs")"
+(cd "$work/replay" && exec env -u QOX_WAV -u QOX_RECORD QOX_BACKEND=headless QOX_SCRIPT=../record.qs \
+  timeout 60 "$sinewave" >replay.out 2>&1)
+rc=$?
+[ "$rc" -eq 0 ] || fail "the replay ended with $rc: $(cat "$work/replay/replay.out")"
+"$checker" same "$work/replay/sinewave-0001.png" "$work/sinewave-0001.png" >"$work/replay.out" 2>&1 ||
+  fail "the replay's snap differs from the F12 screen shot: $(cat "$work/replay.out")"
+echo "replay of $(grep -c '' "$work/record.qs") recorded lines: the same screen, exit code 0"
 passed=1
