@@ -1,7 +1,9 @@
-# Shared compile settings for every target of the project.
+# Shared compile settings for every target of the project. They hold inside
+# this build only: installed modules carry just C++20, their include
+# directory and, in a sanitizer build, the sanitizers' link flags.
 add_library(qox_options INTERFACE)
 target_compile_features(qox_options INTERFACE cxx_std_20)
-target_include_directories(qox_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_include_directories(qox_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/include)
 target_compile_options(qox_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wnull-dereference
@@ -12,15 +14,53 @@ if(QOX_SANITIZE)
   target_link_options(qox_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# qox_module(NAME [DEPS ...]): one static library per module directory, from
-# every .cpp in that directory (tests and benchmarks live elsewhere), with the
-# alias qox::NAME.
+# qox_module(NAME [DEPS ...] [INTERNAL_HEADERS ...]): one static library per
+# module directory, from every .cpp in that directory (tests and benchmarks
+# live elsewhere), with the alias qox::NAME. It is installed and exported as
+# qox::NAME (see cmake/QoxInstall.cmake) with its public headers: every .h
+# below the directory except INTERNAL_HEADERS (paths relative to it,
+# globbing allowed), under include/qox/NAME/.
 function(qox_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;INTERNAL_HEADERS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   add_library(qox_${name} STATIC ${ARG_SOURCES})
   add_library(qox::${name} ALIAS qox_${name})
-  target_link_libraries(qox_${name} PUBLIC qox_options ${ARG_DEPS})
+  target_link_libraries(qox_${name} PUBLIC $<BUILD_INTERFACE:qox_options> ${ARG_DEPS})
+  target_compile_features(qox_${name} PUBLIC cxx_std_20)
+  target_include_directories(qox_${name} INTERFACE $<INSTALL_INTERFACE:${QOX_INSTALL_INCLUDEDIR}>)
+  if(QOX_SANITIZE)
+    target_link_options(qox_${name} INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
+  endif()
+  set_target_properties(qox_${name} PROPERTIES EXPORT_NAME ${name})
+
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(pattern IN LISTS ARG_INTERNAL_HEADERS)
+    list(FILTER headers EXCLUDE REGEX "^${pattern}$")
+  endforeach()
+  foreach(header IN LISTS headers)
+    get_filename_component(subdir ${header} DIRECTORY)
+    install(FILES ${header} DESTINATION ${QOX_INSTALL_INCLUDEDIR}/${name}/${subdir} COMPONENT devel)
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY QOX_MODULES ${name})
+  set_property(GLOBAL APPEND PROPERTY QOX_PUBLIC_HEADERS ${headers})
+endfunction()
+
+# qox_program(TARGET): a program of the system (sinewave, keyboard, WOBEdit,
+# setup). Installed into libexec/qox/, where the launcher qox-run finds it:
+# the programs read their files from the current directory, so they are
+# started through it rather than from PATH.
+function(qox_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/qox COMPONENT programs)
+  set_property(GLOBAL APPEND PROPERTY QOX_PROGRAMS ${target})
+endfunction()
+
+# qox_tool(TARGET): a developers' program (tools/), installed into bin/. It
+# answers --help and --version (tools/tool_options.h).
+function(qox_tool target)
+  target_compile_definitions(${target} PRIVATE QOX_TOOL_NAME="${target}")
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  set_property(GLOBAL APPEND PROPERTY QOX_TOOLS ${target})
 endfunction()

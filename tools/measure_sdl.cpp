@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/tool_options.h"
 #include "platform/host/backend.h"
 #include "platform/host/sdl/sdl_backend.h"
 #include "platform/host/sdl/translate.h"
@@ -181,6 +182,11 @@ void measure_idle(int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qox_tools::standard_options(argc, argv,
+        "usage: measure_sdl [IDLE_SECONDS [DESKTOP_WxH]]\n"
+        "Measures the desktop backend: the cost of presenting frames against copying\n"
+        "their bytes, and the CPU a program idling in its polling loop uses for\n"
+        "IDLE_SECONDS (10). Needs a display; scripts/measure-sdl.sh starts Xvfb.\n");
     const int idle_seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     int desktop_w = 0, desktop_h = 0;
     if (argc > 2 && std::sscanf(argv[2], "%dx%d", &desktop_w, &desktop_h) != 2) desktop_w = desktop_h = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_options.h"
 #include "graphics/vesa256.h"
 #include "platform/runtime.h"
 #include "tools/asset_canvas.h"
@@ -136,6 +137,10 @@ void draw_shape(const Shape& shape) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qox_tools::standard_options(argc, argv,
+        "usage: mkcursors OUTPUT_DIRECTORY\n"
+        "Writes the mouse cursor pictures (NORMAL.PCX, BUSY.PCX, QUESTION.PCX,\n"
+        "resize.pcx, move.pcx) into OUTPUT_DIRECTORY, drawn from text art.\n");
     if (argc != 2) {
         std::fprintf(stderr, "usage: mkcursors OUTPUT_DIRECTORY\n");
         return 2;

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_options.h"
 #include "tools/cp437.h"
 
 namespace {
@@ -269,6 +270,11 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qox_tools::standard_options(argc, argv,
+        "usage: mkfont --recipe FILE --fonts DIR [--fonts DIR]... --output FILE [--quiet]\n"
+        "Builds the font file BITMAPS.FNT from Linux console fonts (PSF, gzipped or\n"
+        "not) as the recipe says: which fonts, at which heights, with which look-alike\n"
+        "and fallback glyphs. The fonts are looked for in each --fonts directory.\n");
     std::filesystem::path recipe_path, output;
     std::vector<std::filesystem::path> dirs;
     bool quiet = false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/tool_options.h"
 #include "graphics/vesa256.h"
 #include "tools/asset_canvas.h"
 
@@ -50,6 +51,10 @@ void draw_wallpaper() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qox_tools::standard_options(argc, argv,
+        "usage: mkwallpaper OUTPUT_DIRECTORY [FILE]\n"
+        "Writes the default desktop wallpaper, a 640 x 480 PCX picture in the\n"
+        "default palette, as FILE (wallpaper.pcx) in OUTPUT_DIRECTORY.\n");
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: mkwallpaper OUTPUT_DIRECTORY [FILE]\n");
         return 2;

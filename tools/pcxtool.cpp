@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/tool_options.h"
 #include "graphics/palette.h"
 #include "graphics/pcx.h"
 #include "graphics/pcx_codec.h"
@@ -210,15 +211,28 @@ constexpr Command kCommands[] = {
     {"fontsheet", "FONTFILE N OUT.PNG", 3, fonttools::run_fontsheet},
 };
 
+void print_usage(std::FILE* to) {
+    std::fprintf(to, "usage:\n");
+    for (const Command& c : kCommands) std::fprintf(to, "  pcxtool %s %s\n", c.name, c.arguments);
+}
+
 int usage() {
-    std::fprintf(stderr, "usage:\n");
-    for (const Command& c : kCommands) std::fprintf(stderr, "  pcxtool %s %s\n", c.name, c.arguments);
+    print_usage(stderr);
     return kExitFailure;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        print_usage(stdout);
+        std::puts("PCX files on the host through the graphics core's own codec: header facts and\n"
+                  "whether the core accepts a file (info), PCX to and from indexed PNG (topng,\n"
+                  "frompng), and text or a glyph sheet in a font of BITMAPS.FNT (font, pfont,\n"
+                  "fontsheet).");
+        return 0;
+    }
+    qox_tools::standard_options(argc, argv, "");
     if (argc < 2) return usage();
     const std::span<char* const> args(argv + 2, static_cast<std::size_t>(argc - 2));
     for (const Command& c : kCommands) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/tool_options.h"
 #include "graphics/vesa256.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
@@ -50,6 +51,11 @@ void draw() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qox_tools::standard_options(argc, argv,
+        "usage: showcase [OUTPUT.PNG]\n"
+        "Draws a sample of the graphics core in a 640 x 480 mode of the emulated PC\n"
+        "(write modes, fill patterns, lines, the palette) and writes the screen to\n"
+        "OUTPUT.PNG (showcase.png). Needs no assets.\n");
     const std::string out = argc > 1 ? argv[1] : "showcase.png";
     platform::MachineConfig config;
     config.mouse_present = false;  // no cursor pictures needed

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The installed QOX as an outside project and a user meet it: cmake
+# --install into a scratch prefix, then
+#   - the public headers: each compiles on its own, and none of the
+#     backends' internal ones is there;
+#   - consumer/ (a window, a button, a label) configured and built against
+#     the prefix once through find_package(qox) and once through
+#     pkg-config, both run headless under the same script, with the same
+#     screen, which shows the clicks;
+#   - the tools answer --help and --version;
+#   - qox-run starts each installed program from an empty home, filling
+#     the working directory from share/qox/ and keeping edited files.
+#
+#   test_install.sh BUILD_DIR SOURCE_DIR CXX
+#
+# Exit 0 when it passes, 1 when it fails. The scratch directory is kept on
+# a failure.
+set -uo pipefail
+
+build="$1" source="$2" cxx="$3"
+here="$source/tests/install"
+work="$(mktemp -d "${TMPDIR:-/tmp}/qox-install.XXXXXX")" || exit 1
+prefix="$work/prefix"
+passed=0
+cleanup() {
+  if [ "$passed" = 1 ]; then rm -rf "$work"; else echo "the scratch directory is kept: $work"; fi
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+ok() { echo "ok    $*"; }
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install: $(cat "$work/install.log")"
+ok "installed into $prefix"
+version="$(sed -n 's/^#define QOX_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include/qox/platform/version.h")"
+[ -n "$version" ] || fail "no version in include/qox/platform/version.h"
+
+# Public headers only, each one whole by itself.
+for internal in platform/host/sdl platform/host/recorder.h platform/host/png_io.h \
+  platform/host/headless/snapshot.h platform/cp437.h; do
+  [ -e "$prefix/include/qox/$internal" ] && fail "the internal $internal is installed"
+done
+headers=0
+while IFS= read -r header; do
+  rel="${header#"$prefix/include/qox/"}"
+  echo "#include \"$rel\"" >"$work/one.cpp"
+  "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -I"$prefix/include/qox" "$work/one.cpp" >"$work/one.log" 2>&1 ||
+    fail "$rel does not compile on its own: $(cat "$work/one.log")"
+  headers=$((headers + 1))
+done < <(find "$prefix/include/qox" -name '*.h' | sort)
+ok "$headers public headers compile on their own; no internal header is installed"
+for dir in lib/cmake/qox share/qox libexec/qox; do
+  [ -d "$prefix/$dir" ] || fail "$dir is not installed"
+done
+
+# The outside project, both ways. Its assets are the installed ones.
+run_counter() {  # run_counter NAME BINARY SCRIPT
+  local dir="$work/run-$1"
+  mkdir -p "$dir" && cp "$prefix"/share/qox/* "$dir/" && cp "$3" "$dir/script.qs"
+  (cd "$dir" && env -u QOX_RECORD -u QOX_WAV QOX_BACKEND=headless QOX_SCRIPT=script.qs timeout 60 "$2" \
+    >out.log 2>&1) || fail "$1: the program ended with $?: $(cat "$dir/out.log")"
+  [ -s "$dir/counter.png" ] || fail "$1: no snap"
+}
+
+cmake -S "$here/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+  >"$work/cmake.log" 2>&1 || fail "configuring against find_package(qox): $(cat "$work/cmake.log")"
+grep -q "QOX assets: $prefix/share/qox" "$work/cmake.log" || fail "QOX_ASSET_DIR is not the installed share/qox"
+cmake --build "$work/cmake-build" >"$work/cmake-build.log" 2>&1 ||
+  fail "building against find_package(qox): $(cat "$work/cmake-build.log")"
+run_counter cmake "$work/cmake-build/counter" "$here/consumer/counter.qs"
+ok "find_package(qox): built and run"
+
+pc_version="$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --modversion qox)" || fail "pkg-config finds no qox"
+[ "$pc_version" = "$version" ] || fail "pkg-config says $pc_version, version.h $version"
+# shellcheck disable=SC2046  # the flags are words
+"$cxx" -o "$work/counter-pc" "$here/consumer/counter.cpp" $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config \
+  --cflags --libs qox) >"$work/pc.log" 2>&1 || fail "building through pkg-config: $(cat "$work/pc.log")"
+run_counter pkg-config "$work/counter-pc" "$here/consumer/counter.qs"
+ok "pkg-config qox ($pc_version): built and run"
+
+cmp -s "$work/run-cmake/counter.png" "$work/run-pkg-config/counter.png" ||
+  fail "the two builds show different screens"
+printf 'snap counter.png\nkey Esc\n' >"$work/unclicked.qs"
+run_counter unclicked "$work/counter-pc" "$work/unclicked.qs"
+cmp -s "$work/run-cmake/counter.png" "$work/run-unclicked/counter.png" &&
+  fail "the clicks did not change the screen"
+ok "both builds show the same screen, and the clicks changed it"
+
+# Every tool: --version says NAME VERSION, --help a usage line on stdout.
+tools=0
+for tool in "$prefix"/bin/*; do
+  name="${tool##*/}"
+  out="$("$tool" --version 2>&1)" || fail "$name --version exits $?"
+  [ "$out" = "$name $version" ] || fail "$name --version says '$out', not '$name $version'"
+  out="$("$tool" --help 2>/dev/null)" || fail "$name --help exits $?"
+  [[ "$out" == usage:* ]] || fail "$name --help does not start with usage: '$out'"
+  tools=$((tools + 1))
+done
+[ "$tools" -ge 2 ] || fail "only $tools tools installed"
+ok "$tools tools answer --version and --help"
+
+# qox-run from an empty home: each program starts there, headless under a
+# script that only ends it, in ~/.local/share/qox filled from share/qox.
+run="$prefix/bin/qox-run"
+home="$work/home"
+mkdir -p "$home" "$work/elsewhere"
+printf 'snap start.png\nkey Esc\n' >"$work/elsewhere/end.qs"
+programs="$("$run" --list)" || fail "qox-run --list"
+[ -n "$programs" ] || fail "qox-run lists no program"
+for program in $programs; do
+  (cd "$work/elsewhere" && env -u XDG_DATA_HOME -u QOX_RUN_DIR -u QOX_RECORD -u QOX_WAV HOME="$home" \
+    QOX_BACKEND=headless QOX_SCRIPT=end.qs timeout 60 "$run" "$program" >"$work/$program.log" 2>&1) ||
+    fail "qox-run $program ended with $?: $(cat "$work/$program.log")"
+  [ -s "$home/.local/share/qox/start.png" ] || fail "qox-run $program: no snap in the working directory"
+  rm "$home/.local/share/qox/start.png"
+  ok "qox-run $program from an empty home"
+done
+for asset in "$prefix"/share/qox/*; do
+  cmp -s "$asset" "$home/.local/share/qox/${asset##*/}" || fail "qox-run did not copy ${asset##*/}"
+done
+# An edited theme stays; a removed picture comes back.
+first="${programs%%$'\n'*}"
+echo "; edited by the user" >>"$home/.local/share/qox/theme.ini"
+cp "$home/.local/share/qox/theme.ini" "$work/edited.ini"
+rm "$home/.local/share/qox/NORMAL.PCX"
+(cd "$work/elsewhere" && env -u XDG_DATA_HOME -u QOX_RUN_DIR HOME="$home" QOX_BACKEND=headless \
+  QOX_SCRIPT="$work/elsewhere/end.qs" timeout 60 "$run" "$first" >"$work/again.log" 2>&1) ||
+  fail "qox-run $first, again: $(cat "$work/again.log")"
+cmp -s "$work/edited.ini" "$home/.local/share/qox/theme.ini" || fail "qox-run overwrote the edited theme.ini"
+[ -f "$home/.local/share/qox/NORMAL.PCX" ] || fail "qox-run did not bring NORMAL.PCX back"
+ok "qox-run keeps an edited theme.ini and restores a missing picture"
+# --dir, and names that are not programs.
+(cd "$work/elsewhere" && HOME="$home" QOX_BACKEND=headless QOX_SCRIPT=end.qs timeout 60 \
+  "$run" --dir "$work/mine" "$first" >/dev/null 2>&1) || fail "qox-run --dir"
+[ -s "$work/mine/start.png" ] && [ -f "$work/mine/theme.ini" ] || fail "qox-run --dir did not run in $work/mine"
+for bad in ../bin/qox-run /bin/sh no-such-program ""; do
+  HOME="$home" "$run" "$bad" >/dev/null 2>&1
+  [ $? -eq 2 ] || fail "qox-run '$bad' is not refused with exit code 2"
+done
+ok "qox-run --dir works; paths and unknown names are refused"
+
+passed=1
+echo "passed"
