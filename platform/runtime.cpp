@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/console.h"
+#include "platform/dos_files.h"
 
 namespace platform {
 namespace {
@@ -15,6 +16,7 @@ struct RuntimeState {
     int exit_code = 0;
     int error_code = 0;
     FarPtr error_address;
+    std::string error_cause;
     bool in_exit_chain = false;
 };
 
@@ -73,6 +75,7 @@ void halt(int code) {
         s.exit_code = code;
         s.error_code = 0;
         s.error_address = {};
+        s.error_cause.clear();
     }
     throw ProgramExit{code};
 }
@@ -85,6 +88,7 @@ void halt(int code) {
         s.exit_code = code;
         s.error_code = code;
         s.error_address = code_address(__builtin_return_address(0));
+        s.error_cause = dos::cause_of(code);
     }
     throw ProgramExit{code};
 }
@@ -92,12 +96,14 @@ void halt(int code) {
 int exit_code() { return state().exit_code; }
 int error_code() { return state().error_code; }
 FarPtr error_address() { return state().error_address; }
+const std::string& error_cause() { return state().error_cause; }
 
 int run_program(const std::function<void()>& body) {
     RuntimeState& s = state();
     s.exit_code = 0;
     s.error_code = 0;
     s.error_address = {};
+    s.error_cause.clear();
 
     std::exception_ptr foreign;
     try {
@@ -111,7 +117,10 @@ int run_program(const std::function<void()>& body) {
 
     // Written last, as a DOS run-time does, so that it lands on the text
     // screen the exit handlers have restored.
-    if (s.error_code != 0) console::write_line(error_message(s.error_code, s.error_address));
+    if (s.error_code != 0) {
+        if (!s.error_cause.empty()) std::fprintf(stderr, "%s\n", s.error_cause.c_str());
+        console::write_line(error_message(s.error_code, s.error_address));
+    }
     if (foreign) std::rethrow_exception(foreign);
     return s.exit_code;
 }

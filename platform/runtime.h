@@ -74,10 +74,17 @@ int error_code();
 // 0000:0000 when there was no error or the image cannot be found.
 FarPtr error_address();
 
+// What caused the run-time error, when a file operation did: one line
+// naming the operation, the file, the DOS error's meaning and the host
+// path (see dos::cause_of). Empty when there was no error or it is no
+// file's.
+const std::string& error_cause();
+
 // Runs body as a whole program: normal end gives code 0; halt and run-time
 // errors give theirs. The exit chain always runs, then the message of a
 // run-time error is written to the console ("Runtime error N at
-// XXXX:YYYY." and a line end). Returns the exit code. Any other exception
+// XXXX:YYYY." and a line end), after its cause, if one is known, on
+// standard error. Returns the exit code. Any other exception
 // leaves run_program after the exit chain and the message. The exit chain
 // is not cleared at the start: handlers may be installed before the body.
 // Not reentrant.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +113,57 @@ private:
     int saved_ = -1;
 };
 
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool socket_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Why the display the environment names gives no window, as far as can be
+// told from outside the window system; empty when no display is named.
+std::string display_problem() {
+    const std::string x_display = environment("DISPLAY");
+    const std::string wayland = environment("WAYLAND_DISPLAY");
+    std::string why;
+    if (!x_display.empty()) {
+        // ":N", ":N.S" or "unix:N" is the local socket /tmp/.X11-unix/XN.
+        const std::size_t colon = x_display.rfind(':');
+        const std::string host = colon == std::string::npos ? "" : x_display.substr(0, colon);
+        std::string number = colon == std::string::npos ? "" : x_display.substr(colon + 1);
+        number = number.substr(0, number.find('.'));
+        const bool local = host.empty() || host == "unix";
+        const std::string socket = "/tmp/.X11-unix/X" + number;
+        why = "the X display DISPLAY=" + x_display + " could not be opened: ";
+        if (colon == std::string::npos || number.empty() ||
+            number.find_first_not_of("0123456789") != std::string::npos) {
+            why += "that is not a display name (:N, host:N)";
+        } else if (local && !socket_exists(socket)) {
+            why += "no X server listens there (" + socket + " does not exist)";
+        } else {
+            why += "its X server did not accept the connection (not running, or this user is not allowed: "
+                   "see XAUTHORITY)";
+        }
+    }
+    if (!wayland.empty()) {
+        if (!why.empty()) why += "; ";
+        const std::string runtime_dir = environment("XDG_RUNTIME_DIR");
+        why += "the Wayland display WAYLAND_DISPLAY=" + wayland + " could not be opened: ";
+        const std::string socket = wayland.front() == '/' ? wayland : runtime_dir + "/" + wayland;
+        if (wayland.front() != '/' && runtime_dir.empty()) {
+            why += "XDG_RUNTIME_DIR, where its socket lies, is not set";
+        } else if (!socket_exists(socket)) {
+            why += "no compositor listens there (" + socket + " does not exist)";
+        } else {
+            why += "its compositor did not accept the connection";
+        }
+    }
+    return why;
+}
+
 class SdlBackend final : public Backend {
 public:
     explicit SdlBackend(const char* title) : title_(title && *title ? title : "QOX") {}
@@ -194,8 +246,18 @@ bool SdlBackend::start() {
     // Ctrl+C in the terminal keeps ending the process at once, even while the
     // program is busy and not polling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "qox: cannot start SDL video: %s\n", SDL_GetError());
+    int started = 0;
+    {
+        // The window system's client libraries report every display they
+        // cannot reach there, often not the one that matters; what went
+        // wrong is said below.
+        const QuietStderr quiet;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
+        const std::string why = display_problem();
+        std::fprintf(stderr, "%s: cannot start SDL video: %s%s%s\n", title_.c_str(), SDL_GetError(),
+                     why.empty() ? "" : "; ", why.c_str());
         return false;
     }
     video_started_ = true;
@@ -204,10 +266,16 @@ bool SdlBackend::start() {
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     const bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
     if (invisible && !(requested && driver == requested)) {
-        std::fprintf(stderr,
-                     "qox: no display to open a window on (SDL found only its '%.*s' video driver); "
-                     "set DISPLAY or WAYLAND_DISPLAY, or run with QOX_BACKEND=headless\n",
-                     static_cast<int>(driver.size()), driver.data());
+        const std::string why = display_problem();
+        if (why.empty()) {
+            std::fprintf(stderr,
+                         "%s: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                         "set one, or run with QOX_BACKEND=headless\n",
+                         title_.c_str());
+        } else {
+            std::fprintf(stderr, "%s: %s; run with QOX_BACKEND=headless to go without a window\n",
+                         title_.c_str(), why.c_str());
+        }
         return false;
     }
     // Where the window system draws window surfaces itself, SDL would
