@@ -269,12 +269,10 @@ bool SdlBackend::start() {
         const std::string why = display_problem();
         if (why.empty()) {
             std::fprintf(stderr,
-                         "%s: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                         "set one, or run with QOX_BACKEND=headless\n",
+                         "%s: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
                          title_.c_str());
         } else {
-            std::fprintf(stderr, "%s: %s; run with QOX_BACKEND=headless to go without a window\n",
-                         title_.c_str(), why.c_str());
+            std::fprintf(stderr, "%s: %s\n", title_.c_str(), why.c_str());
         }
         return false;
     }
