@@ -48,6 +48,13 @@ constexpr Clock::duration kPumpInterval = 1ms;
 // last poll (a program that works between polls is never held up).
 constexpr Clock::duration kIdleAfter = 50ms;
 constexpr Clock::duration kBusyGap = 1ms;
+// Pointer motion reaches the program once a frame, just before the frame
+// is drawn: the cursor is drawn as often as it can be seen, and a hand
+// moving all the time costs no more than the display's pace. After each
+// delivery the program's polls run on unhindered this many times (room for
+// a main loop over its windows and widgets to answer it, as the headless
+// backend gives each step), then wait for the next frame.
+constexpr int kPollsAfterMotion = 256;
 // Changes of more pixels than this are drawn on several threads.
 constexpr int64_t kParallelPixels = 256 * 1024;
 constexpr int kDrawingHelpers = 3;
@@ -197,6 +204,9 @@ private:
     void handle_key(const SDL_KeyboardEvent& event);
     void handle_text(const SDL_TextInputEvent& event);
     void pointer_at(int x, int y);
+    void motion_to(int x, int y);
+    void deliver_motion();
+    void wait_for_frame_or_input();
     void set_buttons(uint8_t buttons);
     void queue_key(KeyStroke key);
     void feed_keys();
@@ -205,6 +215,11 @@ private:
     void present();
     void end_if_closed();
     void changed() { last_change_ = Clock::now(); }
+    // Keys and buttons: the program answers them at once, unpaced.
+    void input() {
+        last_change_ = last_input_ = Clock::now();
+        ++inputs_;
+    }
 
     std::string title_;
     bool video_started_ = false;
@@ -226,6 +241,10 @@ private:
     sdl::PointerTracker pointer_;
     std::optional<sdl::Point> warped_to_;  // the motion event our own warp will cause
     bool resync_due_ = false;              // the program's handler lost its base
+    std::optional<sdl::Point> motion_;     // where the hand went since the last frame
+    bool motion_paced_ = false;            // motion reached the program at the last frame
+    int polls_since_motion_ = 0;
+    uint64_t inputs_ = 0;
     uint8_t buttons_ = 0;
 
     std::deque<KeyStroke> keys_;
@@ -235,7 +254,7 @@ private:
     bool close_requested_ = false;
     bool ended_ = false;
 
-    Clock::time_point next_frame_{}, next_pump_{}, last_change_{}, last_poll_end_{};
+    Clock::time_point next_frame_{}, next_pump_{}, last_change_{}, last_input_{}, last_poll_end_{};
 
     SDL_AudioDeviceID audio_ = 0;
     std::unique_ptr<sdl::SquareWave> wave_;
@@ -285,7 +304,7 @@ bool SdlBackend::start() {
     dac().set_retrace_clock(&real_time_retrace);
     tone_hz_.store(speaker().frequency_hz(), std::memory_order_relaxed);
     start_audio();
-    last_change_ = last_poll_end_ = next_frame_ = next_pump_ = Clock::now();
+    last_change_ = last_input_ = last_poll_end_ = next_frame_ = next_pump_ = Clock::now();
     return true;
 }
 
@@ -366,6 +385,8 @@ void SdlBackend::open_window(int width, int height) {
     pointer_.start(width, height, sdl::fit_picture(width, height, window_w, window_h));
     warped_to_.reset();
     resync_due_ = false;
+    motion_.reset();
+    motion_paced_ = false;
     surface_ = nullptr;
     redraw_all_ = true;
     next_frame_ = Clock::now();
@@ -424,16 +445,31 @@ void SdlBackend::poll(PollKind kind) {
     feed_keys();
     frame_if_due();
     end_if_closed();
-    // Retrace waits are timed by the program; they never sleep here.
-    if (kind != PollKind::kRetrace && polling_in_a_loop && now - last_change_ >= kIdleAfter) {
-        SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), next_frame_));
-        pump_events();
-        next_pump_ = Clock::now() + kPumpInterval;
+    // Quiet for a while, or answering motion and done with it: the next
+    // poll can wait for the next frame. Retrace waits are timed by the
+    // program; they never sleep here.
+    const bool quiet = now - last_change_ >= kIdleAfter;
+    const bool motion_answered = motion_paced_ && ++polls_since_motion_ > kPollsAfterMotion &&
+                                 now - last_input_ >= kIdleAfter;
+    if (kind != PollKind::kRetrace && polling_in_a_loop && (quiet || motion_answered)) {
+        wait_for_frame_or_input();
         feed_keys();
         frame_if_due();
         end_if_closed();
     }
     last_poll_end_ = Clock::now();
+}
+
+// Until the next frame is due, or sooner for keys, buttons or the window's
+// close; motion alone waits for the frame.
+void SdlBackend::wait_for_frame_or_input() {
+    const uint64_t inputs_before = inputs_;
+    for (;;) {
+        SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), next_frame_));
+        pump_events();
+        next_pump_ = Clock::now() + kPumpInterval;
+        if (inputs_ != inputs_before || close_requested_ || Clock::now() >= next_frame_) return;
+    }
 }
 
 void SdlBackend::wait_for_key() {
@@ -461,6 +497,9 @@ void SdlBackend::wait_for_key() {
 void SdlBackend::pointer_placed(int x, int y) {
     if (!window_) return;
     const sdl::Point target = pointer_.placed({x, y});
+    // Motion not yet delivered led to where the hand was before the program
+    // took the pointer away; from here on the hand moves from the target.
+    motion_.reset();
     // The program placed its cursor with SetMousePos, which restarts its
     // motion base: its handler takes the next motion event as the new base
     // and applies none of that event's motion. A motion event without motion
@@ -489,7 +528,7 @@ void SdlBackend::handle(const SDL_Event& event) {
             if (event.window.windowID == window_id_ && window_) handle_window(event.window);
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.windowID == window_id_ && window_) pointer_at(event.motion.x, event.motion.y);
+            if (event.motion.windowID == window_id_ && window_) motion_to(event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -533,31 +572,48 @@ void SdlBackend::handle_window(const SDL_WindowEvent& event) {
     }
 }
 
+// Motion before a press, a release or the pointer's leaving reaches the
+// program at once, before them.
 void SdlBackend::pointer_at(int x, int y) {
+    motion_to(x, y);
+    deliver_motion();
+}
+
+// The hand is at window point (x, y): kept for the next frame. Only where
+// it ends up counts, so motion events coming faster than frames cost nothing
+// and no motion is lost.
+void SdlBackend::motion_to(int x, int y) {
     if (warped_to_) {
         const bool ours = warped_to_->x == x && warped_to_->y == y;
         warped_to_.reset();
         if (ours) return;
     }
+    motion_ = sdl::Point{x, y};
+}
+
+void SdlBackend::deliver_motion() {
+    if (!motion_) return;
     if (resync_due_) {
         // With interrupts off the two events would reach the handler as one,
-        // and the motion would be taken as the base; the tracker keeps the
-        // old position, so the next motion event brings this one along.
+        // and the motion would be taken as the base; the motion waits for
+        // the next frame.
         if (!interrupts_enabled()) return;
         mouse_driver().resync();
         resync_due_ = false;
     }
-    const sdl::Point motion = pointer_.moved_to({x, y});
+    const sdl::Point motion = pointer_.moved_to(*motion_);
+    motion_.reset();
     if (motion.x == 0 && motion.y == 0) return;
     mouse_driver().move(motion.x, motion.y);
-    changed();
+    motion_paced_ = true;
+    polls_since_motion_ = 0;
 }
 
 void SdlBackend::set_buttons(uint8_t buttons) {
     if (buttons == buttons_) return;
     buttons_ = buttons;
     mouse_driver().set_buttons(buttons);
-    changed();
+    input();
 }
 
 void SdlBackend::handle_key(const SDL_KeyboardEvent& event) {
@@ -592,7 +648,7 @@ void SdlBackend::handle_text(const SDL_TextInputEvent& event) {
 
 void SdlBackend::queue_key(KeyStroke key) {
     if (keys_.size() < kHostKeyLimit) keys_.push_back(key);
-    changed();
+    input();
 }
 
 void SdlBackend::feed_keys() {
@@ -605,6 +661,12 @@ void SdlBackend::frame_if_due() {
     if (now < next_frame_) return;
     next_frame_ += kFramePeriod;
     if (next_frame_ <= now) next_frame_ = now + kFramePeriod;
+    // A frame without motion ends the pacing: the program's own drawing
+    // runs unhindered again.
+    if (!motion_) motion_paced_ = false;
+    // The program's handler draws the cursor as the motion arrives, so the
+    // frame shows it.
+    deliver_motion();
     present();
 }
 
