@@ -23,6 +23,7 @@
 #include "platform/host/sdl/frame.h"
 #include "platform/host/sdl/tone.h"
 #include "platform/host/sdl/translate.h"
+#include "platform/host/sdl/window_manager.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -196,6 +197,7 @@ private:
     void open_window(int width, int height);
     void close_window();
     void toggle_full_screen();
+    void apply_full_screen();
     bool acquire_surface();
 
     void pump_events();
@@ -229,6 +231,10 @@ private:
     SDL_Surface* surface_ = nullptr;  // the window's; SDL frees it, a resize invalidates it
     SDL_Surface* canvas_ = nullptr;   // 32-bit stand-in when the window's surface is not 32-bit
     bool full_screen_ = false;
+    // Without a window manager full screen is the window moved and sized
+    // over the display by the backend, and back to this.
+    bool window_manager_ = true;
+    SDL_Rect windowed_{};
     int mode_width_ = 0, mode_height_ = 0;
     std::vector<uint8_t> shown_;  // the mode's pixels as on screen now
     sdl::FrameScaler scaler_;
@@ -364,16 +370,19 @@ void SdlBackend::open_window(int width, int height) {
     int scale = 1;
     if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0)
         scale = sdl::initial_scale(width, height, usable.w, usable.h);
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | (full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                               height * scale, flags);
+                               height * scale, SDL_WINDOW_RESIZABLE);
     if (!window_) {
         std::fprintf(stderr, "qox: cannot open a %d x %d window: %s\n", width * scale, height * scale,
                      SDL_GetError());
         halt(kExitNoBackend);
     }
     window_id_ = SDL_GetWindowID(window_);
-    SDL_SetWindowMinimumSize(window_, std::min(width, 160), std::min(height, 120));
+    // Smaller, the picture would be scaled by a fraction: the mode at 1x is
+    // the least a window shows.
+    SDL_SetWindowMinimumSize(window_, width, height);
+    window_manager_ = sdl::has_window_manager(window_);
+    if (full_screen_) apply_full_screen();
     SDL_ShowCursor(SDL_DISABLE);  // the program draws its own
     SDL_StartTextInput();
 
@@ -408,8 +417,29 @@ void SdlBackend::close_window() {
 
 void SdlBackend::toggle_full_screen() {
     full_screen_ = !full_screen_;
-    SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    apply_full_screen();
+}
+
+void SdlBackend::apply_full_screen() {
     surface_ = nullptr;
+    if (window_manager_) {
+        SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    // Asked of a display without a window manager, SDL would take the window
+    // for full screen while it stays as it is, and place the picture for a
+    // size it does not have.
+    if (full_screen_) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0) return;
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+    } else if (windowed_.w > 0 && windowed_.h > 0) {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
 }
 
 bool SdlBackend::acquire_surface() {
