@@ -193,7 +193,9 @@ Error record(Operation operation) {
     return error;
 }
 
-// Records an operation on a handle with the file's name and path.
+// Records an operation on a handle. The file's name and path are copied
+// only for a failure or a close, after which the handle no longer names
+// them; a plain read or write keeps the handle alone.
 Error record_on(const char* what, Handle handle, Error error, uint16_t asked = 0, uint16_t done = 0) {
     Operation operation;
     operation.what = what;
@@ -201,6 +203,12 @@ Error record_on(const char* what, Handle handle, Error error, uint16_t asked = 0
     operation.error = error;
     operation.asked = asked;
     operation.done = done;
+    if (!operation.failed() && std::string_view(what) != "close") {
+        FileState& s = state();
+        s.failure = Operation{};
+        s.last = operation;
+        return error;
+    }
     if (handle.value < kMaxHandles) {
         const OpenFile& file = state().files[handle.value];
         if (file.fd >= 0) {
@@ -462,7 +470,13 @@ std::string cause_of(int runtime_error) {
         const bool write_error = runtime_error == 101 && is_write(failure);
         if (same_error || read_error || write_error) return describe(failure);
     }
-    const Operation& last = s.last;
+    Operation last = s.last;
+    if (last.what != nullptr && last.name.empty()) {
+        if (const OpenFile* file = file_of(Handle{last.handle})) {
+            last.name = file->name;
+            last.host_path = file->host_path;
+        }
+    }
     if (last.what != nullptr && !last.name.empty()) {
         if (runtime_error == 100) return subject(last) + ": disk read error" + where(last);
         if (runtime_error == 101) return subject(last) + ": disk write error" + where(last);

@@ -66,6 +66,11 @@ protected:
             for (const char* name : {"QOX_BACKEND", "QOX_SCRIPT", "QOX_WAV", "DISPLAY", "WAYLAND_DISPLAY"})
                 ::unsetenv(name);
             for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+            // In sanitizer builds: SDL's D-Bus keeps buffers to the end.
+            const char* lsan = std::getenv("LSAN_OPTIONS");
+            const std::string options = std::string(lsan && *lsan ? lsan : "") + (lsan && *lsan ? ":" : "") +
+                                        "suppressions=" QOX_LSAN_SUPPRESSIONS;
+            ::setenv("LSAN_OPTIONS", options.c_str(), 1);
             ::execl(QOX_SINEWAVE, "sinewave", static_cast<char*>(nullptr));
             ::_exit(127);
         }
