@@ -21,7 +21,7 @@ skip() {
 }
 case "$sdl_built" in
   ON | on | TRUE | true | 1) ;;
-  *) skip "this build has no SDL backend (SDL2 was not found when it was configured)" ;;
+  *) skip "this build has no desktop backend (QOX_WITH_SDL=OFF, or SDL2 was not found when it was configured)" ;;
 esac
 # /usr/bin explicitly: another program of the same name may come first in PATH.
 xdotool=/usr/bin/xdotool
