@@ -461,6 +461,15 @@ std::string describe(const Operation& op) {
 
 }  // namespace
 
+std::string cause_for(std::string_view operation, std::string_view name, std::string_view meaning) {
+    std::string path;
+    resolve(parse(name), path);
+    std::string text = std::string(operation) + ' ' + (name.empty() ? std::string("(no name)") : std::string(name));
+    text += ": " + std::string(meaning);
+    if (!name.empty()) text += " (" + absolute(path) + ")";
+    return text;
+}
+
 std::string cause_of(int runtime_error) {
     const FileState& s = state();
     const Operation& failure = s.failure;

@@ -81,6 +81,9 @@ bool exists(std::string_view dos_name);
 // file worked on. Empty when nothing explains code (a file not open for
 // input, say, or an error that is no file's).
 std::string cause_of(int runtime_error);
+// The same line for an error no DOS call saw (a file variable that is not
+// open): "OPERATION NAME: MEANING (HOST PATH)".
+std::string cause_for(std::string_view operation, std::string_view name, std::string_view meaning);
 
 // The program's own open files (the devices not counted).
 int open_handles();

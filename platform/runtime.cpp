@@ -63,6 +63,32 @@ void run_exit_chain(std::exception_ptr& foreign) {
     s.in_exit_chain = false;
 }
 
+// What a run-time error number means, for the cause line.
+const char* meaning_of(int code) {
+    switch (code) {
+        case kErrFileNotOpen: return "file not open";
+        case kErrNotOpenForInput: return "file not open for input";
+        case kErrNotOpenForOutput: return "file not open for output";
+        case kErrDiskRead: return "disk read error";
+        case kErrDiskWrite: return "disk write error";
+        default: return "run-time error";
+    }
+}
+
+// The first run-time error wins: one raised by an exit handler counts only
+// when the program had none yet. The cause is made only for that one.
+template <typename Cause>
+[[noreturn]] void raise_error(int code, const void* return_address, const Cause& cause) {
+    RuntimeState& s = state();
+    if (!s.in_exit_chain || s.error_code == 0) {
+        s.exit_code = code;
+        s.error_code = code;
+        s.error_address = code_address(return_address);
+        s.error_cause = cause();
+    }
+    throw ProgramExit{code};
+}
+
 }  // namespace
 
 ExitProc exit_proc() { return state().exit_proc; }
@@ -81,16 +107,12 @@ void halt(int code) {
 }
 
 [[gnu::noinline]] void run_error(int code) {
-    RuntimeState& s = state();
-    // The first run-time error wins: one raised by an exit handler counts
-    // only when the program had none yet.
-    if (!s.in_exit_chain || s.error_code == 0) {
-        s.exit_code = code;
-        s.error_code = code;
-        s.error_address = code_address(__builtin_return_address(0));
-        s.error_cause = dos::cause_of(code);
-    }
-    throw ProgramExit{code};
+    raise_error(code, __builtin_return_address(0), [code] { return dos::cause_of(code); });
+}
+
+[[gnu::noinline]] void run_file_error(int code, std::string_view operation, std::string_view name) {
+    raise_error(code, __builtin_return_address(0),
+                [&] { return dos::cause_for(operation, name, meaning_of(code)); });
 }
 
 int exit_code() { return state().exit_code; }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/registers.h"
 
@@ -63,6 +64,10 @@ struct ProgramExit {
 // the exception reaches the caller, which is how tests observe them.
 [[noreturn]] void halt(int code = 0);
 [[noreturn]] void run_error(int code);
+// run_error for a file the DOS layer has no handle of (a file variable that
+// is not open, or not for this): its cause names the operation, the file
+// and the error's meaning, e.g. "read DATA.TXT: file not open for input".
+[[noreturn]] void run_file_error(int code, std::string_view operation, std::string_view name);
 
 // Exit code and error of the program that is running or last ran.
 int exit_code();

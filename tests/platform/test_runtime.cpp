@@ -198,7 +198,13 @@ TEST_F(RuntimeTest, RunErrorOverAFileOperationWritesItsCauseToStderr) {
     EXPECT_EQ(error_cause() + "\n", err);
     EXPECT_TRUE(std::regex_match(console::captured(), std::regex("Runtime error 3 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")));
 
-    // An error that is no file's has no cause; a halt forgets the last one.
+    // A file the DOS layer has no handle of: the caller names it.
+    testing::internal::CaptureStderr();
+    run_program([] { run_file_error(kErrNotOpenForInput, "read", "C:\\DATA.TXT"); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "read C:\\DATA.TXT: file not open for input (/DATA.TXT)\n");
+    EXPECT_EQ(exit_code(), 104);
+
+    // An error that is no file's has no cause.
     testing::internal::CaptureStderr();
     run_program([] { run_error(kErrHeapOverflow); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
