@@ -246,7 +246,6 @@ private:
 
     sdl::PointerTracker pointer_;
     std::optional<sdl::Point> warped_to_;  // the motion event our own warp will cause
-    bool resync_due_ = false;              // the program's handler lost its base
     std::optional<sdl::Point> motion_;     // where the hand went since the last frame
     bool motion_paced_ = false;            // motion reached the program at the last frame
     int polls_since_motion_ = 0;
@@ -393,7 +392,6 @@ void SdlBackend::open_window(int width, int height) {
     SDL_GetWindowSize(window_, &window_w, &window_h);
     pointer_.start(width, height, sdl::fit_picture(width, height, window_w, window_h));
     warped_to_.reset();
-    resync_due_ = false;
     motion_.reset();
     motion_paced_ = false;
     surface_ = nullptr;
@@ -530,13 +528,8 @@ void SdlBackend::pointer_placed(int x, int y) {
     // Motion not yet delivered led to where the hand was before the program
     // took the pointer away; from here on the hand moves from the target.
     motion_.reset();
-    // The program placed its cursor with SetMousePos, which restarts its
-    // motion base: its handler takes the next motion event as the new base
-    // and applies none of that event's motion. A motion event without motion
-    // goes first, just before the hand's next move, so that the move counts
-    // in full (not now: while the mouse is being installed, the handler comes
-    // only after the placement).
-    resync_due_ = true;
+    // The program placed its cursor; the driver keeps the resynchronisation
+    // due (see mouse_driver.h) until the hand's next motion.
     // Only a pointer over the window is brought along; one elsewhere on the
     // desktop is not the program's, and re-enters where the user moves it.
     if (SDL_GetMouseFocus() == window_) {
@@ -623,14 +616,9 @@ void SdlBackend::motion_to(int x, int y) {
 
 void SdlBackend::deliver_motion() {
     if (!motion_) return;
-    if (resync_due_) {
-        // With interrupts off the two events would reach the handler as one,
-        // and the motion would be taken as the base; the motion waits for
-        // the next frame.
-        if (!interrupts_enabled()) return;
-        mouse_driver().resync();
-        resync_due_ = false;
-    }
+    // Held while interrupts are off after a placement: the motion waits for
+    // the next frame.
+    if (!mouse_driver().sync_before_motion()) return;
     const sdl::Point motion = pointer_.moved_to(*motion_);
     motion_.reset();
     if (motion.x == 0 && motion.y == 0) return;
