@@ -49,6 +49,7 @@ function(qox_module name)
     install(FILES ${header} DESTINATION ${QOX_INSTALL_INCLUDEDIR}/${name}/${subdir} COMPONENT devel)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY QOX_MODULES ${name})
+  list(TRANSFORM headers PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   set_property(GLOBAL APPEND PROPERTY QOX_PUBLIC_HEADERS ${headers})
 endfunction()
 

@@ -33,6 +33,7 @@ QOX_PACKAGES=(
   console-setup-linux # the console fonts BITMAPS.FNT is built from
   console-data
   python3             # scripts/bench.sh merges benchmark results with it
+  doxygen             # the API reference (docs/, target api_docs)
   imagemagick         # PCX interoperability tests: peers that write and read PCX
   netpbm
   python3-pil

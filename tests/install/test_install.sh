@@ -3,7 +3,7 @@
 # --install into a scratch prefix, then
 #   - the public headers: each compiles on its own, and none of the
 #     backends' internal ones is there;
-#   - consumer/ (a window, a button, a label) configured and built against
+#   - examples/counter (a window, a button, a label) built against
 #     the prefix once through find_package(qox) and once through
 #     pkg-config, both run headless under the same script, with the same
 #     screen, which shows the clicks;
@@ -19,6 +19,7 @@ set -uo pipefail
 
 build="$1" source="$2" cxx="$3"
 here="$source/tests/install"
+example="$source/examples/counter"
 work="$(mktemp -d "${TMPDIR:-/tmp}/qox-install.XXXXXX")" || exit 1
 prefix="$work/prefix"
 passed=0
@@ -64,20 +65,20 @@ run_counter() {  # run_counter NAME BINARY SCRIPT
   [ -s "$dir/counter.png" ] || fail "$1: no snap"
 }
 
-cmake -S "$here/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+cmake -S "$example" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
   >"$work/cmake.log" 2>&1 || fail "configuring against find_package(qox): $(cat "$work/cmake.log")"
 grep -q "QOX assets: $prefix/share/qox" "$work/cmake.log" || fail "QOX_ASSET_DIR is not the installed share/qox"
 cmake --build "$work/cmake-build" >"$work/cmake-build.log" 2>&1 ||
   fail "building against find_package(qox): $(cat "$work/cmake-build.log")"
-run_counter cmake "$work/cmake-build/counter" "$here/consumer/counter.qs"
+run_counter cmake "$work/cmake-build/counter" "$example/counter.qs"
 ok "find_package(qox): built and run"
 
 pc_version="$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --modversion qox)" || fail "pkg-config finds no qox"
 [ "$pc_version" = "$version" ] || fail "pkg-config says $pc_version, version.h $version"
 # shellcheck disable=SC2046  # the flags are words
-"$cxx" -o "$work/counter-pc" "$here/consumer/counter.cpp" $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config \
+"$cxx" -o "$work/counter-pc" "$example/counter.cpp" $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config \
   --cflags --libs qox) >"$work/pc.log" 2>&1 || fail "building through pkg-config: $(cat "$work/pc.log")"
-run_counter pkg-config "$work/counter-pc" "$here/consumer/counter.qs"
+run_counter pkg-config "$work/counter-pc" "$example/counter.qs"
 ok "pkg-config qox ($pc_version): built and run"
 
 cmp -s "$work/run-cmake/counter.png" "$work/run-pkg-config/counter.png" ||

@@ -1,4 +1,4 @@
-// A program of an outside project, built against an installed QOX: a
+// A program of its own on QOX, as an outside project writes one: a
 // window with a button that counts its clicks in a label; Esc or the close
 // box ends it. The install test builds it once through find_package(qox)
 // and once through pkg-config and runs both under the same input script.
