@@ -8,7 +8,6 @@
 #include "platform/host/select.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
-#include "platform/version.h"
 #include "qox/button.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
@@ -36,9 +35,9 @@ void Program() {
     qox::initialize();
     desktop.LoadTheme();
     desktop.StartDesktop();
-    window.Init(100, 100, 300, 150, "Counter " QOX_VERSION_STRING, 200, 100);
+    window.Init(100, 100, 300, 150, "Counter", 200, 100);
     button.Init(20, 40, 80, 24, "Count", window);
-    label.Init(130, 50, qox::theme().FontColor, 0, "Clicks: 0", window);
+    label.Init(130, 50, qox::theme().BTNFont, 0, "Clicks: 0", window);
     qox::mousei::MouseHide();
     qox::video::PaintDesktop();
     window.Draw();
