@@ -95,7 +95,7 @@ find "$build/assets" -maxdepth 1 -type f -exec cp {} "$work/" \;
 (cd "$work" && exec env -u QOX_SCRIPT -u QOX_WAV -u WAYLAND_DISPLAY QOX_BACKEND=sdl SDL_AUDIODRIVER=dummy \
   "$sinewave" >"$work/sinewave.out" 2>&1) &
 program_pid=$!
-window="$(timeout 20 "$xdotool" search --sync --onlyvisible --name '^sinewave$' | head -n 1 || true)"
+window="$(timeout 20 "$xdotool" search --sync --onlyvisible --name '^sinewave - ' | head -n 1 || true)"
 if [ -z "$window" ]; then
   echo "error: no sinewave window within 20 s: $(cat "$work/sinewave.out")" >&2
   exit 1
