@@ -18,14 +18,15 @@ if(QOX_SANITIZE)
   target_link_options(qox_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# qox_module(NAME [DEPS ...] [INTERNAL_HEADERS ...]): one static library per
-# module directory, from every .cpp in that directory (tests and benchmarks
-# live elsewhere), with the alias qox::NAME. It is installed and exported as
-# qox::NAME (see cmake/QoxInstall.cmake) with its public headers: every .h
-# below the directory except INTERNAL_HEADERS (paths relative to it,
-# globbing allowed), under include/qox/NAME/.
+# qox_module(NAME [DEPS ...] [INTERNAL_HEADERS ...] [NOT_INSTALLED]): one
+# static library per module directory, from every .cpp in that directory
+# (tests and benchmarks live elsewhere), with the alias qox::NAME. It is
+# installed and exported as qox::NAME (see cmake/QoxInstall.cmake) with its
+# public headers: every .h below the directory except INTERNAL_HEADERS
+# (regular expressions of paths relative to it), under include/qox/NAME/.
+# NOT_INSTALLED keeps a module of the programs' own in the build only.
 function(qox_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;INTERNAL_HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "NOT_INSTALLED" "" "DEPS;SOURCES;INTERNAL_HEADERS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -38,6 +39,9 @@ function(qox_module name)
     target_link_options(qox_${name} INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
   endif()
   set_target_properties(qox_${name} PROPERTIES EXPORT_NAME ${name})
+  if(ARG_NOT_INSTALLED)
+    return()
+  endif()
 
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
