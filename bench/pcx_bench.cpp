@@ -30,6 +30,7 @@
 #include "bench/harness.h"
 #include "graphics/vesa256.h"
 #include "platform/heap.h"
+#include "platform/dos_files.h"
 #include "platform/machine.h"
 
 namespace {
@@ -86,6 +87,9 @@ struct Files {
         char pattern[] = "/tmp/qox_pcx_bench_XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         dir = pattern;
+        // The pictures are named by their host paths: drive C: is the
+        // host's whole tree here.
+        if (!platform::dos::map_drive('C', "/")) std::abort();
         // The default palette, as screen shots of the system have it.
         platform::reset_machine();
         DefaultPalette();

@@ -38,6 +38,7 @@ QOX_PACKAGES=(
   xvfb                # a virtual display for the desktop's end-to-end runs
   xdotool             # moves the mouse and types there (imagemagick's import
                       # takes its screen shots)
+  tmux                # a terminal for the installer's end-to-end runs
 )
 
 QOX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

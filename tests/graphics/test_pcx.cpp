@@ -93,6 +93,10 @@ class PcxTest : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
+        // The pictures are named by their host paths: here drive C: is the
+        // host's whole tree.
+        platform::dos::reset();
+        ASSERT_TRUE(platform::dos::map_drive('C', "/"));
         char pattern[] = "/tmp/qox_pcx_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "graphics_fixture.h"
+#include "platform/dos_files.h"
 
 using namespace vesa256;
 using Bytes = std::vector<uint8_t>;
@@ -134,6 +135,10 @@ class PcxInteropTest : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
+        // The pictures are named by their host paths: here drive C: is the
+        // host's whole tree.
+        platform::dos::reset();
+        ASSERT_TRUE(platform::dos::map_drive('C', "/"));
         char pattern[] = "/tmp/qox_pcx_interop_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
