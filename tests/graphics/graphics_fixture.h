@@ -14,6 +14,7 @@
 
 #include "graphics/vesa256.h"
 #include "platform/console.h"
+#include "platform/dos_files.h"
 #include "platform/heap.h"
 #include "platform/host/backend.h"
 #include "platform/host/headless/headless_backend.h"
@@ -31,6 +32,7 @@ protected:
         work_dir_ = pattern;
         previous_dir_ = std::filesystem::current_path();
         std::filesystem::current_path(work_dir_);
+        platform::dos::reset();  // drive C: is the new directory
         write_cursor("NORMAL.PCX", 16, 16, 15);
         write_cursor("BUSY.PCX", 8, 8, 14);
         write_cursor("QUESTION.PCX", 8, 8, 13);
