@@ -46,6 +46,8 @@ enum Error : uint16_t {
     kTooManyOpenFiles = 4,
     kAccessDenied = 5,
     kInvalidHandle = 6,
+    kNotEnoughMemory = 8,  // a program could not be started for want of room
+    kBadFormat = 11,       // a program file that is no program
     kInvalidDrive = 15,
     kSeekError = 25,  // a position before the start or beyond 4 GB
     kReadFault = 30,
