@@ -76,8 +76,10 @@ BackendEnvironment BackendEnvironment::from_process() {
     return env;
 }
 
-BackendSelection select_backend(const BackendEnvironment& env, const char* program_name) {
+BackendSelection select_backend(const BackendEnvironment& env, const char* program_name, ProgramKind kind) {
     const std::string who = program_name && *program_name ? program_name : "qox";
+    const bool text = kind == ProgramKind::kText;
+    if (text && env.backend.empty() && (!env.wav.empty() || !env.display)) return select_headless(env, who);
     if (env.backend == "headless") return select_headless(env, who);
     if (env.backend == "sdl") {
         if (!env.script.empty())
@@ -95,8 +97,8 @@ BackendSelection select_backend(const BackendEnvironment& env, const char* progr
                       "without input, or run it under a display (DISPLAY or WAYLAND_DISPLAY).");
 }
 
-void install_backend_from_environment(const char* program_name) {
-    BackendSelection s = select_backend(BackendEnvironment::from_process(), program_name);
+void install_backend_from_environment(const char* program_name, ProgramKind kind) {
+    BackendSelection s = select_backend(BackendEnvironment::from_process(), program_name, kind);
     if (!s.message.empty()) std::fprintf(stderr, "%s\n", s.message.c_str());
     if (!s.backend) std::exit(s.exit_code);
     set_backend(std::move(s.backend));
