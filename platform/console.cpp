@@ -301,6 +301,12 @@ uint8_t read_key() {
         if (key == '\n') key = 13;
     }
     if (key < 0) {
+        // On a line of its own, after the prompt that asked for the key.
+        if (host.terminal()) {
+            emit("\n");
+        } else if (!s.line.empty()) {
+            end_line();
+        }
         write_line("Input ended while the program waited for a key.");
         halt(kExitInputExhausted);
     }

@@ -143,13 +143,14 @@ TEST_F(ConsoleTest, AKeyAtTheEndOfInputEndsTheProgram) {
     const int code = run_program([&] {
         keys[0] = console::read_key();
         keys[1] = console::read_key();
+        console::put("Press a key: ");
         console::read_key();
         ADD_FAILURE() << "not reached";
     });
     EXPECT_EQ(code, kExitInputExhausted);
     EXPECT_EQ(keys[0], 'y');
     EXPECT_EQ(keys[1], 13) << "a line end is Enter";
-    EXPECT_EQ(console::end_capture(), "Input ended while the program waited for a key.\n");
+    EXPECT_EQ(console::end_capture(), "Press a key: \nInput ended while the program waited for a key.\n");
     reset_runtime();
 }
 
