@@ -239,6 +239,11 @@ Resolved resolve(const DosName& name) {
     for (std::size_t i = 0; i < name.components.size(); ++i) {
         const bool last = i + 1 == name.components.size();
         const std::string& component = name.components[i];
+        // The host would end the name at a zero byte.
+        if (component.find('\0') != std::string::npos) {
+            r.found = Found::kNoPath;
+            return r;
+        }
         if (component == ".") continue;
         if (component == "..") {
             if (!r.components.empty()) r.components.pop_back();

@@ -134,7 +134,7 @@ protected:
 
 TEST_F(DriveMapTest, NamesAreFoundOnTheirDrive) {
     struct Case {
-        const char* name;
+        std::string name;
         std::string host;  // empty: not reachable
     };
     const std::vector<Case> cases = {
@@ -150,6 +150,7 @@ TEST_F(DriveMapTest, NamesAreFoundOnTheirDrive) {
         {"a:qox\\..\\..\\QOX\\QOX.PAS", here("a/qox/qox.pas")},
         {"A:\\NEW.TXT", here("a/NEW.TXT")},
         {"Q:\\THEME.INI", ""},
+        {std::string("THEME.INI\0X", 11), ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
