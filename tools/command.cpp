@@ -267,7 +267,9 @@ int command_main(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "usage: command /C \"COMMAND LINE\"\n");
         return kFailure;
     }
-    return run_command_line(arguments[1], stderr);
+    // Messages are the command's output, as COMMAND.COM's are: "> NUL"
+    // silences them too, and the status still tells.
+    return run_command_line(arguments[1], stdout);
 }
 
 }  // namespace qox_tools

@@ -1,8 +1,10 @@
 #pragma once
 // A command interpreter for the installer: started as `command /C LINE`,
 // it runs one command line and ends with a meaningful status, 0 when the
-// command succeeded and 1 (with a message on standard error) otherwise, or
-// the status of the program it ran.
+// command succeeded and 1 with a message otherwise, or the status of the
+// program it ran. Messages are the command's output (standard output, so
+// "> NUL" silences them as it does for COMMAND.COM); a wrong start of the
+// interpreter itself is told on standard error.
 //
 // LINE is a command, optionally followed by "> NUL", which sends the
 // command's output (its own and its program's) nowhere; no other
