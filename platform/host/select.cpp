@@ -90,7 +90,16 @@ BackendSelection select_backend(const BackendEnvironment& env, const char* progr
     if (!env.backend.empty())
         return refuse(kExitNoBackend, who + ": QOX_BACKEND=" + env.backend + " is not a backend (headless or sdl).");
     if (!env.script.empty()) return select_headless(env, who);
-    if (env.display) return select_sdl(env, who);
+    if (env.display) {
+        BackendSelection s = select_sdl(env, who);
+        // A text program wanted the sound card only: it still runs, silently.
+        if (!s.backend && text) {
+            BackendSelection quiet = select_headless(env, who);
+            quiet.message = s.message + "\n" + who + ": running without sound.";
+            return quiet;
+        }
+        return s;
+    }
     return refuse(kExitNoBackend,
                   who + ": there is no display to show the program on.\n" + who +
                       ": set QOX_SCRIPT=FILE to run it from an input script, or QOX_BACKEND=headless to run it "

@@ -12,7 +12,8 @@
 // program is not run blind: a message says what to set, and it exits with
 // kExitNoBackend. A text-mode program (ProgramKind::kText, which shows
 // nothing in graphics) runs headless instead, and also when QOX_WAV asks
-// for a recording of its speaker; with a display it gets SDL's sound card. A script that cannot be read or has a malformed line
+// for a recording of its speaker; with a display it gets SDL's sound card,
+// or runs headless (silent, with a note) when that cannot be opened. A script that cannot be read or has a malformed line
 // exits with kExitBadScript, every such line named.
 
 #include <cstdint>
