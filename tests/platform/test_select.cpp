@@ -107,6 +107,13 @@ TEST_F(SelectTest, TextProgramsRunHeadlessWithoutADisplayOrForARecording) {
             EXPECT_EQ(s.exit_code, kExitNoBackend);
         }
     }
+    // With a display, the sound card where SDL opens; else silence, said.
+    const BackendSelection s = select_backend({.display = true}, "prog", ProgramKind::kText);
+    ASSERT_TRUE(s.backend);
+    if (std::string(s.backend->name()) != "sdl") {
+        EXPECT_STREQ(s.backend->name(), "headless");
+        EXPECT_NE(s.message.find("prog: running without sound."), std::string::npos) << s.message;
+    }
 }
 
 TEST_F(SelectTest, EveryMalformedLineIsReported) {
