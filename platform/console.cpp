@@ -155,6 +155,33 @@ int terminal_key(ConsoleHost& host, uint8_t& scan) {
     }
 }
 
+// A terminal wider than the console: what goes past column 80 goes to the
+// next line, as on the PC's screen (on a terminal of 80 columns the line
+// end only ends the wrap the terminal is about to make).
+std::string terminal_text(std::string_view text) {
+    ConsoleState& s = state();
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\n':
+            case '\r': s.column = 1; break;
+            case '\b':
+                if (s.column > 1) --s.column;
+                break;
+            case '\a': break;
+            default:
+                if (s.column > kColumns) {
+                    out += "\r\n";
+                    s.column = 1;
+                }
+                ++s.column;
+                break;
+        }
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 void set_host(std::unique_ptr<ConsoleHost> host) {
@@ -225,6 +252,7 @@ void move_cursor(int column, int row) {
     row = std::clamp(row, 1, kRows);
     if (terminal()) {
         emit(cursor_sequence(column, row));
+        s.column = column;
         return;
     }
     if (row != s.text.row) {
@@ -246,11 +274,11 @@ void clear_to_line_end() {
 }
 
 void put(std::string_view text) {
-    if (terminal()) {
-        emit(text);
+    if (!terminal()) {
+        for (char c : text) put_plain(c);
         return;
     }
-    for (char c : text) put_plain(c);
+    emit(terminal_text(text));
 }
 
 std::string read_line() {
@@ -274,13 +302,14 @@ std::string read_line() {
             if (!line.empty()) {
                 line.pop_back();
                 emit("\b \b");
+                if (s.column > 1) --s.column;
             }
         } else if (key >= 32 && line.size() < kMaxLine) {
             line += static_cast<char>(key);
-            emit(std::string(1, static_cast<char>(key)));
+            emit(terminal_text(std::string(1, static_cast<char>(key))));
         }
     }
-    emit("\n");
+    emit(terminal_text("\n"));
     return line;
 }
 

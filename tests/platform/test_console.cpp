@@ -65,6 +65,9 @@ TEST_F(ConsoleTest, TerminalSequences) {
          "\x1b[25;1H\x1b[1;80H"},
         {"clear to the line's end", [] { console::clear_to_line_end(); }, "\x1b[K"},
         {"text as it is", [] { console::put("A b\n"); }, "A b\n"},
+        {"the 81st column is the next line's first",
+         [] { console::put(std::string(79, 'x') + "\b\byz\rZ"); console::move_cursor(80, 2); console::put("ab"); },
+         std::string(79, 'x') + "\b\byz\rZ\x1b[2;80Ha\r\nb"},
         {"text mode 3", [] { console::set_text_color(15); console::text_mode_set(); },
          "\x1b[0;97;40m\x1b[0m\x1b[2J\x1b[H"},
     };
