@@ -41,18 +41,18 @@ constexpr std::array<const char*, kProgressBarLength> kCompileList = {
 
 // The installer's program-wide state.
 struct SetupState {
-    std::string CompilerDir;
-    std::string SearchResult;
-    std::string CompilerPath;
-    std::string InstallDir;
-    std::string SourceDir;
-    char AnswerKey = 0;
-    bool AnswerDone = false;
-    std::string Redirect;
-    std::string Command;
-    std::string CurrentFile;
+    std::string compiler_dir;
+    std::string search_result;
+    std::string compiler_path;
+    std::string install_dir;
+    std::string source_dir;
+    char answer_key = 0;
+    bool answer_done = false;
+    std::string redirect;
+    std::string command;
+    std::string current_file;
     // Said after the screen is back in text mode when a directory failed.
-    std::string StopMessage;
+    std::string stop_message;
     std::chrono::microseconds unit{1000};
 };
 
@@ -122,7 +122,7 @@ char UpCase(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<char>(k
 // with the system's error number as its exit code.
 void Check(dos::Error error, const char* what, const std::string& dir) {
     if (error == dos::kOk) return;
-    st.StopMessage = std::string("Setup stopped: cannot ") + what + " directory " + dir + " (DOS error " +
+    st.stop_message = std::string("Setup stopped: cannot ") + what + " directory " + dir + " (DOS error " +
                      std::to_string(int{error}) + ").";
     platform::halt(int{error});
 }
@@ -138,18 +138,18 @@ void RunCommand(const std::string& command) {
 }
 
 void CompileFile(const std::string& file) {
-    st.CurrentFile = file;
-    st.Command = st.CompilerPath + " -B -U.\\QOX .\\" + file + " " + st.Redirect;
+    st.current_file = file;
+    st.command = st.compiler_path + " -B -U.\\QOX .\\" + file + " " + st.redirect;
     Typewrite(" ");
-    RunCommand(st.Command);
+    RunCommand(st.command);
 }
 
 void AskYesNo(bool new_line_per_key) {
-    st.AnswerDone = false;
-    while (!st.AnswerDone) {
-        st.AnswerKey = UpCase(console::read_key());
+    st.answer_done = false;
+    while (!st.answer_done) {
+        st.answer_key = UpCase(console::read_key());
         if (new_line_per_key) NewLine();
-        st.AnswerDone = st.AnswerKey == 'Y' || st.AnswerKey == 'N';
+        st.answer_done = st.answer_key == 'Y' || st.answer_key == 'N';
     }
 }
 
@@ -167,12 +167,12 @@ void Program() {
     NewLine();
 
     Typewrite("Enter Turbo Pascal Directory (ie C:\\tp): ");
-    st.CompilerDir = console::read_line();
+    st.compiler_dir = console::read_line();
     Typewrite("Thanks, Verifying...");
-    st.SearchResult = dos::search_file("tpc.exe", st.CompilerDir + ";" + st.CompilerDir + "\\bin")
+    st.search_result = dos::search_file("tpc.exe", st.compiler_dir + ";" + st.compiler_dir + "\\bin")
                           .substr(0, kSearchResultLength);
-    std::string compiler = st.SearchResult;
-    if (st.SearchResult.empty()) {
+    std::string compiler = st.search_result;
+    if (st.search_result.empty()) {
         Typewrite("Compiler not found");
         NewLine();
         Typewrite("Please Enter Path to Compiler: ");
@@ -180,19 +180,19 @@ void Program() {
         Typewrite("Ok...");
         NewLine();
     } else {
-        Typewrite("Found as " + dos::expand_path(st.SearchResult));
+        Typewrite("Found as " + dos::expand_path(st.search_result));
     }
     NewLine();
-    st.CompilerPath = dos::expand_path(compiler);
+    st.compiler_path = dos::expand_path(compiler);
     NewLine();
 
     Typewrite("Enter Directory to install QOX: ");
-    st.InstallDir = console::read_line();
+    st.install_dir = console::read_line();
     Typewrite("Thanks, Verifying...");
-    if (dos::change_dir(st.InstallDir) != dos::kOk) {
+    if (dos::change_dir(st.install_dir) != dos::kOk) {
         Typewrite("Cannot find directory, Ok to Create (Y/N): ");
         AskYesNo(true);
-        if (st.AnswerKey == 'N') {
+        if (st.answer_key == 'N') {
             Typewrite("No");
             NewLine();
             Typewrite("Ok, I wont. But i cant continue!");
@@ -202,7 +202,7 @@ void Program() {
         Typewrite("Yes");
         NewLine();
         Typewrite("Ok, ill make it then...");
-        Check(dos::make_dir(st.InstallDir), "create", st.InstallDir);
+        Check(dos::make_dir(st.install_dir), "create", st.install_dir);
         Typewrite("Done!");
     } else {
         Typewrite("OK!");
@@ -211,9 +211,9 @@ void Program() {
     NewLine();
     NewLine();
     Typewrite("Please Enter Source Directory: ");
-    st.SourceDir = console::read_line();
+    st.source_dir = console::read_line();
     Typewrite("Thanks, Verifiying...");
-    if (!dos::search_file("qox.pas", st.SourceDir + "\\qox").empty()) {
+    if (!dos::search_file("qox.pas", st.source_dir + "\\qox").empty()) {
         Typewrite("Ok It Looks Authentic!");
     } else {
         Typewrite("I cant be sure but ill try!");
@@ -228,23 +228,23 @@ void Program() {
     Typewrite("Getting Ready To Copy...");
     NewLine();
     Typewrite("Copying QOX...");
-    if (dos::change_dir(st.InstallDir + "\\qox") != dos::kOk) {
-        Check(dos::make_dir(st.InstallDir + "\\QOX"), "create", st.InstallDir + "\\QOX");
+    if (dos::change_dir(st.install_dir + "\\qox") != dos::kOk) {
+        Check(dos::make_dir(st.install_dir + "\\QOX"), "create", st.install_dir + "\\QOX");
     }
-    Check(dos::change_dir(st.SourceDir + "\\QOX"), "enter", st.SourceDir + "\\QOX");
-    st.Redirect = " > NUL";
-    RunCommand("Copy " + st.SourceDir + "\\qox\\" + "*.* " + st.InstallDir + "\\QOX" + st.Redirect);
+    Check(dos::change_dir(st.source_dir + "\\QOX"), "enter", st.source_dir + "\\QOX");
+    st.redirect = " > NUL";
+    RunCommand("Copy " + st.source_dir + "\\qox\\" + "*.* " + st.install_dir + "\\QOX" + st.redirect);
     Typewrite("DONE!!!");
     NewLine();
     Typewrite("Copying QOX Demos & Examples...");
-    RunCommand("Copy " + st.SourceDir + "\\" + "*.* " + st.InstallDir + st.Redirect);
+    RunCommand("Copy " + st.source_dir + "\\" + "*.* " + st.install_dir + st.redirect);
     Typewrite("DONE!!!");
     NewLine();
     NewLine();
 
     Typewrite("Ok To Compile?");
     AskYesNo(false);
-    if (st.AnswerKey == 'N') {
+    if (st.answer_key == 'N') {
         Typewrite("No");
         NewLine();
         Typewrite("Ok, I wont. Enjoy Using QOX!");
@@ -255,8 +255,8 @@ void Program() {
     NewLine();
     Typewrite("Ok, ill do it then...");
 
-    Check(dos::change_dir(st.InstallDir + "\\"), "enter", st.InstallDir + "\\");
-    st.Redirect = " > NUL";
+    Check(dos::change_dir(st.install_dir + "\\"), "enter", st.install_dir + "\\");
+    st.redirect = " > NUL";
     console::clear_screen();
     console::put("Compiling ");
     console::set_text_background(kCyan);
@@ -280,7 +280,7 @@ int run() {
     platform::host::install_backend_from_environment("setup", platform::host::ProgramKind::kText);
     platform::host::attach_terminal();
     const int code = platform::run_program(Program);
-    if (!st.StopMessage.empty()) console::write_line(st.StopMessage);
+    if (!st.stop_message.empty()) console::write_line(st.stop_message);
     return code;
 }
 

@@ -15,6 +15,10 @@
 // for a recording of its speaker; with a display it gets SDL's sound card,
 // or runs headless (silent, with a note) when that cannot be opened. A script that cannot be read or has a malformed line
 // exits with kExitBadScript, every such line named.
+//
+// The backends stand in one table of {name, available, create}, in the
+// order they are tried (a new backend is one more row); this file also
+// makes the default backend that backend() falls back on.
 
 #include <cstdint>
 #include <memory>

@@ -135,17 +135,18 @@ class PcxInteropTest : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
-        // The pictures are named by their host paths: here drive C: is the
-        // host's whole tree.
-        platform::dos::reset();
-        ASSERT_TRUE(platform::dos::map_drive('C', "/"));
-        char pattern[] = "/tmp/qox_pcx_interop_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(files_.make("qox-pcx-interop"));
+        dir_ = files_.path().string();
         open(0);
     }
+    // The pictures are named by their host paths: here drive C: is the
+    // host's whole tree, also after the test switches the PC on again.
+    void power_on(const platform::MachineConfig& config) override {
+        GraphicsTest::power_on(config);
+        ASSERT_TRUE(platform::dos::map_drive('C', "/"));
+    }
     void TearDown() override {
-        std::filesystem::remove_all(dir_);
+        files_.remove();
         GraphicsTest::TearDown();
     }
 
@@ -205,7 +206,7 @@ protected:
         GetPcxSize(file.c_str(), w, h);
         ASSERT_EQ(w, p.width);
         ASSERT_EQ(h, p.height);
-        LoadPcx(file.c_str(), 0, 0, ModeCopy, true, true, false);
+        LoadPcx(file.c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
         Palette dac;
         GetDacPalette(dac.data());
         EXPECT_TRUE(PalettesMatch(dac.data(), PaletteBuffer().data()));
@@ -229,6 +230,7 @@ protected:
         FreeImage(image);
     }
 
+    qox_test::TempDir files_;
     std::string dir_;
 };
 
@@ -416,7 +418,7 @@ TEST_F(PcxInteropTest, VariantsOtherThanTheOneReadAreRefused) {
         GetPcxSize(file.c_str(), w, h);
         EXPECT_EQ(w, 0);
         EXPECT_EQ(h, 0);
-        LoadPcx(file.c_str(), 0, 0, ModeCopy, true, true, false);
+        LoadPcx(file.c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
         EXPECT_EQ(screen(), Bytes(640 * 480, 0));
         EXPECT_EQ(PaletteBuffer(), before);
         EXPECT_EQ(LoadPcxImage(file.c_str(), false, false), nullptr);

@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "platform/registers.h"
 #include "platform/runtime.h"
+#include "power_on.h"
 
 namespace platform {
 namespace {
@@ -36,7 +37,7 @@ protected:
     void SetUp() override { use("", true); }
     void TearDown() override {
         console::end_capture();
-        console::reset();
+        qox_test::power_on();
     }
     static void use(std::string input, bool terminal) {
         console::reset();
@@ -154,11 +155,11 @@ TEST_F(ConsoleTest, AKeyAtTheEndOfInputEndsTheProgram) {
     EXPECT_EQ(keys[0], 'y');
     EXPECT_EQ(keys[1], 13) << "a line end is Enter";
     EXPECT_EQ(console::end_capture(), "Press a key: \nInput ended while the program waited for a key.\n");
-    reset_runtime();
 }
 
 TEST_F(ConsoleTest, TheBiosModeSetClearsTheTextScreen) {
-    reset_machine();
+    qox_test::power_on();
+    use("", true);
     console::set_text_background(1);
     console::end_capture();
     console::begin_capture();

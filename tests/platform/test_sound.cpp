@@ -8,6 +8,7 @@
 #include "platform/host/backend.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
+#include "power_on.h"
 
 namespace platform {
 namespace {
@@ -30,13 +31,10 @@ private:
 class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
+        qox_test::power_on();
         host::set_backend(std::make_unique<ToneLog>(tones_));
     }
-    void TearDown() override {
-        host::set_backend(nullptr);
-        reset_machine();
-    }
+    void TearDown() override { qox_test::power_on(); }
     std::vector<uint32_t> tones_;
 };
 

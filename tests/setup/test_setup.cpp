@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "graphics/vesa256.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/vbe_adapter.h"
+#include "power_on.h"
 #include "temp_dir.h"
 
 namespace setup {
@@ -52,14 +54,12 @@ protected:
         ::unsetenv("COMSPEC");
         ::unsetenv("QOX_WAV");
         ::unsetenv("QOX_SCRIPT");
-        platform::dos::reset();
+        qox_test::power_on<vesa256::reset_state>();
     }
     void TearDown() override {
         for (const char* v : {"QOX_DRIVE_C", "QOX_DRIVE_A", "QOX_PAUSE_UNIT_US", "QOX_BACKEND"}) ::unsetenv(v);
         console::end_capture();
-        console::reset();
-        platform::dos::reset();
-        platform::reset_runtime();
+        qox_test::power_on<vesa256::reset_state>();
         dir_.remove();
     }
     void make(const fs::path& file) const {
@@ -93,8 +93,7 @@ TEST_F(SetupTest, ADirectoryThatFailsStopsItAtOnce) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir_.path() / "c/LIB");
         c.layout();
-        platform::dos::reset();
-        console::reset();
+        qox_test::power_on<vesa256::reset_state>();
         console::set_host(std::make_unique<Answers>(c.answers));
         console::begin_capture();
         EXPECT_EQ(run(), c.code);
