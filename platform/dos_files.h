@@ -15,7 +15,7 @@
 //
 // Names are written the DOS way and found the way DOS would find them:
 // backslashes and slashes both separate components; a name may start with
-// a drive ("A:"), else it is on the current drive; "" at its start is the
+// a drive ("A:"), else it is on the current drive; "\" at its start is the
 // root of that drive, otherwise it is taken from the drive's current
 // directory; "." stays, ".." goes up one level and stays at the root; every
 // component is matched without regard to case, so "NORMAL.PCX" finds
@@ -94,7 +94,7 @@ std::string host_path(std::string_view dos_name);
 // Whether a file of that DOS name exists (case-insensitive); false for a
 // directory.
 bool exists(std::string_view dos_name);
-// Whether a directory of that DOS name exists (a bare drive "A:" or ""
+// Whether a directory of that DOS name exists (a bare drive "A:" or "\"
 // included).
 bool directory_exists(std::string_view dos_name);
 
@@ -109,7 +109,7 @@ std::string drive_root(char letter);
 // The current drive, 'A' to 'Z'.
 char current_drive();
 // The current directory of a drive (0: the current one) in full DOS form,
-// "C:" or "C:\LIB\QOX", with the names as they are on the host.
+// "C:\" or "C:\LIB\QOX", with the names as they are on the host.
 Error current_dir(char drive, std::string& dir);
 
 // ChDir: the named directory becomes its drive's current directory, and
@@ -123,13 +123,13 @@ Error make_dir(std::string_view dos_dir);
 
 // FExpand: the full DOS form of a name, drive and directory completed
 // from the current ones, "." and ".." resolved (never above the root),
-// separators made "", all in upper case: "tpc.exe" in C:\TP gives
+// separators made "\", all in upper case: "tpc.exe" in C:\TP gives
 // "C:\TP\TPC.EXE". Names are not looked up.
 std::string expand_path(std::string_view name);
 // FSearch: name itself when it names a file from the current directory;
 // else the first directory of dir_list (separated by ";", empty entries
 // skipped) that holds a file of that name, returned as that directory, a
-// "" unless it ends in ":" or "", and the name. Empty when none has.
+// "\" unless it ends in ":" or "\", and the name. Empty when none has.
 std::string search_file(std::string_view name, std::string_view dir_list);
 
 // The variables that tell a child process this program's drives:
@@ -137,10 +137,26 @@ std::string search_file(std::string_view name, std::string_view dir_list);
 // "NAME=value" strings.
 std::vector<std::string> drive_environment();
 
+// Why a run-time error raised over a file operation happened, as one line
+// for the user: the operation, the file as the program named it, what the
+// DOS error means and the host path the name resolved to, e.g.
+//   open theme.ini: file not found (looked for /home/u/theme.ini)
+// Every operation records what it did; code is matched against the last
+// one that failed (an error, or a read or write that moved fewer bytes than
+// asked: "end of file", "disk full") since the last one that succeeded,
+// closes not counted, so a failed flush before a close is still the cause.
+// A disk read or write error (100, 101) over no failure names the last
+// file worked on. Empty when nothing explains code (a file not open for
+// input, say, or an error that is no file's).
+std::string cause_of(int runtime_error);
+// The same line for an error no DOS call saw (a file variable that is not
+// open): "OPERATION NAME: MEANING (HOST PATH)".
+std::string cause_for(std::string_view operation, std::string_view name, std::string_view meaning);
+
 // The program's own open files (the devices not counted).
 int open_handles();
-// Closes every open handle and forgets the drives, which are read from the
-// environment again at the next use. For tests.
+// Closes every open handle, forgets the last operation and the drives,
+// which are read from the environment again at the next use. For tests.
 void reset();
 
 }  // namespace platform::dos
