@@ -392,7 +392,9 @@ Error open_and_record(std::string_view name, OpenMode mode, bool create, Handle&
         operation.host_path = state().files[handle.value].host_path;
         operation.handle = handle.value;
     } else {
-        operation.host_path = absolute(resolve(parse(name)).path);
+        // A drive that is not mapped has no host path to tell.
+        const std::string path = resolve(parse(name)).path;
+        if (!path.empty()) operation.host_path = absolute(path);
     }
     return record(std::move(operation));
 }
@@ -644,7 +646,7 @@ std::string cause_for(std::string_view operation, std::string_view name, std::st
     const std::string path = resolve(parse(name)).path;
     std::string text = std::string(operation) + ' ' + (name.empty() ? std::string("(no name)") : std::string(name));
     text += ": " + std::string(meaning);
-    if (!name.empty()) text += " (" + absolute(path) + ")";
+    if (!name.empty() && !path.empty()) text += " (" + absolute(path) + ")";
     return text;
 }
 

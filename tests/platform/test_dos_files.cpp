@@ -148,6 +148,7 @@ TEST_F(DriveMapTest, NamesAreFoundOnTheirDrive) {
 
     Handle h;
     EXPECT_EQ(dos::open("Q:\\THEME.INI", OpenMode::kRead, h), dos::kPathNotFound);
+    EXPECT_EQ(dos::cause_of(3), "open Q:\\THEME.INI: path not found") << "no host path to tell";
     EXPECT_EQ(dos::create("Q:NEW.TXT", h), dos::kPathNotFound);
     EXPECT_EQ(dos::change_dir("Q:\\"), dos::kInvalidDrive);
     std::string dir;
