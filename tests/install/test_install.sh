@@ -110,19 +110,32 @@ mkdir -p "$home" "$work/elsewhere"
 printf 'snap start.png\nkey Esc\n' >"$work/elsewhere/end.qs"
 programs="$("$run" --list)" || fail "qox-run --list"
 [ -n "$programs" ] || fail "qox-run lists no program"
+# The installer is a text-mode program: it takes its answers from standard
+# input, and declining to create the install directory ends it with 0.
+printf 'C:\\tp\nC:\\tp\nC:\\NEW\nN' >"$work/elsewhere/setup.answers"
 for program in $programs; do
-  (cd "$work/elsewhere" && env -u XDG_DATA_HOME -u QOX_RUN_DIR -u QOX_RECORD -u QOX_WAV HOME="$home" \
-    QOX_BACKEND=headless QOX_SCRIPT=end.qs timeout 60 "$run" "$program" >"$work/$program.log" 2>&1) ||
-    fail "qox-run $program ended with $?: $(cat "$work/$program.log")"
-  [ -s "$home/.local/share/qox/start.png" ] || fail "qox-run $program: no snap in the working directory"
-  rm "$home/.local/share/qox/start.png"
+  case "$program" in
+    setup)
+      (cd "$work/elsewhere" && env -u XDG_DATA_HOME -u QOX_RUN_DIR -u QOX_SCRIPT -u QOX_WAV HOME="$home" \
+        QOX_PAUSE_UNIT_US=1 timeout 60 "$run" setup <setup.answers >"$work/setup.log" 2>&1) ||
+        fail "qox-run setup ended with $?: $(cat "$work/setup.log")"
+      grep -q "Good Bye" "$work/setup.log" || fail "qox-run setup: no Good Bye: $(cat "$work/setup.log")"
+      ;;
+    *)
+      (cd "$work/elsewhere" && env -u XDG_DATA_HOME -u QOX_RUN_DIR -u QOX_RECORD -u QOX_WAV HOME="$home" \
+        QOX_BACKEND=headless QOX_SCRIPT=end.qs timeout 60 "$run" "$program" >"$work/$program.log" 2>&1) ||
+        fail "qox-run $program ended with $?: $(cat "$work/$program.log")"
+      [ -s "$home/.local/share/qox/start.png" ] || fail "qox-run $program: no snap in the working directory"
+      rm "$home/.local/share/qox/start.png"
+      ;;
+  esac
   ok "qox-run $program from an empty home"
 done
 for asset in "$prefix"/share/qox/*; do
   cmp -s "$asset" "$home/.local/share/qox/${asset##*/}" || fail "qox-run did not copy ${asset##*/}"
 done
 # An edited theme stays; a removed picture comes back.
-first="${programs%%$'\n'*}"
+first=sinewave
 echo "; edited by the user" >>"$home/.local/share/qox/theme.ini"
 cp "$home/.local/share/qox/theme.ini" "$work/edited.ini"
 rm "$home/.local/share/qox/NORMAL.PCX"

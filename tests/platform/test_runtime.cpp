@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -201,7 +202,10 @@ TEST_F(RuntimeTest, RunErrorOverAFileOperationWritesItsCauseToStderr) {
     // A file the DOS layer has no handle of: the caller names it.
     testing::internal::CaptureStderr();
     run_program([] { run_file_error(kErrNotOpenForInput, "read", "C:\\DATA.TXT"); });
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "read C:\\DATA.TXT: file not open for input (/DATA.TXT)\n");
+    // C:\ is the directory the program started in.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "read C:\\DATA.TXT: file not open for input (" +
+                  (std::filesystem::canonical(std::filesystem::current_path()) / "DATA.TXT").string() + ")\n");
     EXPECT_EQ(exit_code(), 104);
 
     // An error that is no file's has no cause.
