@@ -11,6 +11,15 @@ TRAILING = re.compile(r'^(\s*[^/\s].*?[;,{]\s*)//\s?(.*)$')
 LINE = re.compile(r'^(\s*)//(?!/)\s?(.*)$')
 
 
+def escape(body):
+    """Comment text as Doxygen shows it as written: backslashes (DOS paths)
+    and at signs are not commands, except inside `code` spans."""
+    parts = body.split('`')
+    for i in range(0, len(parts), 2):
+        parts[i] = parts[i].replace('\\', '\\\\').replace('@', '\\@')
+    return '`'.join(parts)
+
+
 def filter_header(text):
     out = []
     opening = None  # None: not reached; True: inside; False: done
@@ -26,15 +35,15 @@ def filter_header(text):
                 # The block's first line also says whose it is (one line
                 # more; the file's line numbers are not shown).
                 first = not out[-1].startswith('///')
-                out.append(('/// \\file\n' if first else '') + '/// ' + m.group(2))
+                out.append(('/// \\file\n' if first else '') + '/// ' + escape(m.group(2)))
                 continue
             opening = False
         if m:
-            out.append(m.group(1) + '/// ' + m.group(2))
+            out.append(m.group(1) + '/// ' + escape(m.group(2)))
             continue
         t = TRAILING.match(line)
         if t and '"' not in t.group(1):
-            out.append(t.group(1) + '///< ' + t.group(2))
+            out.append(t.group(1) + '///< ' + escape(t.group(2)))
             continue
         out.append(line)
     return '\n'.join(out)
