@@ -24,11 +24,11 @@ int16_t row_top(int16_t list_y, int i) { return to_coord(list_y + kMenuRowHeight
 void Menu::Init(int16_t offset_x, int16_t list_width, std::string_view caption, const Window& parent) {
     Caption = caption;
     ListWidth = list_width;
-    MenuX = to_coord(parent.X + offset_x);
-    OffsetX = offset_x;
-    MenuY = to_coord(parent.Y + kMenuTop);
-    MenuWidth = to_coord(kCharWidth * static_cast<int>(Caption.size()) + 16);
-    MenuHeight = kMenuHeight;
+    Left = to_coord(parent.X + offset_x);
+    RelativeX = offset_x;
+    Top = to_coord(parent.Y + kMenuTop);
+    Width = to_coord(kCharWidth * static_cast<int>(Caption.size()) + 16);
+    Height = kMenuHeight;
     Pressed = false;
     ItemCount = 0;
 }
@@ -44,18 +44,18 @@ void Menu::AddItem(int16_t index, std::string_view text) {
 
 void Menu::Draw() {
     const Theme& t = theme();
-    const int16_t right = to_coord(MenuX + MenuWidth), bottom = to_coord(MenuY + MenuHeight);
+    const int16_t right = to_coord(Left + Width), bottom = to_coord(Top + Height);
     MouseHide();
     if (Pressed) {
-        video::FillBox(MenuX, MenuY, right, bottom, t.MenuOn);
-        fx::DrawBevel(MenuX, MenuY, right, bottom, t.DarkShad, t.LightShad);
+        video::FillBox(Left, Top, right, bottom, t.MenuOn);
+        fx::DrawBevel(Left, Top, right, bottom, t.DarkShad, t.LightShad);
     } else {
-        video::FillBox(MenuX, MenuY, right, bottom, t.MenuOff);
-        fx::DrawBevel(MenuX, MenuY, right, bottom, t.LightShad, t.DarkShad);
+        video::FillBox(Left, Top, right, bottom, t.MenuOff);
+        fx::DrawBevel(Left, Top, right, bottom, t.LightShad, t.DarkShad);
     }
-    // Centred for 8-pixel characters in a box 15 high: (MenuX + 8, MenuY + 3).
+    // Centred for 8-pixel characters in a box 15 high: (Left + 8, Top + 3).
     const int n = static_cast<int>(Caption.size());
-    vesa256::MoveTo(to_coord(MenuX + MenuWidth / 2 - 4 * n), to_coord(MenuY + kMenuRowHeight / 2 - 4));
+    vesa256::MoveTo(to_coord(Left + Width / 2 - 4 * n), to_coord(Top + kMenuRowHeight / 2 - 4));
     video::SetTextColor(static_cast<uint8_t>(t.BTNFont));
     video::OutText(Caption.view());
     MouseShow();
@@ -65,8 +65,8 @@ void Menu::DrawDropDown() {
     const Theme& t = theme();
     MouseHide();
     ListHeight = to_coord(kMenuRowHeight * rows());
-    const int16_t x1 = ListX, y1 = to_coord(ListY - 1);
-    const int16_t x2 = to_coord(ListX + ListWidth), y2 = to_coord(ListY + ListHeight + 1);
+    const int16_t x1 = ListLeft, y1 = to_coord(ListTop - 1);
+    const int16_t x2 = to_coord(ListLeft + ListWidth), y2 = to_coord(ListTop + ListHeight + 1);
     video::FillBox(x1, y1, x2, y2, t.BTNFace);
     fx::DrawBevel(x1, y1, x2, y2, t.LightShad, t.DarkShad);
     for (int i = 0; i < rows(); ++i) {
@@ -74,14 +74,14 @@ void Menu::DrawDropDown() {
         if (Items[static_cast<std::size_t>(i)] == kMenuSeparator)
             draw_separator(i);
         else
-            video::OutTextXY(to_coord(ListX + 3), to_coord(row_top(ListY, i) + 3), Items[static_cast<std::size_t>(i)]);
+            video::OutTextXY(to_coord(ListLeft + 3), to_coord(row_top(ListTop, i) + 3), Items[static_cast<std::size_t>(i)]);
     }
     MouseShow();
 }
 
 void Menu::draw_separator(int i) {
     const Theme& t = theme();
-    fx::DrawDoubleLine(to_coord(ListX + 1), to_coord(row_top(ListY, i) + 7), to_coord(ListWidth - 2), t.DarkShad,
+    fx::DrawDoubleLine(to_coord(ListLeft + 1), to_coord(row_top(ListTop, i) + 7), to_coord(ListWidth - 2), t.DarkShad,
                        t.LightShad);
 }
 
@@ -94,27 +94,27 @@ void Menu::draw_row(int i, bool highlighted) {
     if (text == kMenuSeparator) {
         draw_separator(i);
     } else {
-        const int16_t x1 = to_coord(ListX + 1), y1 = row_top(ListY, i);
-        const int16_t x2 = to_coord(ListX + ListWidth - 1), y2 = to_coord(y1 + kMenuRowHeight);
+        const int16_t x1 = to_coord(ListLeft + 1), y1 = row_top(ListTop, i);
+        const int16_t x2 = to_coord(ListLeft + ListWidth - 1), y2 = to_coord(y1 + kMenuRowHeight);
         video::FillBox(x1, y1, x2, y2, kMenuRowColor);
         if (highlighted) fx::DrawBevel(x1, y1, x2, y2, t.DarkShad, t.LightShad);
         video::SetTextColor(static_cast<uint8_t>(t.BTNFont));
         const int inset = highlighted ? 3 : 2;
-        video::OutTextXY(to_coord(ListX + inset), to_coord(y1 + inset - 1), text);
+        video::OutTextXY(to_coord(ListLeft + inset), to_coord(y1 + inset - 1), text);
     }
     MouseShow();
 }
 
 bool Menu::pointer_in_row(int i) const {
-    const int16_t y1 = row_top(ListY, i);
-    return mousei::MouseIn(ListX, y1, to_coord(ListX + ListWidth), to_coord(y1 + kMenuRowHeight));
+    const int16_t y1 = row_top(ListTop, i);
+    return mousei::MouseIn(ListLeft, y1, to_coord(ListLeft + ListWidth), to_coord(y1 + kMenuRowHeight));
 }
 
 bool Menu::PollMenu() {
     if (!MouseDown()) return false;
-    ListX = to_coord(MenuX + 1);
-    ListY = to_coord(MenuY + MenuHeight);
-    if (!mousei::MouseIn(MenuX, MenuY, to_coord(MenuX + MenuWidth), to_coord(MenuY + MenuHeight))) return false;
+    ListLeft = to_coord(Left + 1);
+    ListTop = to_coord(Top + Height);
+    if (!mousei::MouseIn(Left, Top, to_coord(Left + Width), to_coord(Top + Height))) return false;
 
     Pressed = true;
     Draw();
@@ -130,7 +130,7 @@ bool Menu::PollMenu() {
         if (MouseDown() && !held) return true;
         for (int i = 0; i < rows(); ++i) {
             if (held && !MouseDown()) held = false;
-            if (pointer_in_row(i) && mousei::MouseY() < ListY + ListHeight) {
+            if (pointer_in_row(i) && mousei::MouseY() < ListTop + ListHeight) {
                 selection = static_cast<int16_t>(i);
                 if (previous != i) draw_row(previous, false);
                 draw_row(i, true);
@@ -141,7 +141,7 @@ bool Menu::PollMenu() {
                 }
             }
             if (MouseDown() && !held) {
-                if (!mousei::MouseIn(ListX, ListY, to_coord(ListX + ListWidth), to_coord(ListY + ListHeight)))
+                if (!mousei::MouseIn(ListLeft, ListTop, to_coord(ListLeft + ListWidth), to_coord(ListTop + ListHeight)))
                     selection = -1;
                 CloseMenu();
                 return true;
@@ -159,8 +159,8 @@ void Menu::CloseMenu() {
 }
 
 void Menu::FollowParent(const Window& parent) {
-    MenuX = to_coord(parent.X + OffsetX);
-    MenuY = to_coord(parent.Y + kMenuTop);
+    Left = to_coord(parent.X + RelativeX);
+    Top = to_coord(parent.Y + kMenuTop);
     Draw();
 }
 

@@ -4,10 +4,11 @@
 // second press; PollMenu then reports true and `selection` holds the item's
 // index, or -1 when that press landed outside the list. An item whose text
 // is exactly "ID1015" is a separator line, not a command. Each item takes a
-// row 15 pixels high: row i spans ListY + 15 i to ListY + 15 i + 15.
+// row 15 pixels high: row i spans ListTop + 15 i to ListTop + 15 i + 15.
 //
 // Menu derives from Window for its operation table only and leaves the
-// Window fields unused. Slot 0 (Draw) draws the title box; slots 8 to 11
+// Window fields unused; its own Width and Height, the title box's, hide
+// them. Slot 0 (Draw) draws the title box; slots 8 to 11
 // are DrawDropDown, AddItem, PollMenu and a reserved operation that is
 // never called.
 //
@@ -44,13 +45,13 @@ inline constexpr uint8_t kMenuRowColor = 7;
 
 class Menu : public Window {
 public:
-    int16_t MenuX = 0;       // title box, screen x: parent's X + OffsetX
-    int16_t MenuY = 0;       // title box, screen y: parent's Y + 30
-    int16_t MenuWidth = 0;   // 8 x caption length + 16
-    int16_t MenuHeight = 0;  // always 15
-    int16_t ListX = 0;       // the list, MenuX + 1, set by every press on the title box
-    int16_t ListY = 0;       // MenuY + MenuHeight, likewise
-    int16_t OffsetX = 0;
+    int16_t Left = 0;      // title box, screen x: parent's X + RelativeX
+    int16_t Top = 0;       // title box, screen y: parent's Y + 30
+    int16_t Width = 0;     // 8 x caption length + 16
+    int16_t Height = 0;    // always 15
+    int16_t ListLeft = 0;  // the list, Left + 1, set by every press on the title box
+    int16_t ListTop = 0;   // Top + Height, likewise
+    int16_t RelativeX = 0;
     int16_t ListWidth = 0;
     int16_t ListHeight = 0;  // 15 x ItemCount
     BoundedString<kMaxMenuText> Caption;

@@ -87,11 +87,11 @@ protected:
 TEST_F(MenuTest, FileTitleBoxIs48By15At30BelowTheWindowsTop) {
     point_at(600, 450);
     const std::vector<uint8_t> before = screen();
-    EXPECT_EQ(file_.MenuX, kBoxX);
-    EXPECT_EQ(file_.MenuY, kBoxY);
-    EXPECT_EQ(file_.MenuWidth, 48);
-    EXPECT_EQ(file_.MenuHeight, 15);
-    EXPECT_EQ(file_.OffsetX, 10);
+    EXPECT_EQ(file_.Left, kBoxX);
+    EXPECT_EQ(file_.Top, kBoxY);
+    EXPECT_EQ(file_.Width, 48);
+    EXPECT_EQ(file_.Height, 15);
+    EXPECT_EQ(file_.RelativeX, 10);
     EXPECT_EQ(file_.ListWidth, 100);
     EXPECT_FALSE(file_.Pressed);
     EXPECT_TRUE(screen() == before) << "Init and AddItem draw nothing";
@@ -120,8 +120,8 @@ TEST_F(MenuTest, SevenItemsMakeA105PixelListWithEtchedSeparators) {
     EXPECT_EQ(file_.ItemCount, 7);
     EXPECT_EQ(file_.ListHeight, 105);
     point_at(600, 450);
-    file_.ListX = kListX;
-    file_.ListY = kListY;
+    file_.ListLeft = kListX;
+    file_.ListTop = kListY;
     file_.DrawDropDown();
 
     // Face and raised bevel from (31, 64) to (131, 171).
@@ -250,8 +250,8 @@ TEST_F(MenuTest, CloseMenuRepaintsTheDesktopAndFollowParentRedrawsTheBox) {
     parent_.X = 30;
     parent_.Y = 15;
     file_.FollowParent(parent_);
-    EXPECT_EQ(file_.MenuX, kBoxX + 10);
-    EXPECT_EQ(file_.MenuY, kBoxY - 5);
+    EXPECT_EQ(file_.Left, kBoxX + 10);
+    EXPECT_EQ(file_.Top, kBoxY - 5);
     EXPECT_EQ(pixel(kBoxX + 10, kBoxY + 5), kLight);
     EXPECT_EQ(pixel(kBoxX + 58, kBoxY + 5), kDark);
 }
