@@ -2,7 +2,9 @@
 //
 //   e2e_desktop_check screen shot=ROOT.ppm assets=DIR snap=SNAP.pcx
 //                     geometry=X,Y,W,H scale=S window=WX,WY pointer=PX,PY
-//       The screen shot of the root window against the sinewave screen with
+//                     [program=keyboard label=TEXT field=TEXT]
+//       The screen shot of the root window against the sinewave screen (or
+//       the keyboard's, with these texts in its label and edit field) with
 //       its window at (WX, WY) and the pointer at mode pixel (PX, PY), drawn
 //       at scale S in the X window at X, Y (W x H): every mode pixel as an
 //       S x S block of exactly its DAC colour. The drawing rules give the
@@ -32,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/keyboard_screen.h"
 #include "tests/e2e/sinewave_screen.h"
 #include "tests/e2e/tone_analysis.h"
 
@@ -178,7 +181,18 @@ int check_screen(Arguments& args) {
         return kExitDiffers;
     }
 
-    const ExpectedScreen want = expected_screen(assets, window[0], window[1], pointer[0], pointer[1]);
+    const bool keyboard = args.values.count("program") && args.values["program"] == "keyboard";
+    if (args.values.count("program") && !keyboard) {
+        std::fprintf(stderr, "e2e_desktop_check screen: program= takes keyboard\n");
+        return kExitUsage;
+    }
+    keyboard_screen::State state;
+    state.x = window[0];
+    state.y = window[1];
+    if (args.values.count("label")) state.label = args.values["label"];
+    if (args.values.count("field")) state.field = args.values["field"];
+    const ExpectedScreen want = keyboard ? keyboard_screen::expected_screen(assets, state, pointer[0], pointer[1])
+                                         : expected_screen(assets, window[0], window[1], pointer[0], pointer[1]);
     const auto dac = [&](int index) {
         const auto* p = &snap.palette[static_cast<std::size_t>(3 * index)];
         return Rgb{p[0], p[1], p[2]};

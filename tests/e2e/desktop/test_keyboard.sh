@@ -2,8 +2,9 @@
 # keyboard end to end on the desktop backend: the built program in its SDL
 # window on a virtual X display of its own, "On" clicked and a frequency
 # typed into its edit field with real X input (xdotool), the tone measured
-# in what SDL's disk audio driver wrote (SDL_AUDIODRIVER=disk), ended by
-# Esc.
+# in what SDL's disk audio driver wrote (SDL_AUDIODRIVER=disk), the screen
+# shot (ImageMagick's import, where installed) compared with the screen
+# computed from the drawing rules, ended by Esc.
 #
 #   test_keyboard.sh KEYBOARD CHECKER ASSET_DIR SDL_BUILT WITH_XVFB
 #
@@ -26,6 +27,7 @@ case "$sdl_built" in
 esac
 # /usr/bin explicitly: another program of the same name may come first in PATH.
 xdotool=/usr/bin/xdotool
+import=/usr/bin/import
 for tool in /usr/bin/Xvfb "$xdotool"; do
   [ -x "$tool" ] || skip "$tool is missing (Debian packages xvfb, xdotool)"
 done
@@ -83,6 +85,22 @@ trap 'exit 1' INT TERM HUP
 
 find "$assets" -maxdepth 1 -type f -exec cp {} "$work/" \; || fail "cannot copy $assets"
 
+# The headless run of the same input: its snap gives the pixels the rules
+# leave open (the pointer's picture, the rounded corners) and the DAC.
+cat >"$work/reference.qs" <<EOF
+click ${on_button[0]} ${on_button[1]}
+click ${field[0]} ${field[1]}
+type 440
+key enter
+move ${park[0]} ${park[1]}
+snap reference-typed.pcx
+key esc
+EOF
+(cd "$work" && exec env -u QOX_WAV QOX_BACKEND=headless QOX_SCRIPT=reference.qs timeout 60 "$keyboard" \
+  >reference.out 2>&1)
+rc=$?
+[ "$rc" -eq 0 ] || fail "the headless reference run ended with $rc: $(cat "$work/reference.out")"
+
 qox_xvfb_start || fail "no virtual display"
 echo "display $DISPLAY, $QOX_XVFB_SCREEN"
 
@@ -120,7 +138,41 @@ sleep 0.5
 click "${field[@]}"
 x type --delay 80 440 || fail "xdotool type"
 x key --delay 80 Return || fail "xdotool key"
-sleep 1.5
+sleep 0.3
+
+# The label and the field show 440, the window still at 2, 2. Screen shots
+# until one matches, for 20 s; the last comparison is shown when none does.
+if [ -x "$import" ]; then
+  deadline=$((SECONDS + 20)) result="no screen shot" matched=0
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    running || fail "keyboard ended while its screen was awaited"
+    point "${park[@]}"
+    sleep 0.2
+    geometry="$(x getwindowgeometry --shell "$window")" || continue
+    X="" Y="" WIDTH="" HEIGHT=""
+    eval "$(grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$' <<<"$geometry")"
+    if ! timeout 20 "$import" -window root -depth 8 "ppm:$work/typed.ppm" 2>"$work/import.err"; then
+      result="import failed: $(cat "$work/import.err")"
+      continue
+    fi
+    result="$("$checker" screen "shot=$work/typed.ppm" "assets=$work" "snap=$work/reference-typed.pcx" \
+      "geometry=$X,$Y,$WIDTH,$HEIGHT" "scale=$scale" window=2,2 "pointer=${park[0]},${park[1]}" \
+      program=keyboard label=440Hz field=440 2>&1)"
+    case $? in
+      0)
+        matched=1
+        break
+        ;;
+      1) ;;
+      *) fail "the screen could not be compared: $result" ;;
+    esac
+  done
+  [ "$matched" = 1 ] || fail "the screen after typing 440: $result"
+  echo "screen after typing 440 $result"
+else
+  echo "note: the screen is not checked ($import is missing)"
+fi
+sleep 1
 point "${park[@]}"
 x key --delay 50 Escape || fail "xdotool key"
 for i in $(seq 1 200); do
