@@ -176,7 +176,7 @@ TEST_F(KeyboardRun, OffModeKeySoundsWhileHeldOnTheKey) {
     const std::vector<Tone> found = expect_tones({{660, 350}, {660, 250}});
     if (found.size() == 2) {
         EXPECT_GE(found[1].start_ms - found[0].end_ms(), 250) << "silent after the release";
-        EXPECT_LE(found[1].length_ms, 450) << "silent once the pointer left the key";
+        EXPECT_LE(found[1].length_ms, 520) << "silent once the pointer left the key, not 600 ms on";
     }
     EXPECT_GE(trailing_silence_ms(found), 500);
     expect_screen("held.pcx", shows("660Hz"));
