@@ -173,7 +173,7 @@ TEST_F(EditFieldTest, EditingKeysWorkOnTheCopyShownWithItsCaret) {
         {"Del at the end", "abc", {kDel}, "abc", 3},
         {"Backspace in the middle", "abc", {kLeftKey, kBackspace}, "ac", 1},
         {"insertion in the middle", "abc", {kLeftKey, kLeftKey, key('x')}, "axbc", 2},
-        {"Right stops at the end, End goes there", "abc", {kHome, kRightKey, kRightKey, kRightKey, kRightKey}, "abc", 3},
+        {"Right stops at the end", "abc", {kHome, kRightKey, kRightKey, kRightKey, kRightKey}, "abc", 3},
         {"End", "abc", {kHome, kEnd}, "abc", 3},
         {"other extended keys do nothing", "abc", {ext(72), ext(59), ext(82)}, "abc", 3},
         {"control codes are inserted", "", {key(1), key(2), key('q')}, "\x01\x02q", 3},
