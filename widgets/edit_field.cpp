@@ -3,7 +3,7 @@
 #include <string>
 
 #include "graphics/mouse.h"
-#include "platform/keyboard.h"
+#include "platform/runtime.h"
 #include "qox/fx.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
