@@ -5,4 +5,5 @@ key Enter
 click 80 97
 move 120 112
 snap picture.png
+click 600 420
 key Esc
