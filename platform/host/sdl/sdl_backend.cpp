@@ -402,12 +402,11 @@ void SdlBackend::open_window(int width, int height) {
 
 void SdlBackend::close_window() {
     if (!window_) return;
-    // Another of SDL's threads may be sending the wake-up of our last event
-    // wait to this window; reaching the server after the window is gone, it
-    // is a fatal X error (BadWindow on X_SendEvent, from SDL's separate
-    // request connection) that ends the program with exit code 1. Pushing
-    // an event waits for SDL's wake-up lock, so such a wake-up has gone out
-    // before the window is destroyed. The event is dropped again at once.
+    // SDL 2.26 keeps the window it last waited on as the target of its next
+    // wake-up and may send that wake-up after the window is gone: a fatal X
+    // error (BadWindow on X_SendEvent, on its separate request connection)
+    // that ends the program with exit code 1. An event pushed now takes the
+    // wake-up while the window still exists; it is dropped again at once.
     SDL_Event nudge{};
     nudge.type = SDL_USEREVENT;
     SDL_PushEvent(&nudge);
