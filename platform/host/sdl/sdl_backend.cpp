@@ -402,15 +402,6 @@ void SdlBackend::open_window(int width, int height) {
 
 void SdlBackend::close_window() {
     if (!window_) return;
-    // SDL 2.26 keeps the window it last waited on as the target of its next
-    // wake-up and may send that wake-up after the window is gone: a fatal X
-    // error (BadWindow on X_SendEvent, on its separate request connection)
-    // that ends the program with exit code 1. An event pushed now takes the
-    // wake-up while the window still exists; it is dropped again at once.
-    SDL_Event nudge{};
-    nudge.type = SDL_USEREVENT;
-    SDL_PushEvent(&nudge);
-    SDL_FlushEvent(SDL_USEREVENT);
     set_buttons(0);
     if (canvas_) SDL_FreeSurface(canvas_);
     canvas_ = nullptr;
