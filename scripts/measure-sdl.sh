@@ -122,7 +122,10 @@ t0="$(now)" c0="$(cpu_of "$program_pid")"
 t1="$(now)" c1="$(cpu_of "$program_pid")"
 report "sinewave while the pointer moves over it (${steps} moves)" "$c0" "$c1" "$t0" "$t1"
 
-"$xdotool" key --window "$window" Escape
+# xdotool sends the press and the release to the window; when the press has
+# already ended the program, the release finds no window and xdotool fails
+# with BadWindow. What counts is how the program ended, checked below.
+"$xdotool" key --window "$window" Escape 2>/dev/null || true
 for _ in $(seq 1 100); do
   kill -0 "$program_pid" 2>/dev/null || break
   sleep 0.05
