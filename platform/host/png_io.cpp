@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "platform/host/atomic_file.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -168,18 +170,21 @@ bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
     std::vector<png_bytep> rows(height);
     for (uint32_t y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(pixels + std::size_t{y} * width);
 
-    File file{std::fopen(path.c_str(), "wb")};
-    if (!file.handle) {
-        error = path + ": " + std::strerror(errno);
+    host::AtomicFile file;
+    if (!file.open(path, error)) {
+        error = path + ": " + error;
         return false;
     }
     Failure failure;
-    const bool encoded = encode(file.handle, width, height, colours.data(), palette_entries, rows.data(), failure);
-    const bool closed = std::fclose(std::exchange(file.handle, nullptr)) == 0;
-    if (encoded && closed) return true;
-    error = path + ": " + (encoded ? std::strerror(errno) : failure.message);
-    std::remove(path.c_str());
-    return false;
+    if (!encode(file.stream(), width, height, colours.data(), palette_entries, rows.data(), failure)) {
+        error = path + ": " + failure.message;
+        return false;  // the old file stays; the temporary one goes with `file`
+    }
+    if (!file.commit(error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform::png

@@ -30,7 +30,8 @@ inline constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
 bool read_png(const std::string& path, Image& image, std::string& error);
 
 // Writes an 8-bit indexed PNG: width x height indices, palette_entries RGB
-// triples (1 to 256).
+// triples (1 to 256). The file is replaced as a whole (atomic_file.h): on
+// failure whatever stood at path is left as it was.
 bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height, const uint8_t* pixels,
                        const uint8_t* palette, int palette_entries, std::string& error);
 
