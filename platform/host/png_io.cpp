@@ -38,8 +38,13 @@ struct File {
 struct ReadTarget {
     Image* image;
     std::vector<png_bytep>* rows;
+    uint64_t file_bytes = 0;
     const char* too_large = nullptr;
 };
+
+// Deflate expands its data at most 1032 times; a file whose rows would need
+// more than that is refused before memory is taken for them.
+constexpr uint64_t kMaxInflation = 1032;
 
 bool decode(std::FILE* file, ReadTarget& target, Failure& failure) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
@@ -63,6 +68,12 @@ bool decode(std::FILE* file, ReadTarget& target, Failure& failure) {
     const png_uint_32 height = png_get_image_height(png, info);
     const int colour_type = png_get_color_type(png, info);
     const int bit_depth = png_get_bit_depth(png, info);
+    const uint64_t raw_bytes = (uint64_t{png_get_rowbytes(png, info)} + 1) * height;
+    if (raw_bytes > kMaxInflation * target.file_bytes + 65536) {
+        target.too_large = "the picture is larger than its data can hold";
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     Image& image = *target.image;
     image.width = width;
     image.height = height;
@@ -147,9 +158,12 @@ bool read_png(const std::string& path, Image& image, std::string& error) {
         error = path + ": not a PNG file";
         return false;
     }
+    std::fseek(file.handle, 0, SEEK_END);
+    const long file_bytes = std::ftell(file.handle);
     std::rewind(file.handle);
     std::vector<png_bytep> rows;
-    ReadTarget target{&image, &rows};
+    // A file whose size cannot be told (a pipe) is read without that bound.
+    ReadTarget target{&image, &rows, file_bytes >= 0 ? static_cast<uint64_t>(file_bytes) : UINT64_MAX / kMaxInflation};
     Failure failure;
     if (!decode(file.handle, target, failure)) {
         error = path + ": " + (target.too_large ? target.too_large : failure.message);

@@ -21,7 +21,9 @@ struct Image {
     std::vector<uint8_t> palette;
 };
 
-// Pictures of more pixels than this are refused rather than allocated.
+// Pictures of more pixels than this are refused rather than allocated, and
+// so are pictures whose rows need more bytes than 1032 times the file's size
+// (the most deflate expands), however few their pixels.
 inline constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
 
 // Reads a PNG. Palette pictures of 1, 2, 4 or 8 bits come out indexed, one
