@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -153,6 +156,30 @@ TEST_F(AtomicFileTest, NothingReachesTheTargetBeforeCommitAndDiscardRemovesOnlyT
     ASSERT_TRUE(file.commit(error)) << error;
     EXPECT_EQ(slurp("keep.txt"), "done");
     EXPECT_TRUE(leftovers({"keep.txt"}).empty());
+}
+
+// A writer killed at any moment leaves the old file or the new one, never a
+// part: a child replaces one file over and over with pictures of 1 MB and
+// is killed mid-way, ten times.
+TEST_F(AtomicFileTest, AKilledWriterLeavesAWholeFile) {
+    const std::vector<uint8_t> first(1 << 20, 'a'), second(1 << 20, 'b');
+    std::string error;
+    ASSERT_TRUE(replace_file("shot.bin", first, error)) << error;
+    for (int round = 0; round < 10; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string child_error;
+            for (int i = 0;; ++i) replace_file("shot.bin", i % 2 ? first : second, child_error);
+        }
+        ::usleep(static_cast<useconds_t>(20000 + 7000 * round));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string text = slurp("shot.bin");
+        ASSERT_EQ(text.size(), first.size()) << "round " << round;
+        EXPECT_TRUE(text.find_first_not_of(text[0]) == std::string::npos) << "round " << round;
+    }
 }
 
 }  // namespace
