@@ -9,7 +9,8 @@
 # QOX_FUZZ_SECONDS=N gives each fuzz target N seconds (default 20);
 # QOX_FUZZ_SECONDS=0 leaves the fuzz step out.
 # QOX_WERROR=ON turns warnings into errors; QOX_JOBS=N limits the build and
-# ctest parallelism (default: nproc).
+# ctest parallelism (default: nproc); QOX_SKIP_PACKAGES=1 installs no
+# packages (see setup.sh).
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
