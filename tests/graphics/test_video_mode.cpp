@@ -328,7 +328,7 @@ TEST_F(GraphicsTest, NoModeOpenDrawsNothing) {
         FreeImage(image);
         image = GetImage(0, 0, 8, 8);
         FreeImage(image);
-        LoadPcx("NORMAL.PCX", 0, 0, ModeCopy, false, false, false);
+        LoadPcx("NORMAL.PCX", 0, 0, ModeCopy, {});
         SavePcx("SHOT.PCX", 0, 0, 16, 16);
         EXPECT_FALSE(platform::dos::exists("SHOT.PCX"));
         ClearScreen(0);

@@ -263,7 +263,9 @@ TEST_F(WavRunTest, FileIsPlayableUpToTheLastChangeWhileRecording) {
 // whose write fails (here: the file size limit, which holds for root as
 // well) keeps the old file byte for byte and leaves no temporary file.
 TEST(WavRecorder, ReplacesTheOldFileOnlyWhenComplete) {
-    const std::string path = scratch_file("old.wav");
+    qox_test::TempDir dir;
+    ASSERT_TRUE(dir.make("qox-wav"));
+    const std::string path = dir.file("old.wav");
     const std::string old_bytes = "an older recording";
     std::ofstream(path, std::ios::binary) << old_bytes;
     const auto slurp = [](const std::string& p) { return qox_test::file_text(p); };
@@ -279,8 +281,8 @@ TEST(WavRecorder, ReplacesTheOldFileOnlyWhenComplete) {
         EXPECT_NE(rec.failure(), "");
     }
     EXPECT_EQ(slurp(path), old_bytes);
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".qox_wav_ReplacesTheOldFile")) << entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "old.wav");
 
     WavRecorder rec;
     std::string error;
@@ -290,7 +292,6 @@ TEST(WavRecorder, ReplacesTheOldFileOnlyWhenComplete) {
     const Wav w = read_wav(path);
     ASSERT_TRUE(w.ok) << w.why;
     EXPECT_EQ(w.samples.size(), 4410u);
-    std::filesystem::remove(path);
 }
 
 }  // namespace
