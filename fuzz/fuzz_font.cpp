@@ -4,7 +4,8 @@
 // Input: 10 parameter bytes (flags, three font numbers, colours, mode,
 // position, text length), the text, then the font file. A text of 191
 // bytes or more may come without a terminating zero, in a block of exactly
-// its size: DrawText must read none of the bytes past the 191st.
+// its size: DrawText must read none of the bytes past the 191st. The text
+// is also drawn in the form with a length, zero bytes included.
 
 #include <cstring>
 #include <memory>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint8_t flags = in.u8();
     const uint8_t fonts[3] = {in.u8(), in.u8(), in.u8()};
     const uint8_t foreground = in.u8(), background = in.u8();
-    const uint8_t mode = in.u8() % 10;
+    const auto mode = static_cast<ImageMode>(in.u8() % 10);
     const auto x = static_cast<int16_t>(static_cast<int8_t>(in.u8()) * 5);
     const auto y = static_cast<int16_t>(static_cast<int8_t>(in.u8()) * 4);
     const std::size_t text_length = in.u8() + (flags & 0x10 ? 100 : 0);
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::memcpy(chars.get(), text.data(), text.size());
     if (!unterminated) chars[text.size()] = 0;
 
-    power_on();
+    power_on<vesa256::reset_state>();
     write_file(flags & 0x40 ? "bitmaps.fnt" : "BITMAPS.FNT", font_file);
     run([&] {
         if (!OpenGraphics(0, 0)) fail("640 x 480");
@@ -47,8 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         BuildSpacingTable(fonts[0]);
         DrawText(x, y, chars.get(), true, fonts[0], foreground, background, mode);
+        // The form with a length, whose zero bytes are glyphs like any other.
+        DrawText(x, static_cast<int16_t>(y + 60), std::string_view(text), (flags & 8) != 0, fonts[1], foreground,
+                 background, mode);
         CloseGraphics();
     });
-    power_off();
+    power_off<vesa256::reset_state>();
     return 0;
 }

@@ -1,7 +1,8 @@
 // Image blocks with any header (Size, ClipX, ClipY, Width, Height) and any
 // heap size, through every image operation: PutImage in every mode,
 // BlitImage and CropImage between two such blocks, CaptureImage into one,
-// GetImage and PutImageAndFree, and the span routines at any address.
+// GetImage, PutImageAndFree and FreeImage, and the span routines at any
+// address.
 //
 // Input: 2 x 14 bytes of block descriptions (heap size, header fields),
 // 12 bytes of positions and sizes, a mode, flags, then pixel bytes.
@@ -39,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int16_t x = params.i16() % 700, y = params.i16() % 520;
     const int16_t x2 = params.i16() % 700, y2 = params.i16() % 520;
     const int16_t w = params.i16() % 300, h = params.i16() % 300;
-    const uint8_t mode = params.u8() % 10;
+    const auto mode = static_cast<ImageMode>(params.u8() % 10);
     const uint8_t flags = params.u8();
     const std::span<const uint8_t> pixels = params.rest();
 
-    power_on();
+    power_on<vesa256::reset_state>();
     run([&] {
         if (!OpenGraphics(0, 0)) fail("640 x 480");
         if (flags & 1) SetViewport(50, 40, 500, 400, flags & 2);
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         ImageBlock* a = corrupt_block(header, pixels, bytes_a);
         ImageBlock* b = corrupt_block(header, pixels.size() > 64 ? pixels.subspan(64) : pixels, bytes_b);
         PutImage(x, y, a, mode);
-        PutImage(x2, y2, b, static_cast<uint8_t>(flags >> 4));
+        PutImage(x2, y2, b, static_cast<ImageMode>(flags >> 4));
         BlitImage(a, b, w, h, mode);
         BlitImage(b, a, static_cast<int16_t>(-w), y, mode);
         CropImage(a, b, x, y, w, h);
@@ -65,12 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                         mode);
         std::vector<uint8_t> read_back(std::min<std::size_t>(pixels.size(), 70000));
         ReadScreenSpan(address, static_cast<uint32_t>(read_back.size()), read_back.data());
-        // Blocks are given back with the size the heap gave them (their own
-        // Size may lie).
-        platform::heap::free_mem(a, bytes_a);
+        // Blocks are given back with the size the heap gave them, or by
+        // FreeImage, which trusts their Size (a lie stops the program with
+        // run-time error 204).
         platform::heap::free_mem(b, bytes_b);
+        if (flags & 4) {
+            FreeImage(a);
+        } else {
+            platform::heap::free_mem(a, bytes_a);
+        }
         CloseGraphics();
     });
-    power_off();
+    power_off<vesa256::reset_state>();
     return 0;
 }

@@ -16,16 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::span<const uint8_t> file = in.rest();
 
     const std::string as_text(file.begin(), file.end());
-    ini::integer_value(as_text);
+    qox::ini::integer_value(as_text);
     power_on();
     write_file("test.ini", file);
     run([&] {
-        ini::IniFile ini;
+        qox::ini::IniFile ini;
         ini.Init("test.ini");
         const std::string value = ini.ReadString(key, separator);
-        check(value.size() <= io::kMaxLineLength, "a value longer than a line");
+        check(value.size() <= qox::io::kMaxLineLength, "a value longer than a line");
         const int16_t number = ini.ReadInt(key, separator);
-        check(number == ini::integer_value(value), "ReadInt is ReadString's number");
+        check(number == qox::ini::integer_value(value), "ReadInt is ReadString's number");
         ini.ReadString(std::string_view(key).substr(0, key.size() / 2), '=');
         ini.Done();
     });

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint8_t flags = in.u8();
     const auto x = static_cast<int16_t>(static_cast<int8_t>(in.u8()) * 4);
     const auto y = static_cast<int16_t>(static_cast<int8_t>(in.u8()) * 4);
-    const uint8_t mode = in.u8() % 10;  // 9: above the last mode
+    const auto mode = static_cast<ImageMode>(in.u8() % 10);  // 9: above the last mode
     const auto sx = static_cast<int16_t>(in.u8() + (flags & 0x80 ? 128 : 0));
     const auto sy = static_cast<int16_t>(in.u8() % 224);
     const auto sw = static_cast<int16_t>(1 + in.u8());
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     pcx::DecodeStatus status;
     codec_round_trip(file, picture, status);
 
-    power_on();
+    power_on<vesa256::reset_state>();
     write_file("IN.PCX", file);
     const bool set_palette = flags & 1, apply = flags & 2, merge = flags & 4, keep_zero = flags & 8;
     run([&] {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         int16_t w = -1, h = -1;
         GetPcxSize("IN.PCX", w, h);
         if (status == pcx::DecodeStatus::kOk) check(w == picture.width && h == picture.height, "GetPcxSize");
-        LoadPcx("IN.PCX", x, y, mode, set_palette, apply, merge);
+        LoadPcx("IN.PCX", x, y, mode, {.set_palette = set_palette, .apply_palette = apply, .merge = merge});
         ImageBlock* image = LoadPcxImage("IN.PCX", merge, keep_zero);
         if (image != nullptr) {
             check(status == pcx::DecodeStatus::kOk, "an image from a file the codec refuses");
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         GetPcxSize("OUT.PCX", w, h);
         check(w == sw && h == sh, "saved size");
         ClearScreen(0);
-        LoadPcx("OUT.PCX", sx, sy, ModeCopy, true, false, false);
+        LoadPcx("OUT.PCX", sx, sy, ModeCopy, {.set_palette = true});
         check(rect_pixels(sx, sy, sw, sh) == saved, "saved pixels come back");
         ImageBlock* back = LoadPcxImage("OUT.PCX", merge, keep_zero);
         if (back == nullptr) {
@@ -109,6 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         CloseGraphics();
     });
-    power_off();
+    power_off<vesa256::reset_state>();
     return 0;
 }

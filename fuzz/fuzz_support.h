@@ -85,26 +85,26 @@ inline void write_cursor_files() {
     write_file("QUESTION.PCX", solid_pcx(8, 8, 13));
 }
 
-// Power-on state of the PC and of the graphics core; windows guarded, so a
-// write past a 64 KB window is an overrun the address sanitizer sees.
-inline void power_on(bool mouse = false) {
+// The PC switched on afresh, with the program-side layers' resets named
+// (lowest first) run before it, highest first, as the tests do; windows
+// guarded, so a write past a 64 KB window is an overrun the address
+// sanitizer sees; the headless backend without input.
+template <auto... LayerResets>
+void power_on(bool mouse = false) {
+    void (*const resets[])() = {LayerResets..., nullptr};
+    for (std::size_t i = sizeof...(LayerResets); i-- > 0;) resets[i]();
     platform::MachineConfig config;
     config.adapter.guarded_windows = true;
     config.mouse_present = mouse;
-    platform::reset_machine(config);
+    platform::power_on(config);
     platform::host::set_backend(std::make_unique<platform::host::HeadlessBackend>());
-    platform::reset_runtime();
-    vesa256::reset_state();
-    platform::heap::reset();
-    platform::dos::reset();
 }
 
-// Back to nothing: the graphics core lets go of its blocks before the heap
-// frees them all, and every file is closed.
-inline void power_off() {
-    vesa256::reset_state();
-    platform::heap::reset();
-    platform::dos::reset();
+// Back to nothing after an input: the layers let go of their blocks before
+// the heap frees them all, and every file is closed.
+template <auto... LayerResets>
+void power_off() {
+    power_on<LayerResets...>();
 }
 
 // Runs body as the program would, taking its run-time errors and halts as

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     power_on();
     write_file("in.txt", file);
     run([&] {
-        io::IoFile f;
+        qox::io::IoFile f;
         f.SetFileName("in.txt");
         f.OpenRead();
         for (const uint8_t op : ops) {
@@ -28,14 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 case 0: {
                     const bool at_end = f.AtEnd();
                     const std::string line = f.ReadLine();
-                    check(line.size() <= io::kMaxLineLength, "line longer than 255");
+                    check(line.size() <= qox::io::kMaxLineLength, "line longer than 255");
                     check(!at_end || line.empty(), "a line after the end");
                     break;
                 }
                 case 1: {
                     const bool at_end = f.AtEnd();
                     const uint8_t c = f.ReadChar();
-                    check(!at_end || c == io::kCtrlZ, "a byte after the end");
+                    check(!at_end || c == qox::io::kCtrlZ, "a byte after the end");
                     break;
                 }
                 default: f.AtEnd(); break;
@@ -46,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     std::vector<std::string> lines(1);
     for (const uint8_t b : file) {
-        if (b == io::kCarriageReturn || b == io::kCtrlZ) {
+        if (b == qox::io::kCarriageReturn || b == qox::io::kCtrlZ) {
             lines.emplace_back();
-        } else if (lines.back().size() < io::kMaxLineLength) {
+        } else if (lines.back().size() < qox::io::kMaxLineLength) {
             lines.back().push_back(static_cast<char>(b));
         }
     }
     const int code = run([&] {
-        io::IoFile f;
+        qox::io::IoFile f;
         f.SetFileName("lines.txt");
         f.OpenWrite();
         for (const std::string& line : lines) f.WriteLine(line);

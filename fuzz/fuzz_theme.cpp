@@ -38,10 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return true;
     }();
     (void)ready;
-    power_on(true);
-    qox::reset_qox_state();
-    video::reset_video_state();
-    mousei::reset_mousei_state();
+    power_on<vesa256::reset_state, qox::reset_state>(true);
     write_file("theme.ini", {data, size});
     platform::console::begin_capture();
     platform::run_program([] {
@@ -54,9 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     });
     platform::console::end_capture();
     check(platform::adapter().current_mode() == 0x003, "the program did not end in text mode 3");
-    qox::reset_qox_state();
-    video::reset_video_state();
-    mousei::reset_mousei_state();
-    power_off();
+    power_off<vesa256::reset_state, qox::reset_state>();
     return 0;
 }
