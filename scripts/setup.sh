@@ -43,6 +43,8 @@ QOX_PACKAGES=(
   xvfb                # a virtual display for the desktop's end-to-end runs
   xdotool             # moves the mouse and types there (imagemagick's import
                       # takes its screen shots)
+  x11-utils           # xprop: the desktop run reads the window's size hints
+  tmux                # a terminal for the installer's end-to-end runs
   clang               # the fuzz configuration (fuzz/, scripts/fuzz.sh)
   libclang-rt-dev     # libFuzzer and clang's sanitizer run-times
 )

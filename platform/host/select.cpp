@@ -35,13 +35,20 @@ BackendSelection select_sdl(const BackendEnvironment& env, const std::string& wh
 #ifdef QOX_HAVE_SDL
     BackendSelection s;
     s.backend = make_sdl_backend(who.c_str());
-    if (!s.backend) return refuse(kExitNoBackend, who + ": the SDL window could not be opened.");
+    // The backend has said why on stderr.
+    if (!s.backend) return refuse(kExitNoBackend, who + ": the desktop backend cannot run; QOX_SCRIPT=FILE or "
+                                                        "QOX_BACKEND=headless runs the program without it.");
     if (!env.wav.empty()) s.message = who + ": QOX_WAV is recorded by the headless backend only; ignored.";
     return s;
 #else
     (void)env;
-    return refuse(kExitNoBackend, who + ": this build has no SDL backend (SDL2 was not found when it was built).\n" +
-                                      who + ": set QOX_SCRIPT=FILE to run it from a script.");
+#ifdef QOX_SDL_LEFT_OUT
+    const char* why = "it was built without the desktop backend, QOX_WITH_SDL=OFF";
+#else
+    const char* why = "SDL2's development files were not found when it was built";
+#endif
+    return refuse(kExitNoBackend, who + ": this build has no desktop backend (" + why + ").\n" + who +
+                                      ": set QOX_SCRIPT=FILE to run it from a script.");
 #endif
 }
 
@@ -58,7 +65,9 @@ BackendSelection select_headless(const BackendEnvironment& env, const std::strin
     }
     auto backend = std::make_unique<HeadlessBackend>(
         std::move(steps),
-        HeadlessOptions{.polls_per_step = kProgramPollsPerStep, .polls_after_end = kProgramPollsAfterEnd});
+        HeadlessOptions{.polls_per_step = kProgramPollsPerStep,
+                        .polls_after_end = kProgramPollsAfterEnd,
+                        .scripted = !env.script.empty()});
     if (!env.wav.empty()) {
         std::string error;
         if (!backend->record_wav(env.wav, error))
@@ -102,24 +111,35 @@ BackendEnvironment BackendEnvironment::from_process() {
     return env;
 }
 
-BackendSelection select_backend(const BackendEnvironment& env, const char* program_name) {
+BackendSelection select_backend(const BackendEnvironment& env, const char* program_name, ProgramKind kind) {
     const std::string who = program_name && *program_name ? program_name : "qox";
+    const bool text = kind == ProgramKind::kText;
+    if (text && env.backend.empty() && (!env.wav.empty() || !env.display)) return select_headless(env, who);
     if (!env.backend.empty()) {
         for (const BackendChoice& choice : kBackends)
             if (env.backend == choice.name) return choice.create(env, who);
         return refuse(kExitNoBackend,
                       who + ": QOX_BACKEND=" + env.backend + " is not a backend (" + backend_names() + ").");
     }
-    for (const BackendChoice& choice : kBackends)
-        if (choice.available(env)) return choice.create(env, who);
+    for (const BackendChoice& choice : kBackends) {
+        if (!choice.available(env)) continue;
+        BackendSelection s = choice.create(env, who);
+        // A text program wanted the sound card only: it still runs, silently.
+        if (!s.backend && text) {
+            BackendSelection quiet = select_headless(env, who);
+            quiet.message = s.message + "\n" + who + ": running without sound.";
+            return quiet;
+        }
+        return s;
+    }
     return refuse(kExitNoBackend,
                   who + ": there is no display to show the program on.\n" + who +
                       ": set QOX_SCRIPT=FILE to run it from an input script, or QOX_BACKEND=headless to run it "
                       "without input, or run it under a display (DISPLAY or WAYLAND_DISPLAY).");
 }
 
-void install_backend_from_environment(const char* program_name) {
-    BackendSelection s = select_backend(BackendEnvironment::from_process(), program_name);
+void install_backend_from_environment(const char* program_name, ProgramKind kind) {
+    BackendSelection s = select_backend(BackendEnvironment::from_process(), program_name, kind);
     if (!s.message.empty()) std::fprintf(stderr, "%s\n", s.message.c_str());
     if (!s.backend) std::exit(s.exit_code);
     set_backend(std::move(s.backend));

@@ -32,6 +32,9 @@ protected:
         while (dos::read(h, buffer, sizeof buffer, done) == dos::kOk && done > 0) text.append(buffer, done);
         return text;
     }
+
+    // The absolute host path of name in the test's directory.
+    std::string here(const std::string& name) const { return (fs::canonical(dir_.path()) / name).string(); }
 };
 
 TEST_F(DosFilesTest, MissingFileAndMissingPath) {
@@ -65,9 +68,9 @@ TEST_F(DosFilesTest, ReadOnlyFilesAndDirectoriesDenyAccess) {
 
 TEST_F(DosFilesTest, NamesAreFoundWithoutRegardToCase) {
     make_file("sub/Deep/normal.pcx", "cursor");
-    EXPECT_EQ(dos::host_path("SUB\\DEEP\\NORMAL.PCX"), "sub/Deep/normal.pcx");
-    EXPECT_EQ(dos::host_path("sub/deep\\Normal.Pcx"), "sub/Deep/normal.pcx");
-    EXPECT_EQ(dos::host_path("SUB\\DEEP\\NEW.TXT"), "sub/Deep/NEW.TXT")
+    EXPECT_EQ(dos::host_path("SUB\\DEEP\\NORMAL.PCX"), here("sub/Deep/normal.pcx"));
+    EXPECT_EQ(dos::host_path("sub/deep\\Normal.Pcx"), here("sub/Deep/normal.pcx"));
+    EXPECT_EQ(dos::host_path("SUB\\DEEP\\NEW.TXT"), here("sub/Deep/NEW.TXT"))
         << "the missing name stays as written";
     EXPECT_EQ(dos::host_path("SUB\\NONE\\NEW.TXT"), "");
     EXPECT_TRUE(dos::exists("Sub\\deep\\NORMAL.PCX"));
@@ -83,27 +86,185 @@ TEST_F(DosFilesTest, SeveralMatchesPreferTheExactSpellingThenByteOrder) {
     make_file("abc", "lower");
     make_file("Abc", "capital");
     make_file("ABC", "upper");
-    EXPECT_EQ(dos::host_path("Abc"), "Abc");
-    EXPECT_EQ(dos::host_path("aBC"), "ABC");
+    EXPECT_EQ(dos::host_path("Abc"), here("Abc"));
+    EXPECT_EQ(dos::host_path("aBC"), here("ABC"));
     Handle h;
     ASSERT_EQ(dos::open("abC", OpenMode::kRead, h), dos::kOk);
     EXPECT_EQ(read_all(h), "upper");
 }
 
-TEST_F(DosFilesTest, DriveLettersAreDropped) {
-    make_file("theme.ini", "[x]");
-    EXPECT_EQ(dos::host_path("C:THEME.INI"), "theme.ini");
-    // An absolute DOS path starts at the host's root; written in capitals,
-    // it still finds the temporary directory.
-    std::string dos_name = "C:" + (dir_.path() / "THEME.INI").string();
-    for (char& c : dos_name) {
-        if (c == '/')
-            c = '\\';
-        else if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+// Drives C: and A: in directories of their own, C: current; a directory
+// "outside" beside them that no DOS name may reach.
+class DriveMapTest : public DosFilesTest {
+protected:
+    void SetUp() override {
+        DosFilesTest::SetUp();
+        make_file("c/theme.ini", "[c]");
+        make_file("c/Sub/deep.txt", "deep");
+        make_file("a/qox/qox.pas", "unit");
+        make_file("outside/secret.txt", "secret");
+        ::setenv("QOX_DRIVE_C", "c", 1);
+        ::setenv("QOX_DRIVE_A", (dir_.path() / "a").c_str(), 1);
+        dos::reset();
     }
-    EXPECT_TRUE(fs::equivalent(dos::host_path(dos_name), dir_.path() / "theme.ini")) << dos::host_path(dos_name);
-    EXPECT_TRUE(dos::exists(dos_name));
+    void TearDown() override {
+        ::unsetenv("QOX_DRIVE_C");
+        ::unsetenv("QOX_DRIVE_A");
+        ::unsetenv("QOX_CURRENT_DRIVE");
+        DosFilesTest::TearDown();
+    }
+    std::string c(const std::string& name) const { return here("c/" + name); }
+};
+
+TEST_F(DriveMapTest, NamesAreFoundOnTheirDrive) {
+    struct Case {
+        std::string name;
+        std::string host;  // empty: not reachable
+    };
+    const std::vector<Case> cases = {
+        {"THEME.INI", c("theme.ini")},
+        {"C:THEME.INI", c("theme.ini")},
+        {"C:\\THEME.INI", c("theme.ini")},
+        {"\\theme.ini", c("theme.ini")},
+        {"c:/SUB/Deep.Txt", c("Sub/deep.txt")},
+        {"SUB\\..\\SUB\\.\\DEEP.TXT", c("Sub/deep.txt")},
+        {"\\..\\..\\THEME.INI", c("theme.ini")},
+        {"..\\OUTSIDE\\SECRET.TXT", ""},
+        {"A:\\QOX\\QOX.PAS", here("a/qox/qox.pas")},
+        {"a:qox\\..\\..\\QOX\\QOX.PAS", here("a/qox/qox.pas")},
+        {"A:\\NEW.TXT", here("a/NEW.TXT")},
+        {"Q:\\THEME.INI", ""},
+        {std::string("THEME.INI\0X", 11), ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(dos::host_path(k.name), k.host);
+        EXPECT_EQ(dos::exists(k.name), !k.host.empty() && fs::exists(k.host));
+    }
+    EXPECT_EQ(dos::current_drive(), 'C');
+    EXPECT_EQ(dos::drive_root('c'), here("c"));
+    EXPECT_EQ(dos::drive_root('B'), "");
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), here("c"))) << "the host follows into C:'s root";
+
+    Handle h;
+    EXPECT_EQ(dos::open("Q:\\THEME.INI", OpenMode::kRead, h), dos::kPathNotFound);
+    EXPECT_EQ(dos::cause_of(3), "open Q:\\THEME.INI: path not found") << "no host path to tell";
+    EXPECT_EQ(dos::create("Q:NEW.TXT", h), dos::kPathNotFound);
+    EXPECT_EQ(dos::change_dir("Q:\\"), dos::kInvalidDrive);
+    std::string dir;
+    EXPECT_EQ(dos::current_dir('Q', dir), dos::kInvalidDrive);
+    EXPECT_EQ(dos::make_dir("Q:\\NEW"), dos::kPathNotFound);
+}
+
+TEST_F(DriveMapTest, LinksLeavingTheDriveAreRefused) {
+    fs::create_directory_symlink(here("outside"), "c/out");
+    fs::create_symlink(here("outside/secret.txt"), "c/secret.txt");
+    fs::create_symlink(here("outside/planted.txt"), "c/dangling.txt");
+    fs::create_directory_symlink(here("c/Sub"), "c/inner");
+
+    Handle h;
+    EXPECT_EQ(dos::open("OUT\\SECRET.TXT", OpenMode::kRead, h), dos::kPathNotFound);
+    EXPECT_EQ(dos::create("OUT\\NEW.TXT", h), dos::kPathNotFound);
+    EXPECT_EQ(dos::open("SECRET.TXT", OpenMode::kRead, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::create("SECRET.TXT", h), dos::kAccessDenied);
+    EXPECT_EQ(dos::create("DANGLING.TXT", h), dos::kAccessDenied);
+    EXPECT_EQ(dos::change_dir("OUT"), dos::kPathNotFound);
+    EXPECT_EQ(dos::make_dir("OUT\\NEW"), dos::kPathNotFound);
+    EXPECT_FALSE(dos::exists("SECRET.TXT"));
+    EXPECT_EQ(dos::open_handles(), 0);
+    EXPECT_FALSE(fs::exists(here("outside/planted.txt")));
+    EXPECT_FALSE(fs::exists(here("outside/NEW.TXT")));
+    std::string secret;
+    std::getline(std::ifstream(here("outside/secret.txt")), secret);
+    EXPECT_EQ(secret, "secret") << "not truncated";
+
+    ASSERT_EQ(dos::open("INNER\\DEEP.TXT", OpenMode::kRead, h), dos::kOk) << "a link inside the drive works";
+    EXPECT_EQ(read_all(h), "deep");
+}
+
+TEST_F(DriveMapTest, CurrentDirectoriesAndNewDirectories) {
+    std::string dir;
+    ASSERT_EQ(dos::current_dir(0, dir), dos::kOk);
+    EXPECT_EQ(dir, "C:\\");
+    ASSERT_EQ(dos::change_dir("sub"), dos::kOk);
+    ASSERT_EQ(dos::current_dir(0, dir), dos::kOk);
+    EXPECT_EQ(dir, "C:\\Sub") << "names as they are on the host";
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), here("c/Sub")));
+    EXPECT_TRUE(dos::exists("DEEP.TXT"));
+    EXPECT_EQ(dos::expand_path("tpc.exe"), "C:\\SUB\\TPC.EXE");
+
+    EXPECT_EQ(dos::change_dir("A:\\QOX"), dos::kOk);
+    EXPECT_EQ(dos::current_drive(), 'A');
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), here("a/qox")));
+    ASSERT_EQ(dos::current_dir('C', dir), dos::kOk);
+    EXPECT_EQ(dir, "C:\\Sub") << "each drive keeps its own";
+    EXPECT_TRUE(dos::exists("QOX.PAS"));
+    EXPECT_TRUE(dos::exists("C:DEEP.TXT"));
+
+    EXPECT_EQ(dos::change_dir("NOPE"), dos::kPathNotFound);
+    EXPECT_EQ(dos::change_dir("C:\\THEME.INI"), dos::kPathNotFound);
+    EXPECT_EQ(dos::change_dir(""), dos::kPathNotFound);
+    EXPECT_EQ(dos::current_drive(), 'A') << "failures leave the current directory alone";
+
+    EXPECT_EQ(dos::make_dir("C:\\LIB"), dos::kOk);
+    EXPECT_TRUE(fs::is_directory(here("c/LIB")));
+    EXPECT_EQ(dos::make_dir("C:\\lib"), dos::kAccessDenied) << "it is there now";
+    EXPECT_EQ(dos::make_dir("C:\\NONE\\LIB"), dos::kPathNotFound);
+    EXPECT_EQ(dos::make_dir("C:\\"), dos::kPathNotFound);
+    EXPECT_TRUE(dos::directory_exists("C:\\LIB"));
+    EXPECT_TRUE(dos::directory_exists("C:"));
+
+    const std::vector<std::string> env = dos::drive_environment();
+    EXPECT_EQ(env, (std::vector<std::string>{"QOX_DRIVE_A=" + here("a"), "QOX_DRIVE_C=" + here("c"),
+                                             "QOX_CURRENT_DRIVE=A"}));
+}
+
+TEST_F(DriveMapTest, ExpansionCompletesDriveAndDirectory) {
+    ASSERT_EQ(dos::change_dir("\\SUB"), dos::kOk);
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"tpc.exe", "C:\\SUB\\TPC.EXE"},
+        {".\\tpc.exe", "C:\\SUB\\TPC.EXE"},
+        {"..\\tp\\.\\bin\\tpc.exe", "C:\\TP\\BIN\\TPC.EXE"},
+        {"\\..\\..\\x", "C:\\X"},
+        {"c:\\tp\\bin\\", "C:\\TP\\BIN\\"},
+        {"a:qox.pas", "A:\\QOX.PAS"},
+        {"A:", "A:\\"},
+        {"z:/lib/qox", "Z:\\LIB\\QOX"},
+    };
+    for (const auto& [name, full] : cases) EXPECT_EQ(dos::expand_path(name), full) << name;
+}
+
+TEST_F(DriveMapTest, SearchTriesTheNameThenEachDirectory) {
+    make_file("c/tp/tpc.exe", "");
+    make_file("c/tp/bin/tpc.exe", "");
+    make_file("c/Sub/tp/tpc.exe", "");
+    fs::create_directories("c/tp/dir/tpc.exe");
+    struct Case {
+        const char* name;
+        const char* dirs;
+        const char* found;
+    };
+    const std::vector<Case> cases = {
+        {"tpc.exe", "C:\\tp;C:\\tp\\bin", "C:\\tp\\tpc.exe"},
+        {"tpc.exe", ";;C:\\tp\\bin;C:\\tp", "C:\\tp\\bin\\tpc.exe"},
+        {"tpc.exe", "C:\\tp\\dir;C:\\none;C:\\tp\\bin\\", "C:\\tp\\bin\\tpc.exe"},
+        {"tpc.exe", "C:", ""},
+        {"tpc.exe", "", ""},
+        {"theme.ini", "C:\\tp", "theme.ini"},
+        {"tpc.exe", "sub\\tp", "sub\\tp\\tpc.exe"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " in " + k.dirs);
+        EXPECT_EQ(dos::search_file(k.name, k.dirs), k.found);
+    }
+    ASSERT_EQ(dos::change_dir("C:\\TP"), dos::kOk);
+    EXPECT_EQ(dos::search_file("tpc.exe", "C:\\tp\\bin"), "tpc.exe") << "the current directory comes first";
+    EXPECT_EQ(dos::search_file("tpc.exe", "C:"), "tpc.exe");
+    ASSERT_EQ(dos::change_dir("\\"), dos::kOk);
+    EXPECT_EQ(dos::search_file("TPC.EXE", "C:"), "") << "\"C:\" is the drive's current directory";
+    ASSERT_EQ(dos::change_dir("TP"), dos::kOk);
+    ASSERT_EQ(dos::change_dir("A:\\"), dos::kOk);
+    EXPECT_EQ(dos::search_file("tpc.exe", "C:"), "C:tpc.exe") << "no \\ after a drive";
 }
 
 TEST_F(DosFilesTest, CreateWritesAFileOfMode0644AndTruncates) {
@@ -223,6 +384,82 @@ TEST_F(DosFilesTest, StandardDevicesStayOpen) {
     EXPECT_EQ(dos::close(Handle{1}), dos::kOk);
     EXPECT_EQ(dos::write(Handle{2}, "", 0, done), dos::kOk);
     EXPECT_EQ(dos::open_handles(), 0);
+}
+
+// The line a run-time error over a file operation is explained by: each
+// case does some file operations and raises the error its caller would.
+TEST_F(DosFilesTest, CauseOfARunTimeErrorNamesOperationFileMeaningAndHostPath) {
+    make_file("Theme.ini", "K=1\r\n");
+    make_file("short.fnt", "12345");
+    make_file("locked.txt", "x");
+    ::chmod("locked.txt", 0444);
+    fs::create_directory("Sub");
+    struct Case {
+        const char* what;
+        void (*operations)();
+        int runtime_error;
+        std::string cause;  // "@" stands for the current directory
+    };
+    const Case cases[] = {
+        {"missing file", [] { Handle h; dos::open("theme.dat", OpenMode::kRead, h); }, 2,
+         "open theme.dat: file not found (looked for @/theme.dat)"},
+        {"found without regard to case, then short",
+         [] {
+             Handle h;
+             dos::open("THEME.INI", OpenMode::kRead, h);
+             char b[16];
+             uint16_t done = 0;
+             dos::read(h, b, sizeof b, done);
+         },
+         100, "read THEME.INI: end of file after 5 of 16 bytes (@/Theme.ini)"},
+        {"missing directory, the rest as written",
+         [] { Handle h; dos::create("C:SUB\\NODIR\\OUT.PCX", h); }, 3,
+         "create C:SUB\\NODIR\\OUT.PCX: path not found (looked for @/Sub/NODIR/OUT.PCX)"},
+        {"read-only", [] { Handle h; dos::open("locked.txt", OpenMode::kWrite, h); }, 5,
+         "open locked.txt: access denied (looked for @/locked.txt)"},
+        {"closed handle", [] { char b; uint16_t done = 0; dos::read(Handle{7}, &b, 1, done); }, 6,
+         "read handle 7: invalid handle (no file is open on it)"},
+        {"a failed read mapped to a disk read error",
+         [] {
+             Handle h;
+             dos::open("short.fnt", OpenMode::kWrite, h);
+             char b;
+             uint16_t done = 0;
+             dos::read(h, &b, 1, done);
+         },
+         100, "read short.fnt: access denied (@/short.fnt)"},
+        {"the failure before a close is still the cause",
+         [] {
+             Handle h;
+             dos::open("short.fnt", OpenMode::kRead, h);
+             char b[8];
+             uint16_t done = 0;
+             dos::read(h, b, sizeof b, done);
+             dos::close(h);
+         },
+         100, "read short.fnt: end of file after 5 of 8 bytes (@/short.fnt)"},
+        {"a success since: the last file worked on",
+         [] {
+             Handle h;
+             dos::open("nothere", OpenMode::kRead, h);
+             dos::open("short.fnt", OpenMode::kRead, h);
+             uint32_t bytes = 0;
+             dos::size(h, bytes);
+         },
+         100, "size short.fnt: disk read error (@/short.fnt)"},
+        {"an error no file operation explains",
+         [] { Handle h; dos::open("nothere", OpenMode::kRead, h); }, 203, ""},
+        {"nothing done", [] {}, 2, ""},
+    };
+    const std::string here = fs::current_path().string();
+    for (const Case& c : cases) {
+        dos::reset();
+        c.operations();
+        std::string expected = c.cause;
+        for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, here);
+        EXPECT_EQ(dos::cause_of(c.runtime_error), expected) << c.what;
+    }
+    ::chmod("locked.txt", 0644);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/dos_files.h"
 
 namespace platform {
 namespace {
@@ -178,6 +180,40 @@ TEST_F(RuntimeTest, ResetEmptiesTheChainAndForgetsTheError) {
     EXPECT_EQ(exit_code(), 0);
     EXPECT_EQ(error_code(), 0);
     EXPECT_TRUE(error_address().is_null());
+}
+
+// The cause of a file's run-time error goes to stderr just before the
+// console's "Runtime error" line, which stays as it is.
+TEST_F(RuntimeTest, RunErrorOverAFileOperationWritesItsCauseToStderr) {
+    dos::reset();
+    testing::internal::CaptureStderr();
+    const int code = run_program([] {
+        dos::Handle h;
+        run_error(dos::open("QOX-NO-SUCH-DIR/NO-SUCH.FILE", dos::OpenMode::kRead, h));
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 3);
+    EXPECT_TRUE(std::regex_match(err, std::regex("open QOX-NO-SUCH-DIR/NO-SUCH.FILE: path not found "
+                                                 "\\(looked for /.*/QOX-NO-SUCH-DIR/NO-SUCH.FILE\\)\n")))
+        << err;
+    EXPECT_EQ(error_cause() + "\n", err);
+    EXPECT_TRUE(std::regex_match(console::captured(), std::regex("Runtime error 3 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")));
+
+    // A file the DOS layer has no handle of: the caller names it.
+    testing::internal::CaptureStderr();
+    run_program([] { run_file_error(kErrNotOpenForInput, "read", "C:\\DATA.TXT"); });
+    // C:\ is the directory the program started in.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "read C:\\DATA.TXT: file not open for input (" +
+                  (std::filesystem::canonical(std::filesystem::current_path()) / "DATA.TXT").string() + ")\n");
+    EXPECT_EQ(exit_code(), 104);
+
+    // An error that is no file's has no cause.
+    testing::internal::CaptureStderr();
+    run_program([] { run_error(kErrHeapOverflow); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(error_cause(), "");
+    dos::reset();
 }
 
 }  // namespace
