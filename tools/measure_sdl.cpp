@@ -26,6 +26,7 @@
 #include "platform/runtime.h"
 #include "platform/machine.h"
 #include "platform/vga_dac.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ void measure_idle(int seconds) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     qox_tools::standard_options(argc, argv,
         "usage: measure_sdl [IDLE_SECONDS [DESKTOP_WxH]]\n"
         "Measures the desktop backend: the cost of presenting frames against copying\n"
@@ -201,4 +202,8 @@ int main(int argc, char** argv) {
     text_mode();
     platform::host::set_backend(nullptr);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return qox_tools::guarded_main("measure_sdl", [&] { return run(argc, argv); });
 }

@@ -15,6 +15,7 @@
 #include "graphics/vesa256.h"
 #include "platform/runtime.h"
 #include "tools/asset_canvas.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void draw_shape(const Shape& shape) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     qox_tools::standard_options(argc, argv,
         "usage: mkcursors OUTPUT_DIRECTORY\n"
         "Writes the mouse cursor pictures (NORMAL.PCX, BUSY.PCX, QUESTION.PCX,\n"
@@ -148,4 +149,8 @@ int main(int argc, char** argv) {
     return qox_tools::with_canvas(argv[1], [] {
         for (const Shape& shape : kShapes) draw_shape(shape);
     });
+}
+
+int main(int argc, char** argv) {
+    return qox_tools::guarded_main("mkcursors", [&] { return run(argc, argv); });
 }

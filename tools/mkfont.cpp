@@ -31,6 +31,7 @@
 
 #include "tools/tool_options.h"
 #include "tools/cp437.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -269,7 +270,7 @@ void usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     qox_tools::standard_options(argc, argv,
         "usage: mkfont --recipe FILE --fonts DIR [--fonts DIR]... --output FILE [--quiet]\n"
         "Builds the font file BITMAPS.FNT from Linux console fonts (PSF, gzipped or\n"
@@ -315,4 +316,8 @@ int main(int argc, char** argv) {
     std::filesystem::rename(partial, output, error);
     if (error) die("cannot write " + output.string() + ": " + error.message());
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return qox_tools::guarded_main("mkfont", [&] { return run(argc, argv); });
 }

@@ -11,6 +11,7 @@
 #include "tools/tool_options.h"
 #include "graphics/vesa256.h"
 #include "tools/asset_canvas.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void draw_wallpaper() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     qox_tools::standard_options(argc, argv,
         "usage: mkwallpaper OUTPUT_DIRECTORY [FILE]\n"
         "Writes the default desktop wallpaper, a 640 x 480 PCX picture in the\n"
@@ -64,4 +65,8 @@ int main(int argc, char** argv) {
         draw_wallpaper();
         vesa256::SavePcx(file.c_str(), 0, 0, kWidth, kHeight);
     });
+}
+
+int main(int argc, char** argv) {
+    return qox_tools::guarded_main("mkwallpaper", [&] { return run(argc, argv); });
 }

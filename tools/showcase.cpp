@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/host/headless/snapshot.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void draw() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     qox_tools::standard_options(argc, argv,
         "usage: showcase [OUTPUT.PNG]\n"
         "Draws a sample of the graphics core in a 640 x 480 mode of the emulated PC\n"
@@ -78,4 +79,8 @@ int main(int argc, char** argv) {
     }
     std::printf("showcase: wrote %s (640 x 480, 256 colours)\n", out.c_str());
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return qox_tools::guarded_main("showcase", [&] { return run(argc, argv); });
 }
