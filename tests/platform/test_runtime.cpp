@@ -6,11 +6,9 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "platform/console.h"
 #include "platform/dos_files.h"
-#include "platform/machine.h"
 
 namespace platform {
 namespace {
