@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ constexpr mode_t kCreatedMode = 0644;
 struct OpenFile {
     int fd = -1;
     OpenMode mode = OpenMode::kRead;
+    // A replacing handle: the temporary it writes and the host file that
+    // commit puts it in place of. Both empty for other handles.
+    std::string temporary;
+    std::string target;
+    bool replacing() const { return !temporary.empty(); }
 };
 
 struct FileState {
@@ -151,7 +157,36 @@ int free_handle() {
     return -1;
 }
 
-Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handle) {
+enum class Purpose : uint8_t { kOpen, kCreate, kReplace };
+
+// The host directory a resolved path lies in.
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new temporary beside target, mode 0600 until its mode is set; -1 with
+// errno when the host refuses it.
+int make_temporary(const std::string& target, std::string& temporary) {
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    temporary = dir + "~" + base + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) temporary.clear();
+    return fd;
+}
+
+// Closes a replacing handle's temporary and removes it.
+void drop_temporary(OpenFile& file) {
+    ::close(file.fd);
+    ::unlink(file.temporary.c_str());
+    file = OpenFile{};
+}
+
+Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
+    const bool create = purpose != Purpose::kOpen;
     const int slot = free_handle();
     if (slot < 0) return kTooManyOpenFiles;
 
@@ -170,6 +205,28 @@ Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handl
     } else if (!create) {
         return kFileNotFound;
     }
+    if (purpose == Purpose::kReplace) {
+        // Through a symbolic link the file it points to is replaced, as
+        // create would have written into it.
+        std::string target = path;
+        struct stat link {};
+        if (existed && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char* real = ::realpath(path.c_str(), nullptr);
+            if (real == nullptr) return error_from_errno(errno);
+            target = real;
+            std::free(real);
+        }
+        struct stat dir {};
+        if (::stat(directory_of(target).c_str(), &dir) != 0) return kPathNotFound;
+        if ((dir.st_mode & S_IWUSR) == 0) return kAccessDenied;
+        std::string temporary;
+        const int fd = make_temporary(target, temporary);
+        if (fd < 0) return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kAccessDenied;
+        ::fchmod(fd, existed ? (st.st_mode & 07777) : kCreatedMode);
+        state().files[slot] = {fd, OpenMode::kReadWrite, std::move(temporary), std::move(target)};
+        handle.value = static_cast<uint16_t>(slot);
+        return kOk;
+    }
 
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -183,7 +240,7 @@ Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handl
     // The umask must not change what a created file looks like.
     if (create && !existed) ::fchmod(fd, kCreatedMode);
 
-    state().files[slot] = {fd, mode};
+    state().files[slot] = {fd, mode, {}, {}};
     handle.value = static_cast<uint16_t>(slot);
     return kOk;
 }
@@ -191,12 +248,37 @@ Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handl
 }  // namespace
 
 Error open(std::string_view name, OpenMode mode, Handle& handle) {
-    return open_host(name, mode, false, handle);
+    return open_host(name, mode, Purpose::kOpen, handle);
 }
 
 Error create(std::string_view name, Handle& handle) {
-    return open_host(name, OpenMode::kReadWrite, true, handle);
+    return open_host(name, OpenMode::kReadWrite, Purpose::kCreate, handle);
 }
+
+Error create_for_replace(std::string_view name, Handle& handle) {
+    return open_host(name, OpenMode::kReadWrite, Purpose::kReplace, handle);
+}
+
+Error commit(Handle handle) {
+    OpenFile* file = is_device(handle) ? nullptr : file_of(handle);
+    if (file == nullptr || !file->replacing()) return kInvalidHandle;
+    if (::fsync(file->fd) != 0) {
+        drop_temporary(*file);
+        return kWriteFault;
+    }
+    if (::close(file->fd) != 0) {
+        file->fd = -1;
+        ::unlink(file->temporary.c_str());
+        *file = OpenFile{};
+        return kWriteFault;
+    }
+    const bool renamed = ::rename(file->temporary.c_str(), file->target.c_str()) == 0;
+    if (!renamed) ::unlink(file->temporary.c_str());
+    *file = OpenFile{};
+    return renamed ? kOk : kAccessDenied;
+}
+
+Error discard(Handle handle) { return close(handle); }
 
 Error read(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
@@ -282,6 +364,11 @@ Error close(Handle handle) {
     if (is_device(handle)) return kOk;
     OpenFile* file = file_of(handle);
     if (file == nullptr) return kInvalidHandle;
+    // A replacing handle closed without commit: the old file stays.
+    if (file->replacing()) {
+        drop_temporary(*file);
+        return kOk;
+    }
     ::close(file->fd);
     *file = OpenFile{};
     return kOk;
@@ -308,6 +395,7 @@ int open_handles() {
 
 void reset() {
     for (OpenFile& file : state().files) {
+        if (file.fd >= 0 && file.replacing()) drop_temporary(file);
         if (file.fd >= 0) ::close(file.fd);
         file = OpenFile{};
     }
