@@ -2,7 +2,7 @@
 
 #include "qox/io.h"
 
-namespace wob {
+namespace qox::wob {
 
 void Save(const Icon& icon, std::string_view name) {
     if (name.empty()) return;
@@ -81,4 +81,4 @@ Icon decode_file(std::span<const uint8_t> bytes) {
     return icon;
 }
 
-}  // namespace wob
+}  // namespace qox::wob

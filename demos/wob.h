@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wob {
+namespace qox::wob {
 
 constexpr int kIconSize = 32;
 constexpr std::size_t kFileBytes = 1131;
@@ -62,4 +62,4 @@ void Load(Icon& icon, std::string_view name);
 std::vector<uint8_t> encode_file(const Icon& icon);
 Icon decode_file(std::span<const uint8_t> bytes);
 
-}  // namespace wob
+}  // namespace qox::wob

@@ -216,10 +216,10 @@ int run_wobtopng(std::span<char* const> args) {
     std::vector<uint8_t> file;
     std::string error;
     if (!read_file(args[0], file, error)) return fail(error);
-    if (file.size() < wob::kFileBytes)
+    if (file.size() < qox::wob::kFileBytes)
         std::fprintf(stderr, "pcxtool: %s: %zu bytes, not %zu: the missing pixels are colour 26\n", args[0],
-                     file.size(), wob::kFileBytes);
-    const wob::Icon icon = wob::decode_file(file);
+                     file.size(), qox::wob::kFileBytes);
+    const qox::wob::Icon icon = qox::wob::decode_file(file);
     pcx::PaletteBytes palette = default_palette();
     if (args.size() > 2) {
         std::vector<uint8_t> picture_file;
@@ -231,9 +231,9 @@ int run_wobtopng(std::span<char* const> args) {
         palette = picture.palette;
     }
     std::vector<uint8_t> pixels;
-    for (int y = 1; y <= wob::kIconSize; ++y)
-        for (int x = 1; x <= wob::kIconSize; ++x) pixels.push_back(icon.at(x, y));
-    if (!platform::png::write_indexed_png(args[1], wob::kIconSize, wob::kIconSize, pixels.data(), palette.data(), 256,
+    for (int y = 1; y <= qox::wob::kIconSize; ++y)
+        for (int x = 1; x <= qox::wob::kIconSize; ++x) pixels.push_back(icon.at(x, y));
+    if (!platform::png::write_indexed_png(args[1], qox::wob::kIconSize, qox::wob::kIconSize, pixels.data(), palette.data(), 256,
                                           error))
         return fail(error);
     return 0;
@@ -243,17 +243,17 @@ int run_wobfrompng(std::span<char* const> args) {
     platform::png::Image image;
     std::string error;
     if (!platform::png::read_png(args[0], image, error)) return fail(error);
-    if (image.width != wob::kIconSize || image.height != wob::kIconSize)
+    if (image.width != qox::wob::kIconSize || image.height != qox::wob::kIconSize)
         return fail(std::string(args[0]) + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                     ", an icon is 32 x 32");
     std::vector<uint8_t> pixels;
     pcx::PaletteBytes palette{};
     indices_of(image, pixels, palette);
-    wob::Icon icon;
-    for (int y = 1; y <= wob::kIconSize; ++y)
-        for (int x = 1; x <= wob::kIconSize; ++x)
-            icon.at(x, y) = pixels[static_cast<std::size_t>((y - 1) * wob::kIconSize + (x - 1))];
-    if (!write_file(args[1], wob::encode_file(icon), error)) return fail(error);
+    qox::wob::Icon icon;
+    for (int y = 1; y <= qox::wob::kIconSize; ++y)
+        for (int x = 1; x <= qox::wob::kIconSize; ++x)
+            icon.at(x, y) = pixels[static_cast<std::size_t>((y - 1) * qox::wob::kIconSize + (x - 1))];
+    if (!write_file(args[1], qox::wob::encode_file(icon), error)) return fail(error);
     return 0;
 }
 

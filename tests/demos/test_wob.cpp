@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace dos = platform::dos;
 using Bytes = std::vector<uint8_t>;
-using wob::Icon;
+using qox::wob::Icon;
 
 class WobTest : public ::testing::Test {
 protected:
@@ -87,11 +87,11 @@ Bytes layout_of(const Icon& icon) {
 
 TEST_F(WobTest, SaveWritesTheLayoutByteForByte) {
     for (const Icon& icon : {Icon{}, numbered_icon()}) {
-        wob::Save(icon, "ICON.WOB");
+        qox::wob::Save(icon, "ICON.WOB");
         const Bytes file = file_bytes("ICON.WOB");
         ASSERT_EQ(file.size(), 1131u);
         EXPECT_EQ(file, layout_of(icon));
-        EXPECT_EQ(wob::encode_file(icon), file);
+        EXPECT_EQ(qox::wob::encode_file(icon), file);
     }
     EXPECT_EQ(entries(), 1u);
     EXPECT_EQ(dos::open_handles(), 0);
@@ -108,12 +108,12 @@ TEST_F(WobTest, RawBytesSurviveARoundTrip) {
     for (int x = 1; x <= 32; ++x) icon.at(x, 32) = 13;  // a row of carriage returns
     for (int y = 1; y <= 32; ++y) icon.at(32, y) = static_cast<uint8_t>(y % 2 ? 26 : 124);
 
-    wob::Save(icon, "raw.wob");
+    qox::wob::Save(icon, "raw.wob");
     Icon back;
     back.fill(99);
-    wob::Load(back, "RAW.WOB");
+    qox::wob::Load(back, "RAW.WOB");
     EXPECT_EQ(back, icon);
-    EXPECT_EQ(wob::decode_file(file_bytes("raw.wob")), icon);
+    EXPECT_EQ(qox::wob::decode_file(file_bytes("raw.wob")), icon);
     EXPECT_EQ(dos::open_handles(), 0);
 }
 
@@ -136,13 +136,13 @@ TEST_F(WobTest, FilesEndingEarlyLeaveTheRestAt26) {
         SCOPED_TRACE(c.what);
         make_file("short.wob", c.file);
         Icon icon = numbered_icon();
-        wob::Load(icon, "short.wob");
+        qox::wob::Load(icon, "short.wob");
         Icon want = numbered_icon();
         for (int y = 1; y <= 32; ++y)
             for (int x = 1; x <= 32; ++x)
                 if (y > c.whole_rows + 1 || (y == c.whole_rows + 1 && x > c.extra)) want.at(x, y) = 26;
         EXPECT_EQ(icon, want);
-        EXPECT_EQ(wob::decode_file(c.file), want);
+        EXPECT_EQ(qox::wob::decode_file(c.file), want);
     }
 }
 
@@ -171,15 +171,15 @@ TEST_F(WobTest, DecodeFileReadsWhatLoadReads) {
         SCOPED_TRACE("file " + std::to_string(i));
         make_file("odd.wob", files[i]);
         Icon loaded;
-        wob::Load(loaded, "odd.wob");
-        EXPECT_EQ(wob::decode_file(files[i]), loaded);
+        qox::wob::Load(loaded, "odd.wob");
+        EXPECT_EQ(qox::wob::decode_file(files[i]), loaded);
     }
 }
 
 TEST_F(WobTest, AnEmptyNameTouchesNoFile) {
     Icon icon = numbered_icon();
-    wob::Save(icon, "");
-    wob::Load(icon, "");
+    qox::wob::Save(icon, "");
+    qox::wob::Load(icon, "");
     EXPECT_EQ(icon, numbered_icon());
     EXPECT_EQ(entries(), 0u);
     EXPECT_EQ(dos::open_handles(), 0);
@@ -198,14 +198,14 @@ TEST_F(WobTest, FileErrorsEndTheProgramAndAFailedSaveKeepsTheOldFile) {
     };
     Icon icon;
     const std::vector<Case> cases = {
-        {"loading a missing file", [&] { wob::Load(icon, "NONE.WOB"); }, 2},
-        {"loading from a missing directory", [&] { wob::Load(icon, "NODIR\\A.WOB"); }, 3},
-        {"saving into a missing directory", [&] { wob::Save(icon, "NODIR\\A.WOB"); }, 3},
-        {"saving into a directory that cannot be written", [&] { wob::Save(icon, "RO\\OLD.WOB"); }, 5},
+        {"loading a missing file", [&] { qox::wob::Load(icon, "NONE.WOB"); }, 2},
+        {"loading from a missing directory", [&] { qox::wob::Load(icon, "NODIR\\A.WOB"); }, 3},
+        {"saving into a missing directory", [&] { qox::wob::Save(icon, "NODIR\\A.WOB"); }, 3},
+        {"saving into a directory that cannot be written", [&] { qox::wob::Save(icon, "RO\\OLD.WOB"); }, 5},
         {"a save interrupted by a full disk",
          [&] {
              const qox_test::FileSizeLimit limit(500);
-             wob::Save(icon, "OLD.WOB");
+             qox::wob::Save(icon, "OLD.WOB");
          },
          101},
     };
