@@ -70,11 +70,12 @@ void Menu::DrawDropDown() {
     video::FillBox(x1, y1, x2, y2, t.BTNFace);
     fx::DrawBevel(x1, y1, x2, y2, t.LightShad, t.DarkShad);
     for (int i = 0; i < rows(); ++i) {
+        const auto& text = Items[static_cast<std::size_t>(i)];
         video::SetTextColor(static_cast<uint8_t>(t.BTNFont));
-        if (Items[static_cast<std::size_t>(i)] == kMenuSeparator)
+        if (text == kMenuSeparator)
             draw_separator(i);
         else
-            video::OutTextXY(to_coord(ListLeft + 3), to_coord(row_top(ListTop, i) + 3), Items[static_cast<std::size_t>(i)]);
+            video::OutTextXY(to_coord(ListLeft + 3), to_coord(row_top(ListTop, i) + 3), text);
     }
     MouseShow();
 }

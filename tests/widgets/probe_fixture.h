@@ -17,6 +17,22 @@
 // widgets name them.
 namespace qox::widgets {
 
+// A script with time after every mouse step for a modal loop to see it, as
+// a hand gives it: a loop looks at one thing at a time (a menu at one row, a
+// box at one button), and a press it sees before it has come to the thing
+// under the pointer lands elsewhere.
+inline platform::InputSequence settled(const platform::InputSequence& steps) {
+    using Kind = platform::InputStep::Kind;
+    platform::InputSequence out;
+    for (const platform::InputStep& s : steps) {
+        out.push_back(s);
+        if (s.kind == Kind::kMoveTo || s.kind == Kind::kMoveBy || s.kind == Kind::kButtonDown ||
+            s.kind == Kind::kButtonUp)
+            out.push_back(platform::InputStep::wait(200));
+    }
+    return out;
+}
+
 class ProbeBackend : public platform::host::HeadlessBackend {
 public:
     using HeadlessBackend::HeadlessBackend;

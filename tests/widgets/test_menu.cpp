@@ -19,18 +19,6 @@ constexpr int kBoxX = 30, kBoxY = 50, kListX = 31, kListY = 65;
 constexpr int kTitleX = 40, kTitleY = 57;
 const char* const kFileItems[] = {"New", "Open", "ID1015", "Save", "Screen Shot", "ID1015", "Exit"};
 
-// A script with time after every move for the loop to see it, as a hand
-// gives it: the loop looks at one row at a time, and a press it sees before
-// it has found the row under the pointer is a press between rows.
-platform::InputSequence settled(const platform::InputSequence& steps) {
-    platform::InputSequence out;
-    for (const InputStep& s : steps) {
-        out.push_back(s);
-        if (s.kind == InputStep::Kind::kMoveTo) out.push_back(InputStep::wait(200));
-    }
-    return out;
-}
-
 int row_y(int i) { return kListY + 15 * i; }
 int row_middle(int i) { return row_y(i) + 7; }
 
