@@ -1,0 +1,31 @@
+#pragma once
+// WOBEdit: the icon editor. One window, "WOB Edit", shows a 32 x 32 icon as
+// a grid of 10-pixel cells, a palette picker of the colours 0 to 250 and a
+// box with the current colour, under a "File" menu with "New", "Open",
+// "Save", "Screen Shot" and "Exit". A press on a cell paints it (once per
+// entry of the pointer, so a drag paints every cell it crosses), a press on
+// the palette picks the colour on the screen under the pointer. Icons are
+// WOB files (demos/wob.h) named in the input box; "Screen Shot" writes the
+// whole screen to "WOBEDIT.pcx". Esc, the close box and "Exit" end it
+// without asking to save.
+//
+// File errors end the program with their run-time error, as the WOB files
+// and the PCX writer report them; a save or screen shot that fails part way
+// leaves the file that was there before whole.
+
+#include <cstdint>
+
+#include "demos/wob.h"
+
+namespace qox::wobedit {
+
+// The whole program on a freshly powered-on PC, with the host backend that
+// the environment chooses (platform/host/select.h). Returns the exit code.
+int run();
+
+// What the program held when it ended, for the tests that run it in their
+// own process.
+const wob::Icon& icon();
+uint8_t current_colour();
+
+}  // namespace qox::wobedit
