@@ -173,6 +173,9 @@ void MainLoop() {
             editor.menu.CloseMenu();
             RunMenuCommand(editor.menu.selection);
             RedrawAll();
+            // The press that chose the item may still be held, over the
+            // grid where the list was: it must not paint the cell there.
+            while (mousei::MouseDown()) vesa256::PollMouse();
         }
     }
 }

@@ -9,6 +9,9 @@
 // whole screen to "WOBEDIT.pcx". Esc, the close box and "Exit" end it
 // without asking to save.
 //
+// The press that chooses a menu item is waited out after the command, so
+// that a list lying over the grid never paints the cell under that press.
+//
 // File errors end the program with their run-time error, as the WOB files
 // and the PCX writer report them; a save or screen shot that fails part way
 // leaves the file that was there before whole.

@@ -10,7 +10,7 @@
 set -euo pipefail
 
 # The program to run, relative to build/.
-QOX_MAIN_PROGRAM="${QOX_MAIN_PROGRAM:-demos/sinewave}"
+QOX_MAIN_PROGRAM="${QOX_MAIN_PROGRAM:-demos/WOBEdit}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 source "$here/setup.sh"
@@ -47,8 +47,8 @@ if [ "$rc" -eq 123 ] && [ -z "${QOX_SCRIPT:-}" ]; then
   QOX_BACKEND=headless QOX_SCRIPT="$here/demo.script" "$program" || rc=$?
 fi
 
-for picture in "$run_dir"/demo-*.png; do
-  [ -f "$picture" ] && echo "picture: $picture"
+for picture in "$run_dir"/demo-*.png "$run_dir"/DEMO.WOB "$run_dir"/WOBEDIT.pcx; do
+  [ -f "$picture" ] && [ "$picture" -nt "$here/demo.script" ] && echo "picture: $picture"
 done
 if [ "$rc" -ne 0 ]; then
   echo "error: $QOX_MAIN_PROGRAM exited with code $rc" >&2
