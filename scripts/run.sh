@@ -48,7 +48,7 @@ if [ "$rc" -eq 123 ] && [ -z "${QOX_SCRIPT:-}" ]; then
 fi
 
 for picture in "$run_dir"/demo-*.png "$run_dir"/DEMO.WOB "$run_dir"/WOBEDIT.pcx; do
-  [ -f "$picture" ] && [ "$picture" -nt "$here/demo.script" ] && echo "picture: $picture"
+  [ -f "$picture" ] && echo "file: $picture"
 done
 if [ "$rc" -ne 0 ]; then
   echo "error: $QOX_MAIN_PROGRAM exited with code $rc" >&2
