@@ -1,7 +1,8 @@
 #pragma once
 // The sinewave screen computed from the drawing rules, the theme, the
 // wallpaper and BITMAPS.FNT, as a 640 x 480 grid of palette indices, for
-// the headless end-to-end test and the desktop run.
+// the headless end-to-end test and the desktop run. Its parts (the desktop,
+// a window's frame, text in font 1) serve the other programs' screens too.
 
 #include <cmath>
 #include <cstddef>
@@ -55,6 +56,7 @@ inline std::map<std::string, std::string> read_theme(const std::filesystem::path
 // pointer's size and font 1 of BITMAPS.FNT.
 struct Assets {
     int tb_color = 0, win_color = 0, light = 0, dark = 0, font_color = 0;
+    int btn_font = 0, menu_off = 0;
     vesa256::pcx::Picture wallpaper;
     int cursor_w = 0, cursor_h = 0;
     int glyph_h = 0;
@@ -63,7 +65,8 @@ struct Assets {
     // False, with the reason, when a file is missing or unreadable.
     bool load(const std::filesystem::path& dir, std::string& error) {
         auto theme = read_theme(dir / "theme.ini");
-        for (const char* key : {"TBColor", "WinColor", "LightShad", "DarkShad", "FontColor", "WallPaper"})
+        for (const char* key :
+             {"TBColor", "WinColor", "LightShad", "DarkShad", "FontColor", "BTNFont", "MenuOff", "WallPaper"})
             if (!theme.count(key)) {
                 error = (dir / "theme.ini").string() + " has no " + key;
                 return false;
@@ -73,6 +76,8 @@ struct Assets {
         light = std::stoi(theme.at("LightShad"));
         dark = std::stoi(theme.at("DarkShad"));
         font_color = std::stoi(theme.at("FontColor"));
+        btn_font = std::stoi(theme.at("BTNFont"));
+        menu_off = std::stoi(theme.at("MenuOff"));
         if (!read_pcx(dir / theme.at("WallPaper"), wallpaper, error)) return false;
         vesa256::pcx::Picture cursor;
         if (!read_pcx(dir / "NORMAL.PCX", cursor, error)) return false;
@@ -93,6 +98,19 @@ struct Assets {
     bool glyph_ink(unsigned char ch, int row, int column) const {
         if (row < 0 || row >= glyph_h || column < 0 || column > 7) return false;
         return (glyphs[static_cast<std::size_t>(ch * glyph_h + row)] >> (7 - column)) & 1;
+    }
+    // The columns a proportional character shows: from its first inked
+    // column to one blank after its last; an empty glyph shows 1 to 7.
+    void spacing(unsigned char ch, int& first, int& count) const {
+        int bits = 0;
+        for (int row = 0; row < glyph_h; ++row) bits |= glyphs[static_cast<std::size_t>(ch * glyph_h + row)];
+        int left = 0, right = 0;
+        while (left < 8 && !((bits >> (7 - left)) & 1)) ++left;
+        while (right < 8 && !((bits >> right) & 1)) ++right;
+        if (bits == 0) left = right = 1;
+        if (right > 0) --right;
+        first = left;
+        count = 8 - left - right;
     }
 };
 
@@ -153,10 +171,23 @@ private:
 
 inline int curve_offset(int i) { return static_cast<int>(std::lround(50.0 * std::sin(i / 10.0))); }
 
-// The desktop with the sine wave window at (x, y) and the pointer's
-// picture at (pointer_x, pointer_y) left open.
-inline ExpectedScreen expected_screen(const Assets& a, int x, int y, int pointer_x, int pointer_y) {
-    ExpectedScreen e;
+// Text in font 1 with the top-left corner of its first cell at (x, y),
+// only the ink drawn: in 8-pixel cells, or proportionally.
+inline void draw_text(ExpectedScreen& e, const Assets& a, int x, int y, const std::string& text, int colour,
+                      bool proportional = false) {
+    for (const char c : text) {
+        const auto ch = static_cast<unsigned char>(c);
+        int first = 0, count = 8;
+        if (proportional) a.spacing(ch, first, count);
+        for (int row = 0; row < a.glyph_h; ++row)
+            for (int col = first; col < first + count; ++col)
+                if (a.glyph_ink(ch, row, col)) e.set(x + col - first, y + row, colour);
+        x += count;
+    }
+}
+
+// The desktop: cleared to 0, the wallpaper centred on it.
+inline void draw_desktop(ExpectedScreen& e, const Assets& a) {
     const auto& wp = a.wallpaper;
     const int wx = 639 / 2 - wp.width / 2, wy = 479 / 2 - wp.height / 2;
     for (int sy = 0; sy < kScreenH; ++sy)
@@ -165,7 +196,12 @@ inline ExpectedScreen expected_screen(const Assets& a, int x, int y, int pointer
             const bool on = px >= 0 && py >= 0 && px < wp.width && py < wp.height;
             e.set(sx, sy, on ? wp.pixels[static_cast<std::size_t>(py * wp.width + px)] : 0);
         }
-    const int r = x + kWinW, b = y + kWinH;
+}
+
+// A window's frame as Draw leaves it at (x, y) with Width w and Height h:
+// title bar, title (with the blank Init appends), close box, client area.
+inline void draw_window(ExpectedScreen& e, const Assets& a, int x, int y, int w, int h, const std::string& name) {
+    const int r = x + w, b = y + h;
 
     // Title bar, rows y to y + 25. Its rounded corners are left open,
     // except the pixels they cut off, which keep the desktop.
@@ -203,14 +239,9 @@ inline ExpectedScreen expected_screen(const Assets& a, int x, int y, int pointer
 
     // The title with its blank, in font 1: first the shadow (colour 17)
     // 2 pixels right and down, then the text over it.
-    const std::string title = "Sine Wave ";
-    for (const int shift : {2, 0})
-        for (std::size_t k = 0; k < title.size(); ++k)
-            for (int row = 0; row < a.glyph_h; ++row)
-                for (int col = 0; col < 8; ++col)
-                    if (a.glyph_ink(static_cast<unsigned char>(title[k]), row, col))
-                        e.set(x + 6 + shift + 8 * static_cast<int>(k) + col, y + 5 + shift + row,
-                              shift ? 17 : a.font_color);
+    const std::string title = name + " ";
+    draw_text(e, a, x + 8, y + 7, title, 17);
+    draw_text(e, a, x + 6, y + 5, title, a.font_color);
 
     // Close box, raised: face, two bevels, the cross.
     const int cx = r - 20, cy = y + 5;
@@ -234,6 +265,14 @@ inline ExpectedScreen expected_screen(const Assets& a, int x, int y, int pointer
     e.fill(x, y + 26, x, b, a.light);
     e.fill(r, y + 26, r, b, a.dark);
     e.fill(x, b, r, b, a.dark);
+}
+
+// The desktop with the sine wave window at (x, y) and the pointer's
+// picture at (pointer_x, pointer_y) left open.
+inline ExpectedScreen expected_screen(const Assets& a, int x, int y, int pointer_x, int pointer_y) {
+    ExpectedScreen e;
+    draw_desktop(e, a);
+    draw_window(e, a, x, y, kWinW, kWinH, "Sine Wave");
 
     // The curve in colour 15: 256 segments from the axis point.
     int step = 0, offset = 0;
