@@ -12,6 +12,9 @@
 //   e2e_desktop_check cursor
 //       Whether the host pointer shows: "blank" (exit 0) or "visible"
 //       (exit 1); exit 2 when that cannot be told.
+//   e2e_desktop_check wob FILE.WOB X,Y,COLOUR...
+//       Whether the file is, byte for byte, the 1131-byte icon file of an
+//       icon of colour 0 with the cells (X, Y) in the colours given.
 //
 // Exit 0 when it matches, 1 when it does not (the first differences
 // spelt out), 2 for bad arguments or unreadable files.
@@ -26,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "demos/wob.h"
 #include "tests/e2e/sinewave_screen.h"
 
 #ifdef QOX_HAVE_XFIXES
@@ -244,11 +248,36 @@ int check_cursor() {
 #endif
 }
 
+int check_wob(int argc, char** argv) {
+    qox::wob::Icon icon;
+    for (int i = 3; i < argc; ++i) {
+        int x = 0, y = 0, colour = 0;
+        if (std::sscanf(argv[i], "%d,%d,%d", &x, &y, &colour) != 3 || x < 1 || x > 32 || y < 1 || y > 32 ||
+            colour < 0 || colour > 255) {
+            std::fprintf(stderr, "e2e_desktop_check wob: %s is not X,Y,COLOUR of a cell\n", argv[i]);
+            return kExitUsage;
+        }
+        icon.at(x, y) = static_cast<uint8_t>(colour);
+    }
+    const std::vector<uint8_t> want = qox::wob::encode_file(icon);
+    const std::vector<uint8_t> got = file_bytes(argv[2]);
+    if (got == want) {
+        std::printf("%s: the %zu bytes of the icon\n", argv[2], want.size());
+        return 0;
+    }
+    std::size_t first = 0;
+    while (first < got.size() && first < want.size() && got[first] == want[first]) ++first;
+    std::printf("%s: %zu bytes, not the %zu of the icon; the first difference at offset %zu\n", argv[2], got.size(),
+                want.size(), first);
+    return kExitDiffers;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "cursor" && argc == 2) return check_cursor();
+    if (command == "wob" && argc >= 3) return check_wob(argc, argv);
     if (command == "screen") {
         Arguments args;
         for (int i = 2; i < argc; ++i) {
@@ -262,6 +291,6 @@ int main(int argc, char** argv) {
         }
         return check_screen(args);
     }
-    std::fprintf(stderr, "usage: e2e_desktop_check screen key=value... | cursor\n");
+    std::fprintf(stderr, "usage: e2e_desktop_check screen key=value... | cursor | wob FILE X,Y,COLOUR...\n");
     return kExitUsage;
 }
