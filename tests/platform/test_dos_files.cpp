@@ -317,6 +317,7 @@ TEST_F(DosFilesTest, ReplacingIsRefusedWhereNoFileCanBeMade) {
     EXPECT_EQ(dos::create_for_replace("RO\\OLD.DAT", h), dos::kAccessDenied) << "a directory without write bit";
     EXPECT_EQ(dos::create_for_replace("RO\\NEW.DAT", h), dos::kAccessDenied);
     EXPECT_EQ(dos::create_for_replace("LOCKED.DAT", h), dos::kAccessDenied);
+    EXPECT_EQ(dos::create_for_replace("RO", h), dos::kAccessDenied) << "a directory is no file to replace";
     EXPECT_EQ(dos::create_for_replace("NODIR\\NEW.DAT", h), dos::kPathNotFound);
     EXPECT_EQ(dos::create_for_replace("RO\\", h), dos::kPathNotFound);
     fs::permissions("ro", fs::perms::owner_all);
