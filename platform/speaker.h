@@ -1,5 +1,6 @@
 #pragma once
-// PIT channel 2 (ports 42h, 43h) and the speaker gate (port 61h bits 0 and 1).
+// PIT channel 2 (ports 42h, 43h) and the speaker gate (port 61h bits 0 and 1),
+// and the programs' two tone calls on them, sound and no_sound.
 
 #include <cstdint>
 
@@ -11,6 +12,8 @@ constexpr uint16_t kPortSpeakerGate = 0x61;
 constexpr uint32_t kPitClockHz = 1193181;
 constexpr uint8_t kGateTimer2 = 0x01;
 constexpr uint8_t kGateSpeakerData = 0x02;
+// Control word for channel 2: low then high byte, mode 3 (square wave), binary.
+constexpr uint8_t kPitChannel2SquareWave = 0xB6;
 
 class Speaker {
 public:
@@ -36,5 +39,14 @@ private:
     uint8_t port61_ = 0;
     uint64_t generation_ = 0;
 };
+
+// A continuous tone of frequency_hz through the ports: channel 2 counts
+// 1193181 div frequency_hz (the control word goes out only when the gate
+// was closed, so a sounding tone changes pitch without a restart) and both
+// gate bits are set. 18 Hz or less changes nothing: the divisor would not
+// fit into 16 bits.
+void sound(uint16_t frequency_hz);
+// Closes the gate (bits 0 and 1 of port 61h): silence.
+void no_sound();
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #pragma once
 // The sinewave screen computed from the drawing rules, the theme, the
 // wallpaper and BITMAPS.FNT, as a 640 x 480 grid of palette indices, for
-// the headless end-to-end test and the desktop run. Its parts (the desktop,
-// a window's frame, text in font 1) serve the other programs' screens too.
+// the headless end-to-end test and the desktop run; its desktop, window and
+// text painters also serve the other programs' screens.
 
 #include <cmath>
 #include <cstddef>
@@ -55,8 +55,8 @@ inline std::map<std::string, std::string> read_theme(const std::filesystem::path
 // What the screen is made of: the theme's colours, the wallpaper, the
 // pointer's size and font 1 of BITMAPS.FNT.
 struct Assets {
-    int tb_color = 0, win_color = 0, light = 0, dark = 0, font_color = 0;
-    int btn_font = 0, menu_off = 0;
+    int tb_color = 0, win_color = 0, light = 0, dark = 0, font_color = 0, btn_face = 0, btn_font = 0;
+    int menu_off = 0;
     vesa256::pcx::Picture wallpaper;
     int cursor_w = 0, cursor_h = 0;
     int glyph_h = 0;
@@ -66,7 +66,8 @@ struct Assets {
     bool load(const std::filesystem::path& dir, std::string& error) {
         auto theme = read_theme(dir / "theme.ini");
         for (const char* key :
-             {"TBColor", "WinColor", "LightShad", "DarkShad", "FontColor", "BTNFont", "MenuOff", "WallPaper"})
+             {"TBColor", "WinColor", "LightShad", "DarkShad", "FontColor", "BTNFace", "BTNFont", "MenuOff",
+              "WallPaper"})
             if (!theme.count(key)) {
                 error = (dir / "theme.ini").string() + " has no " + key;
                 return false;
@@ -76,6 +77,7 @@ struct Assets {
         light = std::stoi(theme.at("LightShad"));
         dark = std::stoi(theme.at("DarkShad"));
         font_color = std::stoi(theme.at("FontColor"));
+        btn_face = std::stoi(theme.at("BTNFace"));
         btn_font = std::stoi(theme.at("BTNFont"));
         menu_off = std::stoi(theme.at("MenuOff"));
         if (!read_pcx(dir / theme.at("WallPaper"), wallpaper, error)) return false;
@@ -171,23 +173,8 @@ private:
 
 inline int curve_offset(int i) { return static_cast<int>(std::lround(50.0 * std::sin(i / 10.0))); }
 
-// Text in font 1 with the top-left corner of its first cell at (x, y),
-// only the ink drawn: in 8-pixel cells, or proportionally.
-inline void draw_text(ExpectedScreen& e, const Assets& a, int x, int y, const std::string& text, int colour,
-                      bool proportional = false) {
-    for (const char c : text) {
-        const auto ch = static_cast<unsigned char>(c);
-        int first = 0, count = 8;
-        if (proportional) a.spacing(ch, first, count);
-        for (int row = 0; row < a.glyph_h; ++row)
-            for (int col = first; col < first + count; ++col)
-                if (a.glyph_ink(ch, row, col)) e.set(x + col - first, y + row, colour);
-        x += count;
-    }
-}
-
-// The desktop: cleared to 0, the wallpaper centred on it.
-inline void draw_desktop(ExpectedScreen& e, const Assets& a) {
+// The desktop: cleared to colour 0, the wallpaper centred on it.
+inline void paint_desktop(ExpectedScreen& e, const Assets& a) {
     const auto& wp = a.wallpaper;
     const int wx = 639 / 2 - wp.width / 2, wy = 479 / 2 - wp.height / 2;
     for (int sy = 0; sy < kScreenH; ++sy)
@@ -198,9 +185,34 @@ inline void draw_desktop(ExpectedScreen& e, const Assets& a) {
         }
 }
 
-// A window's frame as Draw leaves it at (x, y) with Width w and Height h:
-// title bar, title (with the blank Init appends), close box, client area.
-inline void draw_window(ExpectedScreen& e, const Assets& a, int x, int y, int w, int h, const std::string& name) {
+// Text in font 1 with its origin (the glyphs' top-left) at (x, y), fixed
+// spacing of 8 pixels, only the ink drawn.
+inline void paint_text(ExpectedScreen& e, const Assets& a, int x, int y, const std::string& text, int color) {
+    for (std::size_t k = 0; k < text.size(); ++k)
+        for (int row = 0; row < a.glyph_h; ++row)
+            for (int col = 0; col < 8; ++col)
+                if (a.glyph_ink(static_cast<unsigned char>(text[k]), row, col))
+                    e.set(x + 8 * static_cast<int>(k) + col, y + row, color);
+}
+
+// The same with proportional spacing: each character as its columns from
+// the first inked one to one blank after the last.
+inline void paint_proportional_text(ExpectedScreen& e, const Assets& a, int x, int y, const std::string& text,
+                                    int color) {
+    for (const char c : text) {
+        const auto ch = static_cast<unsigned char>(c);
+        int first = 0, count = 8;
+        a.spacing(ch, first, count);
+        for (int row = 0; row < a.glyph_h; ++row)
+            for (int col = first; col < first + count; ++col)
+                if (a.glyph_ink(ch, row, col)) e.set(x + col - first, y + row, color);
+        x += count;
+    }
+}
+
+// A window at (x, y), w x h, as Window's Draw paints it; title is the
+// stored title, with its appended blank.
+inline void paint_window(ExpectedScreen& e, const Assets& a, int x, int y, int w, int h, const std::string& title) {
     const int r = x + w, b = y + h;
 
     // Title bar, rows y to y + 25. Its rounded corners are left open,
@@ -237,11 +249,10 @@ inline void draw_window(ExpectedScreen& e, const Assets& a, int x, int y, int w,
     e.set(r - 2, y + 24, 24);
     e.set(r - 2, y + 25, 232);
 
-    // The title with its blank, in font 1: first the shadow (colour 17)
-    // 2 pixels right and down, then the text over it.
-    const std::string title = name + " ";
-    draw_text(e, a, x + 8, y + 7, title, 17);
-    draw_text(e, a, x + 6, y + 5, title, a.font_color);
+    // The title in font 1: first the shadow (colour 17) 2 pixels right
+    // and down, then the text over it.
+    paint_text(e, a, x + 8, y + 7, title, 17);
+    paint_text(e, a, x + 6, y + 5, title, a.font_color);
 
     // Close box, raised: face, two bevels, the cross.
     const int cx = r - 20, cy = y + 5;
@@ -271,8 +282,8 @@ inline void draw_window(ExpectedScreen& e, const Assets& a, int x, int y, int w,
 // picture at (pointer_x, pointer_y) left open.
 inline ExpectedScreen expected_screen(const Assets& a, int x, int y, int pointer_x, int pointer_y) {
     ExpectedScreen e;
-    draw_desktop(e, a);
-    draw_window(e, a, x, y, kWinW, kWinH, "Sine Wave");
+    paint_desktop(e, a);
+    paint_window(e, a, x, y, kWinW, kWinH, "Sine Wave ");
 
     // The curve in colour 15: 256 segments from the axis point.
     int step = 0, offset = 0;

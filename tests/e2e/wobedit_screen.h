@@ -37,8 +37,8 @@ inline void outline(ExpectedScreen& e, int x1, int y1, int x2, int y2, int c) {
 // left open (a pointer of -1, -1 for a screen shot, which has none).
 inline ExpectedScreen expected_screen(const Assets& a, const View& v, int pointer_x, int pointer_y) {
     ExpectedScreen e;
-    draw_desktop(e, a);
-    draw_window(e, a, v.x, v.y, v.width, v.height, "WOB Edit");
+    paint_desktop(e, a);
+    paint_window(e, a, v.x, v.y, v.width, v.height, "WOB Edit ");
 
     // The grid: cell (x, y) the square from (ox + 10x, oy + 10y) 10 on,
     // filled in its colour, then outlined in 15, column by column.
@@ -59,7 +59,7 @@ inline ExpectedScreen expected_screen(const Assets& a, const View& v, int pointe
             e.fill(x1, v.y + 50 + 5 * row, x1 + 5, v.y + 55 + 5 * row, k);
         }
     e.fill(v.x + 400, v.y + 330, v.x + 440, v.y + 360, v.colour);
-    if (v.number >= 0) draw_text(e, a, v.x + 403, v.y + 340, std::to_string(v.number), 15, true);
+    if (v.number >= 0) paint_proportional_text(e, a, v.x + 403, v.y + 340, std::to_string(v.number), 15);
 
     // The menu's title box "File", raised: 48 x 15 at (x + 2, y + 30), the
     // caption 8 in and 1 down (OutText lifts it by 2 from top + 3).
@@ -69,7 +69,7 @@ inline ExpectedScreen expected_screen(const Assets& a, const View& v, int pointe
     e.fill(ml, mt, ml, mb, a.light);
     e.fill(mr, mt, mr, mb, a.dark);
     e.fill(ml, mb, mr, mb, a.dark);
-    draw_text(e, a, ml + 8, mt + 1, "File", a.btn_font);
+    paint_text(e, a, ml + 8, mt + 1, "File", a.btn_font);
 
     if (pointer_x >= 0) e.fill(pointer_x, pointer_y, pointer_x + a.cursor_w - 1, pointer_y + a.cursor_h - 1, -1);
     return e;
