@@ -190,7 +190,7 @@ void fill_picture(uint8_t* pixels, std::size_t n, uint32_t seed) {
 // 320 x 120, drawn at the screen's centre.
 constexpr int kImageW = 320, kImageH = 240, kHalfH = 120, kImageX = 160, kImageY = 120;
 
-void put_image_benchmark(benchmark::State& state, uint8_t mode) {
+void put_image_benchmark(benchmark::State& state, ImageMode mode) {
     open_screen();
     PeerScreen peer;
     ImageBlock* halves[2] = {NewImage(kImageW, kHalfH), NewImage(kImageW, kHalfH)};
@@ -229,7 +229,7 @@ void BM_PutImageTransparent(benchmark::State& state) { put_image_benchmark(state
 QOX_BENCHMARK(BM_PutImageTransparent);
 
 // A 180 x 180 block into a 240 x 240 one at (30, 30).
-void blit_benchmark(benchmark::State& state, uint8_t mode) {
+void blit_benchmark(benchmark::State& state, ImageMode mode) {
     constexpr int kSource = 180, kDest = 240, kAt = 30;
     ImageBlock* source = NewImage(kSource, kSource);
     ImageBlock* dest = NewImage(kDest, kDest);

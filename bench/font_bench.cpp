@@ -25,6 +25,7 @@
 #include "graphics/vesa256.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -47,15 +48,10 @@ uint8_t font_8x8() {
             std::fprintf(stderr, "font_bench: %s has no 8 x 8 font\n", QOX_BITMAPS_FNT);
             std::exit(1);
         }
-        char dir[] = "/tmp/qox-font-bench.XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        std::filesystem::copy_file(QOX_BITMAPS_FNT, std::filesystem::path(dir) / "BITMAPS.FNT");
-        std::filesystem::current_path(dir);
-        std::atexit([] {
-            const auto here = std::filesystem::current_path();
-            std::filesystem::current_path("/");
-            std::filesystem::remove_all(here);
-        });
+        // Removed at the program's end, with the static's destruction.
+        static qox_test::TempDir dir;
+        if (!dir.enter("qox-font-bench")) std::abort();
+        std::filesystem::copy_file(QOX_BITMAPS_FNT, dir.path() / "BITMAPS.FNT");
         return static_cast<uint8_t>(found);
     }();
     return number;
@@ -80,7 +76,7 @@ void BM_DrawText(benchmark::State& state, Case c) {
     const uint8_t font = font_8x8();
     open_screen();
     const std::string text = sample_text(c.length);
-    const uint8_t mode = c.transparent ? ModeTransparent : ModeCopy;
+    const ImageMode mode = c.transparent ? ModeTransparent : ModeCopy;
     const uint8_t background = c.transparent ? 0 : 1;
     DrawText(0, 0, text.c_str(), c.proportional, font, 15, background, mode);
     if (font_state().GlyphHeight != 8) std::abort();

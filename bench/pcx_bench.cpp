@@ -29,6 +29,7 @@
 #include "bench/bench_screen.h"
 #include "bench/harness.h"
 #include "graphics/vesa256.h"
+#include "tests/temp_dir.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
 
@@ -78,14 +79,14 @@ std::vector<uint8_t> ui_pixels() {
 }
 
 struct Files {
+    qox_test::TempDir temp;
     std::string dir;
     std::vector<uint8_t> photo = photo_pixels(), ui = ui_pixels();
     pcx::PaletteBytes palette{};
 
     Files() {
-        char pattern[] = "/tmp/qox_pcx_bench_XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        dir = pattern;
+        if (!temp.make("qox-pcx-bench")) std::abort();
+        dir = temp.path().string();
         // The default palette, as screen shots of the system have it.
         platform::reset_machine();
         DefaultPalette();
@@ -97,7 +98,6 @@ struct Files {
         write("ui_rows.pcx",
               pcx::encode_file({ui.data(), std::size_t{kWidth} * kImageRows}, kWidth, kImageRows, palette));
     }
-    ~Files() { std::filesystem::remove_all(dir); }
 
     std::string path(const char* name) const { return dir + "/" + name; }
     void write(const char* name, const std::vector<uint8_t>& bytes) const {
@@ -139,7 +139,7 @@ void BM_LoadPcx(benchmark::State& state) {
     open_screen();
     const std::string file = files().path(picture_name(state, false));
     LimitBuffers limit;
-    auto op = [&] { LoadPcx(file.c_str(), 0, 0, ModeCopy, true, false, false); };
+    auto op = [&] { LoadPcx(file.c_str(), 0, 0, ModeCopy, {.set_palette = true}); };
     auto copy = [&] { limit.copy(kPixels); };
     auto peer = [&] {
         if (!allegro_peer::load_pcx(file.c_str())) std::abort();
@@ -170,7 +170,7 @@ QOX_BENCHMARK(BM_LoadPcxImage)->ArgName("photo")->Arg(1)->Arg(0);
 void BM_SavePcx(benchmark::State& state) {
     open_screen();
     const bool is_photo = state.range(0) != 0;
-    LoadPcx(files().path(picture_name(state, false)).c_str(), 0, 0, ModeCopy, true, true, false);
+    LoadPcx(files().path(picture_name(state, false)).c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
     const std::string ours = files().path("saved.pcx"), theirs = files().path("saved_by_peer.pcx");
     LimitBuffers limit;
     allegro_peer::Picture* picture = nullptr;

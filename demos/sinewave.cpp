@@ -5,7 +5,6 @@
 #include "graphics/draw.h"
 #include "graphics/video_mode.h"
 #include "platform/host/select.h"
-#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "qox/mousei.h"
@@ -28,7 +27,7 @@ bool quit = false;
 // colour the window's Draw leaves behind.
 void Plot() {
     const int x = window.X, y = window.Y;
-    mousei::MouseHide();
+    qox::mousei::MouseHide();
     int previous_step = 0, previous_offset = 0;
     for (int i = 1; i <= kSegments; ++i) {
         // std::lround rounds halves away from zero.
@@ -38,7 +37,7 @@ void Plot() {
         previous_step = i;
         previous_offset = offset;
     }
-    mousei::MouseShow();
+    qox::mousei::MouseShow();
 }
 
 // Every step runs in every pass; the flag is tested only at the top.
@@ -47,10 +46,10 @@ void MainLoop() {
         if (platform::key_pressed() && platform::read_key() == kEsc) quit = true;
         if (window.PollClose()) quit = true;
         if (window.PollMove()) {
-            mousei::MouseHide();
+            qox::mousei::MouseHide();
             window.Draw();
             Plot();
-            mousei::MouseShow();
+            qox::mousei::MouseShow();
         }
     }
 }
@@ -62,9 +61,9 @@ void Program() {
     desktop.LoadTheme();
     desktop.StartDesktop();
     window.Init(20, 20, 400, 200, "Sine Wave", 150, 100);
-    mousei::MouseHide();
-    video::PaintDesktop();
-    mousei::MouseShow();
+    qox::mousei::MouseHide();
+    qox::video::PaintDesktop();
+    qox::mousei::MouseShow();
     window.Draw();
     Plot();
     MainLoop();

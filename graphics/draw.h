@@ -11,6 +11,8 @@
 
 namespace vesa256 {
 
+// The drawing-state record as callers save it: six bytes, its fields named
+// as the record is documented.
 struct DrawState {
     uint8_t kind;
     uint8_t color;

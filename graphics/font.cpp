@@ -163,7 +163,15 @@ void BuildSpacingTable(uint8_t font) {
 }
 
 void DrawText(int16_t x, int16_t y, const char* text, bool proportional, uint8_t font, uint8_t foreground,
-              uint8_t background, uint8_t mode) {
+              uint8_t background, ImageMode mode) {
+    std::size_t length = 0;
+    if (text)
+        while (length < kMaxTextCharacters && text[length] != 0) ++length;
+    DrawText(x, y, std::string_view(text ? text : "", length), proportional, font, foreground, background, mode);
+}
+
+void DrawText(int16_t x, int16_t y, std::string_view text, bool proportional, uint8_t font, uint8_t foreground,
+              uint8_t background, ImageMode mode) {
     font = clamp_font(font);
     if (font != state.CurrentFont) LoadFont(font);
     if (proportional && font != state.SpacingFont) BuildSpacingTable(font);
@@ -172,12 +180,8 @@ void DrawText(int16_t x, int16_t y, const char* text, bool proportional, uint8_t
     if (!GlyphHeightHandled(static_cast<uint16_t>(height))) return;
 
     uint8_t chars[kMaxTextCharacters];
-    int length = 0;
-    if (text)
-        while (length < kMaxTextCharacters && text[length] != 0) {
-            chars[length] = static_cast<uint8_t>(text[length]);
-            ++length;
-        }
+    const int length = static_cast<int>(std::min<std::size_t>(text.size(), kMaxTextCharacters));
+    for (int i = 0; i < length; ++i) chars[i] = static_cast<uint8_t>(text[static_cast<std::size_t>(i)]);
 
     ViewportRec view{};
     GetViewport(view);

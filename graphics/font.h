@@ -17,11 +17,15 @@
 //   (0 to 5, 15, 17 to 255) still loads, so it is read once like any other,
 //   but has no defined glyphs: GlyphRow gives 0 and DrawText draws nothing.
 //   Above 20 rows the record has no room for the glyphs, so none are read.
+// - A text is a string of bytes: every byte is a character, 0 included
+//   (glyph 0 is drawn like any other). The form that takes a C string reads
+//   up to its first zero byte, a null pointer as empty.
 // - DrawText draws at most the first 191 characters of a text and reads no
 //   byte of it beyond them.
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "graphics/image.h"
 
@@ -68,8 +72,10 @@ void BuildSpacingTable(uint8_t font);
 // viewport-relative, in fixed 8-pixel cells or proportionally, ink pixels in
 // foreground and the rest of each cell in background, each strip of up to 40
 // characters put on the screen with PutImage in the given ImageMode.
+void DrawText(int16_t x, int16_t y, std::string_view text, bool proportional, uint8_t font, uint8_t foreground,
+              uint8_t background, ImageMode mode);
 void DrawText(int16_t x, int16_t y, const char* text, bool proportional, uint8_t font, uint8_t foreground,
-              uint8_t background, uint8_t mode);
+              uint8_t background, ImageMode mode);
 
 // Back to program start: no font, empty spacing table. For tests.
 void reset_font_state();

@@ -141,7 +141,7 @@ template <class Op>
 // One piece of a span: old bytes are read through `old` and the result
 // stored through `out`, which are the same memory except on adapters whose
 // read and write windows are apart. No branches per byte.
-QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, uint8_t* out, uint32_t n, uint8_t mode) {
+QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, uint8_t* out, uint32_t n, ImageMode mode) {
     using B = uint8_t;
     switch (mode) {
         case ModeCopy: move_bytes(out, source, n); return;
@@ -163,7 +163,7 @@ QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, u
 // The rows of a rectangle that lies on the screen, top to bottom. A row
 // inside the bank already selected goes straight to the window; the others
 // (another bank, or across a boundary) through the span routines.
-void put_rows(const uint8_t* source, int source_pitch, uint32_t width, int x, int y, int rows, uint8_t mode) {
+void put_rows(const uint8_t* source, int source_pitch, uint32_t width, int x, int y, int rows, ImageMode mode) {
     const VideoModeState& vm = video_mode_state();
     auto at = static_cast<uint32_t>(linear(x, y));
     for (int r = 0; r < rows; ++r, at += vm.BytesPerLine, source += source_pitch) {
@@ -245,7 +245,7 @@ void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* im
     get_rows(image->Pixels(), static_cast<uint32_t>(image->Width), r.x1, r.y1, image->Height);
 }
 
-void PutImage(int16_t x, int16_t y, const ImageBlock* image, uint8_t mode) {
+void PutImage(int16_t x, int16_t y, const ImageBlock* image, ImageMode mode) {
     if (!image || mode > ModeTransparent) return;
     const int rows = rows_held(image);
     if (rows == 0) return;
@@ -259,12 +259,12 @@ void PutImage(int16_t x, int16_t y, const ImageBlock* image, uint8_t mode) {
     put_rows(source, width, static_cast<uint32_t>(r.x2 - r.x1 + 1), r.x1, r.y1, r.y2 - r.y1 + 1, mode);
 }
 
-void PutImageAndFree(ImageBlock*& image, int16_t x, int16_t y, uint8_t mode) {
+void PutImageAndFree(ImageBlock*& image, int16_t x, int16_t y, ImageMode mode) {
     PutImage(x, y, image, mode);
     FreeImage(image);
 }
 
-void BlitImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, uint8_t mode) {
+void BlitImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, ImageMode mode) {
     if (!dest || !source || mode > ModeTransparent) return;
     const int dest_rows = rows_held(dest), source_rows = rows_held(source);
     if (dest_rows == 0 || source_rows == 0) return;
@@ -320,11 +320,11 @@ void CropImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y,
     for (int row = 0; row < h; ++row, s += source_width, d += w) move_bytes(d, s, static_cast<std::size_t>(w));
 }
 
-void SpanOp(const uint8_t* source, uint8_t* dest, uint32_t n, uint8_t mode) {
+void SpanOp(const uint8_t* source, uint8_t* dest, uint32_t n, ImageMode mode) {
     combine_span(source, dest, dest, n, mode);
 }
 
-void WriteScreenSpan(const uint8_t* source, uint32_t n, int32_t address, uint8_t mode) {
+void WriteScreenSpan(const uint8_t* source, uint32_t n, int32_t address, ImageMode mode) {
     if (mode > ModeTransparent) return;
     int64_t at = address;
     const int64_t limit = screen_bytes(), end = std::min<int64_t>(at + n, limit);

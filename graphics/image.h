@@ -59,14 +59,14 @@ ImageBlock* NewImage(int16_t width, int16_t height);
 void FreeImage(ImageBlock*& image);
 ImageBlock* GetImage(int16_t x, int16_t y, int16_t width, int16_t height);
 void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* image);
-void PutImage(int16_t x, int16_t y, const ImageBlock* image, uint8_t mode);
-void PutImageAndFree(ImageBlock*& image, int16_t x, int16_t y, uint8_t mode);
-void BlitImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, uint8_t mode);
+void PutImage(int16_t x, int16_t y, const ImageBlock* image, ImageMode mode);
+void PutImageAndFree(ImageBlock*& image, int16_t x, int16_t y, ImageMode mode);
+void BlitImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, ImageMode mode);
 void CropImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, int16_t width, int16_t height);
 
 // Span level: one run of bytes, split only at 64 KB bank boundaries.
-void SpanOp(const uint8_t* source, uint8_t* dest, uint32_t n, uint8_t mode);
-void WriteScreenSpan(const uint8_t* source, uint32_t n, int32_t address, uint8_t mode);
+void SpanOp(const uint8_t* source, uint8_t* dest, uint32_t n, ImageMode mode);
+void WriteScreenSpan(const uint8_t* source, uint32_t n, int32_t address, ImageMode mode);
 void ReadScreenSpan(int32_t address, uint32_t n, uint8_t* dest);
 
 }  // namespace vesa256

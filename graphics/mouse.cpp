@@ -8,8 +8,8 @@
 #include "graphics/raster.h"
 #include "graphics/utility.h"
 #include "graphics/video_mode.h"
-#include "platform/host/backend.h"
 #include "platform/machine.h"
+#include "platform/mouse_driver.h"
 
 namespace vesa256 {
 namespace {
@@ -119,7 +119,7 @@ void ApplyMouseMotion() {
     const bool clamped = x != ms.CursorX || y != ms.CursorY;
     ms.CursorX = x;
     ms.CursorY = y;
-    if (clamped) platform::host::backend().pointer_placed(x, y);
+    if (clamped) driver(platform::kFollowPointer, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
 }
 
 void DrawCursor() {
@@ -224,7 +224,7 @@ void SetMousePos(int16_t x, int16_t y) {
         ms.CursorY = y;
         ms.MotionPending = true;
         UpdateCursor();
-        platform::host::backend().pointer_placed(ms.CursorX, ms.CursorY);
+        driver(platform::kFollowPointer, static_cast<uint16_t>(ms.CursorX), static_cast<uint16_t>(ms.CursorY));
     } else {
         driver(kSetPosition, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
     }

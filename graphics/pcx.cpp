@@ -238,8 +238,8 @@ uint16_t ColourDistance(const Rgb& a, const Rgb& b) {
                                  std::abs(db - dr));
 }
 
-void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keepZero) {
-    const int first = keepZero ? 1 : 0;
+void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keep_zero) {
+    const int first = keep_zero ? 1 : 0;
     const uint8_t* shadow = PaletteBuffer().data();
     std::fill_n(table, 256, uint8_t{0});
     if (!merge) {
@@ -281,7 +281,7 @@ void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keepZe
         for (int i = first; i < 256; ++i)
             if (table[i] < 32) table[i] = nearest(rgb_at(src, i));
     }
-    if (keepZero) table[0] = 0;
+    if (keep_zero) table[0] = 0;
 }
 
 namespace {
@@ -294,8 +294,7 @@ bool read_header(dos::Handle file, uint32_t file_bytes, PcxHeader& header) {
 }
 
 // ReadPcxPalette for a file whose size is known.
-bool read_palette(dos::Handle file, uint32_t bytes, uint8_t* table, bool setPalette, bool applyPalette, bool merge,
-                  bool keepZero) {
+bool read_palette(dos::Handle file, uint32_t bytes, uint8_t* table, const PcxOptions& options, bool keep_zero) {
     // The trailer is the last 769 bytes: a file without as many cannot be
     // read for it, which stops the program like any failed read.
     if (bytes < pcx::kTrailerBytes) platform::run_error(platform::kErrDiskRead);
@@ -305,11 +304,11 @@ bool read_palette(dos::Handle file, uint32_t bytes, uint8_t* table, bool setPale
     read_exactly(file, trailer.data(), pcx::kTrailerBytes);
     if (trailer[0] != pcx::kPaletteMarker) return false;
     const uint8_t* palette = trailer.data() + 1;
-    if (setPalette)
+    if (options.set_palette)
         LoadPaletteBuffer(palette);
     else
-        BuildRemapTable(table, palette, merge, keepZero);
-    if (applyPalette) ApplyPalette();
+        BuildRemapTable(table, palette, options.merge, keep_zero);
+    if (options.apply_palette) ApplyPalette();
     return true;
 }
 
@@ -332,12 +331,11 @@ void GetPcxSize(const char* name, int16_t& width, int16_t& height) {
     height = size.height;
 }
 
-bool ReadPcxPalette(dos::Handle file, uint8_t* table, bool setPalette, bool applyPalette, bool merge,
-                    bool keepZero) {
-    return read_palette(file, file_size(file), table, setPalette, applyPalette, merge, keepZero);
+bool ReadPcxPalette(dos::Handle file, uint8_t* table, const PcxOptions& options, bool keep_zero) {
+    return read_palette(file, file_size(file), table, options, keep_zero);
 }
 
-void LoadPcx(const char* name, int16_t x, int16_t y, uint8_t mode, bool setPalette, bool applyPalette, bool merge) {
+void LoadPcx(const char* name, int16_t x, int16_t y, ImageMode mode, const PcxOptions& options) {
     // One open serves the header check (IsPcx) and the loading.
     const PcxFile file(name, PcxFile::Purpose::kRead);
     const uint32_t file_bytes = file_size(file.handle());
@@ -348,8 +346,8 @@ void LoadPcx(const char* name, int16_t x, int16_t y, uint8_t mode, bool setPalet
     if (!pcx::is_accepted(fields) || size.empty()) return;
 
     std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
-    const bool has_palette = read_palette(file.handle(), file_bytes, RemapTable.data(), setPalette, applyPalette,
-                                          merge, mode == ModeTransparent);
+    const bool has_palette = read_palette(file.handle(), file_bytes, RemapTable.data(), options,
+                                          mode == ModeTransparent);
 
     // Columns past the screen's right edge can never be shown, and rows below
     // the viewport's bottom edge are not decoded.
@@ -370,7 +368,7 @@ void LoadPcx(const char* name, int16_t x, int16_t y, uint8_t mode, bool setPalet
     }
 }
 
-ImageBlock* LoadPcxImage(const char* name, bool merge, bool keepZero) {
+ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero) {
     const PcxFile file(name, PcxFile::Purpose::kRead);
     const uint32_t file_bytes = file_size(file.handle());
     PcxHeader header;
@@ -383,7 +381,7 @@ ImageBlock* LoadPcxImage(const char* name, bool merge, bool keepZero) {
     if (width * height > uint32_t{kMaxImageBlock} - ImageBlock::kHeaderSize) return nullptr;
 
     std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
-    const bool has_palette = read_palette(file.handle(), file_bytes, RemapTable.data(), false, false, merge, keepZero);
+    const bool has_palette = read_palette(file.handle(), file_bytes, RemapTable.data(), {.merge = merge}, keep_zero);
 
     OwnedImage image{NewImage(size.width, size.height)};
     if (!image.block) return nullptr;

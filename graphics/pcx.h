@@ -38,17 +38,25 @@ inline constexpr uint16_t kPcxBufferSize = 8000;
 
 using PcxHeader = pcx::Header;
 
+// What becomes of a picture's palette. With set_palette the file's palette
+// is installed in PaletteBuffer; without it the pixels are remapped to the
+// nearest colours of PaletteBuffer (merge: the file's colours first take
+// its entries 32 to 255). apply_palette then writes PaletteBuffer to the DAC.
+struct PcxOptions {
+    bool set_palette = false;
+    bool apply_palette = false;
+    bool merge = false;
+};
+
 // Width and height of an accepted file, else 0 and 0.
 void GetPcxSize(const char* name, int16_t& width, int16_t& height);
 // Draws the picture with its top-left corner at (x, y), viewport-relative,
-// each row with PutImage and mode. setPalette installs the file's palette in
-// PaletteBuffer, otherwise the pixels are remapped (merge: into the upper
-// entries; colour 0 kept as 0 when mode is ModeTransparent); applyPalette
-// then writes PaletteBuffer to the DAC.
-void LoadPcx(const char* name, int16_t x, int16_t y, uint8_t mode, bool setPalette, bool applyPalette, bool merge);
+// each row with PutImage and mode, its palette used as options say (when
+// remapped, colour 0 is kept as 0 if mode is ModeTransparent).
+void LoadPcx(const char* name, int16_t x, int16_t y, ImageMode mode, const PcxOptions& options);
 // The whole picture as a new image block, remapped to the screen palette;
 // nil when the file is not accepted or the picture too large for a block.
-ImageBlock* LoadPcxImage(const char* name, bool merge, bool keepZero);
+ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero);
 // Writes the screen rectangle with top-left (x, y), viewport-relative, and
 // the size given (negative: extending left or up) as a PCX file, creating or
 // replacing it. Nothing is written when no pixel of it is visible. The
@@ -65,16 +73,15 @@ void SaveScreenPcx(const char* name);
 bool ReadPcxHeader(PcxHeader& header, const char* name);
 // ReadPcxHeader and the five checks of the accepted variant.
 bool IsPcx(PcxHeader& header, const char* name);
-// Reads the palette trailer of an open file. When present: setPalette
-// installs it in PaletteBuffer, otherwise BuildRemapTable fills table; then
-// applyPalette applies PaletteBuffer. Returns whether the trailer was there;
-// without it nothing changes.
-bool ReadPcxPalette(platform::dos::Handle file, uint8_t* table, bool setPalette, bool applyPalette, bool merge,
-                    bool keepZero);
+// Reads the palette trailer of an open file. When present: set_palette
+// installs it in PaletteBuffer, otherwise BuildRemapTable fills table (with
+// merge and keep_zero); then apply_palette applies PaletteBuffer. Returns
+// whether the trailer was there; without it nothing changes.
+bool ReadPcxPalette(platform::dos::Handle file, uint8_t* table, const PcxOptions& options, bool keep_zero);
 // File colour index -> screen palette index, for the file palette src (768
 // bytes) against PaletteBuffer; merge first gives the file's colours the
 // entries 32 to 255 of PaletteBuffer.
-void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keepZero);
+void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keep_zero);
 // Component differences plus the differences between them, which weigh a
 // change of hue on top of a change of brightness.
 uint16_t ColourDistance(const Rgb& a, const Rgb& b);

@@ -18,27 +18,40 @@ namespace {
 VideoModeState state;
 platform::ExitProc previous_exit = nullptr;
 
-constexpr std::size_t kInfoBlockSize = 256;
 constexpr uint16_t kStateAll = 0x000F;  // hardware, BIOS data, DAC, registers
 constexpr uint8_t kWindowA = 0;
 constexpr uint8_t kWindowB = 1;
-constexpr uint8_t kAttributeMask = 0x07;
-constexpr uint8_t kReadWrite = 0x07;  // supported, readable, writable
-constexpr uint8_t kWriteOnly = 0x05;  // supported, writable
-constexpr uint8_t kReadOnly = 0x03;   // supported, readable
+constexpr uint8_t kAttributeMask = platform::kWinReadWrite;
+constexpr uint8_t kReadWrite = platform::kWinReadWrite;
+constexpr uint8_t kWriteOnly = platform::kWinSupported | platform::kWinWritable;
+constexpr uint8_t kReadOnly = platform::kWinSupported | platform::kWinReadable;
 constexpr uint16_t kSegA000 = 0xA000;
 constexpr uint16_t kSegA800 = 0xA800;
 
-uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t read16(const uint8_t* p) { return platform::vbe_word(p); }
 
 // Clears the transfer buffer and hands it to the BIOS as ES:DI.
 uint8_t* info_block(platform::Registers& regs) {
     const platform::FarPtr buffer = platform::transfer_buffer();
-    uint8_t* block = platform::far_memory(buffer, kInfoBlockSize);
-    std::memset(block, 0, kInfoBlockSize);
+    uint8_t* block = platform::far_memory(buffer, platform::kVbeBlockSize);
+    std::memset(block, 0, platform::kVbeBlockSize);
     regs.es = buffer.segment;
     regs.di = buffer.offset;
     return block;
+}
+
+// VBE 4F04h for the whole state (CX = kStateAll): subfunction 0 asks for
+// the buffer size (BX, in 64-byte blocks), 1 saves into the buffer at ES:BX
+// and 2 restores from it. The registers as the BIOS returns them.
+platform::Registers video_state_call(uint8_t subfunction, platform::FarPtr buffer = {}) {
+    platform::Registers regs;
+    regs.ax = 0x4F04;
+    regs.set_dl(subfunction);
+    regs.cx = kStateAll;
+    regs.es = buffer.segment;
+    regs.bx = buffer.offset;
+    platform::intr(0x10, regs);
+    return regs;
 }
 
 void set_text_mode_3() {
@@ -69,7 +82,7 @@ bool VbePresent() {
     regs.ax = 0x4F00;
     platform::intr(0x10, regs);
     state.VbeStatus = regs.ax;
-    return state.VbeStatus == kVbeSuccess && std::memcmp(block, "VESA", 4) == 0;
+    return state.VbeStatus == kVbeSuccess && std::memcmp(block + platform::vbe_controller::kSignature, "VESA", 4) == 0;
 }
 
 bool EnterVesaMode(uint8_t mode_low) {
@@ -82,13 +95,14 @@ bool EnterVesaMode(uint8_t mode_low) {
     state.VbeStatus = regs.ax;
     if (state.VbeStatus != kVbeSuccess) return false;
 
-    const uint8_t attr_a = info[0x02] & kAttributeMask;
-    const uint8_t attr_b = info[0x03] & kAttributeMask;
-    const uint16_t granularity = read16(info + 0x04);
-    const uint16_t window_size = read16(info + 0x06);
-    const uint16_t seg_a = read16(info + 0x08);
-    const uint16_t seg_b = read16(info + 0x0A);
-    const platform::FarPtr function{read16(info + 0x0E), read16(info + 0x0C)};
+    namespace at = platform::vbe_mode;
+    const uint8_t attr_a = info[at::kWindowAAttributes] & kAttributeMask;
+    const uint8_t attr_b = info[at::kWindowBAttributes] & kAttributeMask;
+    const uint16_t granularity = read16(info + at::kGranularity);
+    const uint16_t window_size = read16(info + at::kWindowSize);
+    const uint16_t seg_a = read16(info + at::kWindowASegment);
+    const uint16_t seg_b = read16(info + at::kWindowBSegment);
+    const platform::FarPtr function{read16(info + at::kWindowFunction + 2), read16(info + at::kWindowFunction)};
     if (function.is_null()) return false;
     state.WindowFunction = function;
 
@@ -170,24 +184,14 @@ void SaveVideoState() {
     // A state saved by an earlier, failed OpenGraphics is still the one to
     // go back to; saving again would lose it and its block.
     if (state.StateSaved) return;
-    platform::Registers regs;
-    regs.ax = 0x4F04;
-    regs.set_dl(0x00);
-    regs.cx = kStateAll;
-    platform::intr(0x10, regs);
+    platform::Registers regs = video_state_call(0x00);
     // A BIOS without state functions: nothing is saved, and CloseGraphics's
     // two text-mode sets still bring the display back.
     if (regs.ax != kVbeSuccess || regs.bx == 0 || regs.bx > 0xFFFF / 64) return;
     state.StateSize = static_cast<uint16_t>(regs.bx * 64);
     state.StateBuffer = static_cast<uint8_t*>(platform::heap::get_mem(state.StateSize));
     const platform::FarPtr buffer = platform::heap::far_address(state.StateBuffer);
-    regs = {};
-    regs.ax = 0x4F04;
-    regs.set_dl(0x01);
-    regs.cx = kStateAll;
-    regs.es = buffer.segment;
-    regs.bx = buffer.offset;
-    platform::intr(0x10, regs);
+    regs = video_state_call(0x01, buffer);
     if (regs.ax != kVbeSuccess) {
         platform::heap::free_mem(state.StateBuffer, state.StateSize);
         state.StateBuffer = nullptr;
@@ -199,13 +203,7 @@ void SaveVideoState() {
 void RestoreVideoState() {
     if (!state.StateSaved) return;
     const platform::FarPtr buffer = platform::heap::far_address(state.StateBuffer);
-    platform::Registers regs;
-    regs.ax = 0x4F04;
-    regs.set_dl(0x02);
-    regs.cx = kStateAll;
-    regs.es = buffer.segment;
-    regs.bx = buffer.offset;
-    platform::intr(0x10, regs);
+    video_state_call(0x02, buffer);
     platform::heap::free_mem(state.StateBuffer, state.StateSize);
     state.StateBuffer = nullptr;
     state.StateSaved = false;

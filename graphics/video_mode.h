@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/vbe_blocks.h"
 #include "platform/registers.h"
 
 namespace vesa256 {
@@ -27,7 +28,7 @@ inline constexpr std::array<ModeTableRow, 6> ModeTable{{
     {0x20, 1600, 1200, 1600},
 }};
 
-constexpr uint16_t kVbeSuccess = 0x004F;
+using platform::kVbeSuccess;
 constexpr uint8_t kNoBank = 255;
 
 using BankRoutine = void (*)(uint8_t bank);

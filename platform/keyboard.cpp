@@ -59,20 +59,4 @@ void Keyboard::int16(Registers& regs) {
     }
 }
 
-bool key_pressed() {
-    host::backend().poll(host::PollKind::kKeyboard);
-    const Keyboard& kb = keyboard();
-    return !kb.empty() || kb.extended_pending();
-}
-
-uint8_t read_key() {
-    host::backend().poll(host::PollKind::kKeyboard);
-    Keyboard& kb = keyboard();
-    if (kb.extended_pending()) return kb.take_pending_scan();
-    KeyStroke key;
-    while (!kb.pop(key)) host::backend().wait_for_key();
-    if (key.ascii == 0) kb.set_pending_scan(key.scan);
-    return key.ascii;
-}
-
 }  // namespace platform

@@ -1,8 +1,7 @@
 #pragma once
 // The BIOS keyboard buffer: 15 keys of type-ahead, each an ASCII code and a
-// scan code. INT 16h functions 00h and 01h, and the two calls the programs
-// use: is a key waiting, and read one key (an extended key, ASCII 0, is
-// read as 0 and then its scan code).
+// scan code, and INT 16h functions 00h and 01h (10h and 11h alike). The
+// programs' own key test and read are in runtime.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,20 +29,9 @@ public:
     bool pop(KeyStroke& key);
     bool peek(KeyStroke& key) const;
 
-    // Part of ReadKey's state: the scan code still to come after a 0.
-    bool extended_pending() const { return pending_scan_ != 0; }
-    uint8_t take_pending_scan() { uint8_t s = pending_scan_; pending_scan_ = 0; return s; }
-    void set_pending_scan(uint8_t s) { pending_scan_ = s; }
-
 private:
     KeyStroke ring_[kCapacity]{};
     std::size_t head_ = 0, count_ = 0;
-    uint8_t pending_scan_ = 0;
 };
-
-// Waiting-key test and key read, as the programs call them. Both are input
-// polls: they let the host deliver its input first. read_key() waits.
-bool key_pressed();
-uint8_t read_key();
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "platform/heap.h"
 #include "platform/host/backend.h"
 #include "platform/keyboard.h"
@@ -55,6 +56,15 @@ void reset_machine(const MachineConfig& config) {
     m.interrupts_on = true;
     m.transfer.fill(0);
     m.last_mode_seen = kTextMode3;
+}
+
+void power_on(const MachineConfig& config) {
+    host::set_backend(nullptr);
+    host::set_backend(nullptr);
+    reset_machine(config);
+    reset_runtime();
+    heap::reset();
+    dos::reset();
 }
 
 void intr(uint8_t vector, Registers& regs) {

@@ -2,7 +2,8 @@
 // The emulated PC as the program's code sees it: software interrupts, far
 // calls into BIOS code, byte ports, the interrupt flag and the 64 KB video
 // memory window at segment A000h. Every device behind it has one instance,
-// owned here; reset_machine() puts them all back to power-on state.
+// owned here; reset_machine() puts them all back to power-on state, and
+// power_on() does that for the whole PC.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,12 @@ struct MachineConfig {
 // Power-on state for every device, with the given configuration. Does not
 // touch the run-time (exit chain, heap, files) or the host backend.
 void reset_machine(const MachineConfig& config = {});
+
+// The platform layer's one reset: the PC switched on afresh. Every device
+// as reset_machine does, the run-time back to program start (no exit
+// handlers, no error), an empty heap with the default budget, no open files,
+// and the host backend back to the default (the replaced ones destroyed).
+void power_on(const MachineConfig& config = {});
 
 // INT n with a register record: 10h (video BIOS and VBE), 16h (keyboard
 // BIOS) and 33h (mouse driver). Other vectors return the registers unchanged.
@@ -56,7 +63,7 @@ bool interrupts_enabled();
 // pointer does not name `size` bytes the program owns.
 uint8_t* far_memory(FarPtr p, std::size_t size);
 
-// A 256-byte block of conventional memory that the program may hand to the
+// A 512-byte block of conventional memory that the program may hand to the
 // BIOS, like a DOS extender's transfer buffer.
 FarPtr transfer_buffer();
 constexpr std::size_t kTransferBufferSize = 512;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/host/backend.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -44,6 +45,7 @@ void MouseDriver::reset(bool present) {
     buttons_ = 0;
     handler_calls_ = 0;
     in_handler_ = false;
+    placement_pending_ = false;
     software_reset();
 }
 
@@ -106,6 +108,10 @@ void MouseDriver::int33(Registers& regs) {
             }
             break;
         }
+        case kFollowPointer:
+            placement_pending_ = true;
+            host::backend().pointer_placed(as_signed(regs.cx), as_signed(regs.dx));
+            break;
         case 0x14: {
             const uint16_t old_mask = mask_;
             const FarPtr old_handler = handler_;
@@ -132,6 +138,15 @@ void MouseDriver::move(int dx, int dy) {
 
 void MouseDriver::resync() {
     if (present_) raise(kMouseEventMoved);
+}
+
+bool MouseDriver::sync_before_motion(bool may_hold) {
+    if (!placement_pending_) return true;
+    if (may_hold && !interrupts_enabled()) return false;
+    // The handler re-bases on this event, so the motion after it counts.
+    resync();
+    placement_pending_ = false;
+    return true;
 }
 
 void MouseDriver::set_buttons(uint8_t buttons) {

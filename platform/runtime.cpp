@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "platform/console.h"
+#include "platform/machine.h"
 
 namespace platform {
 namespace {
@@ -16,6 +18,7 @@ struct RuntimeState {
     int error_code = 0;
     FarPtr error_address;
     bool in_exit_chain = false;
+    uint8_t pending_scan = 0;  // read_key's scan code still to come after a 0
 };
 
 RuntimeState& state() {
@@ -114,6 +117,36 @@ int run_program(const std::function<void()>& body) {
     if (s.error_code != 0) console::write_line(error_message(s.error_code, s.error_address));
     if (foreign) std::rethrow_exception(foreign);
     return s.exit_code;
+}
+
+namespace {
+
+constexpr uint16_t kZeroFlag = 1u << 6;
+
+// INT 16h with AH = function; the registers it returns.
+Registers keyboard_bios(uint8_t function) {
+    Registers regs;
+    regs.set_ah(function);
+    intr(0x16, regs);
+    return regs;
+}
+
+}  // namespace
+
+bool key_pressed() {
+    const bool waiting = (keyboard_bios(0x01).flags & kZeroFlag) == 0;
+    return waiting || state().pending_scan != 0;
+}
+
+uint8_t read_key() {
+    RuntimeState& s = state();
+    if (s.pending_scan != 0) {
+        keyboard_bios(0x01);  // still a poll, as every read is
+        return std::exchange(s.pending_scan, uint8_t{0});
+    }
+    const Registers regs = keyboard_bios(0x00);
+    if (regs.al() == 0) s.pending_scan = regs.ah();
+    return regs.al();
 }
 
 void reset_runtime() { state() = RuntimeState{}; }

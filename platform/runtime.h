@@ -1,6 +1,7 @@
 #pragma once
-// The program's run-time: the exit-handler chain, normal end and halt, and
-// the fatal run-time errors ("Runtime error N at XXXX:YYYY." and exit code N).
+// The program's run-time: the exit-handler chain, normal end and halt, the
+// fatal run-time errors ("Runtime error N at XXXX:YYYY." and exit code N),
+// and the keyboard as programs read it, through the BIOS.
 //
 // A program's body runs inside run_program(). Halt and run-time errors
 // unwind to it by throwing ProgramExit; run_program then runs the exit
@@ -83,7 +84,15 @@ FarPtr error_address();
 // Not reentrant.
 int run_program(const std::function<void()>& body);
 
-// Back to program start: empty chain, no error. For tests.
+// Waiting-key test and key read, through INT 16h functions 01h and 00h. An
+// extended key (ASCII 0) is read as 0 and then its scan code, which the
+// run-time keeps for the next read_key. Both are input polls, one BIOS call
+// each: they let the host deliver its input first. read_key() waits.
+bool key_pressed();
+uint8_t read_key();
+
+// Back to program start: empty chain, no error, no scan code pending. For
+// tests.
 void reset_runtime();
 
 }  // namespace platform

@@ -20,11 +20,13 @@ constexpr uint8_t kStateMagic[4] = {'Q', 'V', 'S', '1'};
 constexpr std::size_t kStateBytes = 4 + 2 + 2 + 2 + 2 + 2 + 256 * 3;
 constexpr uint16_t kStateBlocks = (kStateBytes + 63) / 64;
 
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+// Where the controller block keeps what its far pointers name, in its
+// reserved area.
+constexpr std::size_t kModeListAt = 0x22;
+constexpr std::size_t kOemStringAt = 0x80;
+
+void put16(uint8_t* p, uint16_t v) { set_vbe_word(p, v); }
+uint16_t get16(const uint8_t* p) { return vbe_word(p); }
 
 }  // namespace
 
@@ -93,31 +95,32 @@ void VbeAdapter::int10(Registers& regs) {
 
     switch (regs.al()) {
         case 0x00: {
-            uint8_t* block = far_memory({regs.es, regs.di}, 256);
+            namespace at = vbe_controller;
+            uint8_t* block = far_memory({regs.es, regs.di}, kVbeBlockSize);
             if (!block) { regs.ax = kVbeFailed; return; }
-            std::memset(block, 0, 256);
-            std::memcpy(block, config_.signature.data(), 4);
-            put16(block + 0x04, kVbeVersion);
+            std::memset(block, 0, kVbeBlockSize);
+            std::memcpy(block + at::kSignature, config_.signature.data(), 4);
+            put16(block + at::kVersion, kVbeVersion);
             // OEM string and mode list live in the block's reserved area.
             static constexpr char kOem[] = "QOX virtual VBE adapter";
-            std::memcpy(block + 0x80, kOem, sizeof kOem);
-            put16(block + 0x06, static_cast<uint16_t>(regs.di + 0x80));
-            put16(block + 0x08, regs.es);
-            put16(block + 0x0E, static_cast<uint16_t>(regs.di + 0x22));
-            put16(block + 0x10, regs.es);
-            std::size_t at = 0x22;
+            std::memcpy(block + kOemStringAt, kOem, sizeof kOem);
+            put16(block + at::kOemString, static_cast<uint16_t>(regs.di + kOemStringAt));
+            put16(block + at::kOemString + 2, regs.es);
+            put16(block + at::kModeList, static_cast<uint16_t>(regs.di + kModeListAt));
+            put16(block + at::kModeList + 2, regs.es);
+            std::size_t entry = kModeListAt;
             for (const VbeModeInfo& m : config_.modes) {
-                if (at + 4 > 0x80) break;
-                put16(block + at, m.number);
-                at += 2;
+                if (entry + 4 > kOemStringAt) break;
+                put16(block + entry, m.number);
+                entry += 2;
             }
-            put16(block + at, 0xFFFF);
-            put16(block + 0x12, static_cast<uint16_t>(config_.memory_kb / 64));
+            put16(block + entry, 0xFFFF);
+            put16(block + at::kTotalMemory, static_cast<uint16_t>(config_.memory_kb / 64));
             regs.ax = kVbeSuccess;
             return;
         }
         case 0x01: {
-            uint8_t* block = far_memory({regs.es, regs.di}, 256);
+            uint8_t* block = far_memory({regs.es, regs.di}, kVbeBlockSize);
             const VbeModeInfo* mode = find_mode(regs.cx & kModeNumberMask);
             if (!block || !mode || config_.mode_info_fails) { regs.ax = kVbeFailed; return; }
             describe_mode(*mode, block);
@@ -133,29 +136,30 @@ void VbeAdapter::int10(Registers& regs) {
 }
 
 void VbeAdapter::describe_mode(const VbeModeInfo& mode, uint8_t* block) const {
-    std::memset(block, 0, 256);
-    put16(block + 0x00, kModeAttributes);
-    block[0x02] = config_.window_a.attributes;
-    block[0x03] = config_.window_b.attributes;
-    put16(block + 0x04, config_.granularity_kb);
-    put16(block + 0x06, config_.window_size_kb);
-    put16(block + 0x08, config_.window_a.segment);
-    put16(block + 0x0A, config_.window_b.segment);
+    namespace at = vbe_mode;
+    std::memset(block, 0, kVbeBlockSize);
+    put16(block + at::kAttributes, kModeAttributes);
+    block[at::kWindowAAttributes] = config_.window_a.attributes;
+    block[at::kWindowBAttributes] = config_.window_b.attributes;
+    put16(block + at::kGranularity, config_.granularity_kb);
+    put16(block + at::kWindowSize, config_.window_size_kb);
+    put16(block + at::kWindowASegment, config_.window_a.segment);
+    put16(block + at::kWindowBSegment, config_.window_b.segment);
     if (!config_.null_window_function) {
-        put16(block + 0x0C, kWindowFunctionEntry.offset);
-        put16(block + 0x0E, kWindowFunctionEntry.segment);
+        put16(block + at::kWindowFunction, kWindowFunctionEntry.offset);
+        put16(block + at::kWindowFunction + 2, kWindowFunctionEntry.segment);
     }
-    put16(block + 0x10, mode.width);  // bytes per scan line
-    put16(block + 0x12, mode.width);
-    put16(block + 0x14, mode.height);
-    block[0x16] = 8;   // character cell width
-    block[0x17] = 16;  // character cell height
-    block[0x18] = 1;   // planes
-    block[0x19] = 8;   // bits per pixel
-    block[0x1A] = 1;   // banks
-    block[0x1B] = kMemoryModelPackedPixel;
-    block[0x1D] = 0;   // image pages beyond the first
-    block[0x1E] = 1;
+    put16(block + at::kBytesPerLine, mode.width);
+    put16(block + at::kWidth, mode.width);
+    put16(block + at::kHeight, mode.height);
+    block[at::kCharWidth] = 8;
+    block[at::kCharHeight] = 16;
+    block[at::kPlanes] = 1;
+    block[at::kBitsPerPixel] = 8;
+    block[at::kBanks] = 1;
+    block[at::kMemoryModel] = kMemoryModelPackedPixel;
+    block[at::kImagePages] = 0;
+    block[at::kReserved] = 1;
 }
 
 void VbeAdapter::set_vbe_mode(Registers& regs) {

@@ -8,18 +8,11 @@
 #include <span>
 #include <vector>
 
+#include "platform/vbe_blocks.h"
 #include "platform/registers.h"
 
 namespace platform {
 
-// Window attribute bits of the mode information block.
-constexpr uint8_t kWinSupported = 0x01;
-constexpr uint8_t kWinReadable = 0x02;
-constexpr uint8_t kWinWritable = 0x04;
-constexpr uint8_t kWinReadWrite = kWinSupported | kWinReadable | kWinWritable;
-
-constexpr uint16_t kVbeSuccess = 0x004F;
-constexpr uint16_t kVbeFailed = 0x014F;
 constexpr uint16_t kTextMode3 = 0x0003;
 // Far address of the window function in the adapter's ROM.
 constexpr FarPtr kWindowFunctionEntry{0xC000, 0x0100};

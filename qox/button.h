@@ -6,7 +6,7 @@
 // they derive from Window only for its operation table and leave its fields
 // unused.
 //
-// Rules of our own:
+// Edge cases:
 // - The caption is the caller's text, not a copy. A null caption counts as
 //   empty, and no more than its first 255 characters are read: they are what
 //   is shown and what it is centred by.

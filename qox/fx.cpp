@@ -5,7 +5,7 @@
 #include "qox/qox.h"
 #include "qox/video.h"
 
-namespace fx {
+namespace qox::fx {
 namespace {
 
 uint8_t low8(uint16_t color) { return static_cast<uint8_t>(color); }
@@ -116,4 +116,4 @@ void DrawCorner(int16_t x, int16_t y, const Mask& mask, uint16_t c1, uint16_t c2
     });
 }
 
-}  // namespace fx
+}  // namespace qox::fx

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace fx {
+namespace qox::fx {
 
 using Mask = std::array<uint16_t, 25>;
 
@@ -28,4 +28,4 @@ void DrawShadowText(int16_t x, int16_t y, std::string_view text, uint16_t shadow
 void DrawMask(int16_t x, int16_t y, const Mask& mask);
 void DrawCorner(int16_t x, int16_t y, const Mask& mask, uint16_t c1, uint16_t c2);
 
-}  // namespace fx
+}  // namespace qox::fx

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-namespace ini {
+namespace qox::ini {
 namespace {
 
 constexpr char kCommentMark = '#';
@@ -78,4 +78,4 @@ int16_t integer_value(std::string_view text) {
     return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
 }
 
-}  // namespace ini
+}  // namespace qox::ini

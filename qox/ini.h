@@ -16,7 +16,7 @@
 
 #include "qox/io.h"
 
-namespace ini {
+namespace qox::ini {
 
 class IniFile {
 public:
@@ -45,4 +45,4 @@ private:
 // The number conversion of ReadInt.
 int16_t integer_value(std::string_view text);
 
-}  // namespace ini
+}  // namespace qox::ini

@@ -2,7 +2,7 @@
 
 #include "platform/runtime.h"
 
-namespace io {
+namespace qox::io {
 namespace {
 
 namespace dos = platform::dos;
@@ -158,4 +158,4 @@ bool IoFile::flush_buffer() {
     return complete;
 }
 
-}  // namespace io
+}  // namespace qox::io

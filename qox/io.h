@@ -25,7 +25,7 @@
 
 #include "platform/dos_files.h"
 
-namespace io {
+namespace qox::io {
 
 constexpr std::size_t kMaxNameLength = 100;
 constexpr std::size_t kMaxLineLength = 255;
@@ -111,4 +111,4 @@ private:
     std::size_t end_ = 0;
 };
 
-}  // namespace io
+}  // namespace qox::io

@@ -3,46 +3,47 @@
 #include "graphics/mouse.h"
 #include "graphics/video_mode.h"
 
-namespace mousei {
+namespace qox::mousei {
 namespace {
 
-bool MouseShown = false;
-int16_t last_x = 0, last_y = 0;
+MouseiState state;
 
 void read_position() {
     vesa256::PollMouse();
-    vesa256::GetMousePos(last_x, last_y);
+    vesa256::GetMousePos(state.last_x, state.last_y);
 }
 
 bool can_set_shapes() { return vesa256::mouse_state().MouseInstalled && vesa256::video_mode_state().GraphicsOpen; }
 
 }  // namespace
 
+const MouseiState& mousei_state() { return state; }
+
 int16_t MouseX() {
     read_position();
-    return last_x;
+    return state.last_x;
 }
 
 int16_t MouseY() {
     read_position();
-    return last_y;
+    return state.last_y;
 }
 
 bool MouseDown() { return vesa256::MouseButtons(); }
 
 void MouseShow() {
-    if (MouseShown) return;
+    if (state.MouseShown) return;
     vesa256::ShowCursor();
-    MouseShown = true;
+    state.MouseShown = true;
 }
 
 void MouseHide() {
-    if (!MouseShown) return;
-    MouseShown = false;
+    if (!state.MouseShown) return;
+    state.MouseShown = false;
     vesa256::HideCursor();
 }
 
-bool MouseShownFlag() { return MouseShown; }
+bool MouseShownFlag() { return state.MouseShown; }
 
 // Each bound reads the position afresh, in this order, and the first that
 // fails ends the test.
@@ -69,8 +70,7 @@ void SetGuiCursors() {
 }
 
 void reset_mousei_state() {
-    MouseShown = false;
-    last_x = last_y = 0;
+    state = MouseiState{};
 }
 
-}  // namespace mousei
+}  // namespace qox::mousei

@@ -9,7 +9,15 @@
 
 #include <cstdint>
 
-namespace mousei {
+namespace qox::mousei {
+
+struct MouseiState {
+    bool MouseShown = false;  // what MouseShow and MouseHide last asked for
+    // The last position read, returned while no driver gives one.
+    int16_t last_x = 0, last_y = 0;
+};
+
+const MouseiState& mousei_state();
 
 int16_t MouseX();
 int16_t MouseY();
@@ -24,6 +32,7 @@ void SetMouseY(int16_t y);
 void SetCursorFile(const char* name);
 void SetGuiCursors();
 
+// Part of qox::reset_state.
 void reset_mousei_state();
 
-}  // namespace mousei
+}  // namespace qox::mousei

@@ -11,8 +11,8 @@
 namespace qox {
 namespace {
 
-Theme current;
-uint8_t start_mode = 3;
+DesktopState state;
+Theme& current = state.theme;
 
 uint8_t bios_video_mode() {
     platform::Registers regs;
@@ -23,6 +23,7 @@ uint8_t bios_video_mode() {
 
 }  // namespace
 
+const DesktopState& desktop_state() { return state; }
 const Theme& theme() { return current; }
 void set_theme(const Theme& theme) { current = theme; }
 
@@ -46,7 +47,7 @@ void Desktop::LoadTheme() {
     current.WallPaper = file.ReadString("WallPaper", '=');
     current.Res = static_cast<uint8_t>(number("Res"));
     file.Done();
-    video::SetDesktopClearMode(2);
+    video::SetDesktopClearMode(video::kClearAlways);
 }
 
 void Desktop::StartDesktop() {
@@ -64,15 +65,16 @@ void Desktop::CloseDesktop() {
     HideDesktopCursor();
     vesa256::CloseGraphics();
     platform::Registers regs;
-    regs.set_al(start_mode);
+    regs.set_al(state.start_mode);
     platform::intr(0x10, regs);
 }
 
-void initialize() { start_mode = bios_video_mode(); }
+void initialize() { state.start_mode = bios_video_mode(); }
 
-void reset_qox_state() {
-    current = Theme{};
-    start_mode = 3;
+void reset_state() {
+    state = DesktopState{};
+    video::reset_video_state();
+    mousei::reset_mousei_state();
 }
 
 }  // namespace qox

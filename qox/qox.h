@@ -24,6 +24,12 @@ struct Theme {
     uint8_t Res = 0;
 };
 
+struct DesktopState {
+    Theme theme;
+    uint8_t start_mode = 3;  // the BIOS video mode at program start, back to it in CloseDesktop
+};
+
+const DesktopState& desktop_state();
 const Theme& theme();
 void set_theme(const Theme& theme);
 
@@ -40,6 +46,9 @@ public:
 // Start-up of the GUI core: records the text mode of program start.
 void initialize();
 
-void reset_qox_state();
+// The GUI core's one reset: every module of it (the desktop and theme,
+// video, mousei) back to program start. For tests; the graphics core and
+// the platform have resets of their own.
+void reset_state();
 
 }  // namespace qox

@@ -12,12 +12,10 @@
 #include "platform/runtime.h"
 #include "qox/qox.h"
 
-namespace video {
+namespace qox::video {
 namespace {
 
-uint8_t text_color = 0;
-uint8_t clear_mode = 0;
-std::array<char, 256> wallpaper_name{};
+VideoState state;
 
 constexpr uint8_t kGuiFont = 1;
 constexpr int16_t kTextLift = 2;
@@ -34,12 +32,13 @@ struct ThemeMode {
 
 }  // namespace
 
-void SetTextColor(uint8_t color) { text_color = color; }
-uint8_t CurrentTextColor() { return text_color; }
+const VideoState& video_state() { return state; }
+
+void SetTextColor(uint8_t color) { state.CurrentTextColor = color; }
+uint8_t CurrentTextColor() { return state.CurrentTextColor; }
 
 void OutTextXY(int16_t x, int16_t y, std::string_view text) {
-    const std::string s(text.substr(0, 255));
-    vesa256::DrawText(x, static_cast<int16_t>(y - kTextLift), s.c_str(), false, kGuiFont, text_color, 0,
+    vesa256::DrawText(x, static_cast<int16_t>(y - kTextLift), text.substr(0, 255), false, kGuiFont, state.CurrentTextColor, 0,
                       vesa256::ModeTransparent);
 }
 
@@ -47,7 +46,7 @@ void OutText(std::string_view text) { OutTextXY(vesa256::GetX(), vesa256::GetY()
 
 void OutIntXY(int16_t x, int16_t y, int16_t n) {
     const std::string s = std::to_string(n);
-    vesa256::DrawText(x, y, s.c_str(), true, kGuiFont, text_color, 0, vesa256::ModeTransparent);
+    vesa256::DrawText(x, y, std::string_view(s), true, kGuiFont, state.CurrentTextColor, 0, vesa256::ModeTransparent);
 }
 
 void FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t color) {
@@ -70,26 +69,24 @@ void SelectThemeMode() {
 
 void PaintDesktop() {
     const std::string& wallpaper = qox::theme().WallPaper;
-    if (clear_mode > 1) vesa256::ClearScreen(0);
-    if (clear_mode == 0 && wallpaper.empty()) vesa256::ClearScreen(0);
+    if (state.DesktopClearMode >= kClearAlways) vesa256::ClearScreen(0);
+    if (state.DesktopClearMode == kClearWithoutWallpaper && wallpaper.empty()) vesa256::ClearScreen(0);
     if (wallpaper.empty()) return;
-    const std::size_t n = std::min(wallpaper.size(), wallpaper_name.size() - 1);
-    wallpaper.copy(wallpaper_name.data(), n);
-    wallpaper_name[n] = 0;
+    const std::size_t n = std::min(wallpaper.size(), state.wallpaper_name.size() - 1);
+    wallpaper.copy(state.wallpaper_name.data(), n);
+    state.wallpaper_name[n] = 0;
     int16_t w = 0, h = 0;
-    vesa256::GetPcxSize(wallpaper_name.data(), w, h);
+    vesa256::GetPcxSize(state.wallpaper_name.data(), w, h);
     const auto x = static_cast<int16_t>(vesa256::GetMaxX() / 2 - w / 2);
     const auto y = static_cast<int16_t>(vesa256::GetMaxY() / 2 - h / 2);
-    vesa256::LoadPcx(wallpaper_name.data(), x, y, vesa256::ModeCopy, true, true, true);
+    vesa256::LoadPcx(state.wallpaper_name.data(), x, y, vesa256::ModeCopy, {.set_palette = true, .apply_palette = true, .merge = true});
 }
 
-uint8_t DesktopClearMode() { return clear_mode; }
-void SetDesktopClearMode(uint8_t mode) { clear_mode = mode; }
+uint8_t DesktopClearMode() { return state.DesktopClearMode; }
+void SetDesktopClearMode(uint8_t mode) { state.DesktopClearMode = mode; }
 
 void reset_video_state() {
-    text_color = 0;
-    clear_mode = 0;
-    wallpaper_name.fill(0);
+    state = VideoState{};
 }
 
-}  // namespace video
+}  // namespace qox::video

@@ -3,14 +3,31 @@
 // filled box, the theme's screen mode and the desktop painter that erases
 // windows.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
-namespace video {
+namespace qox::video {
+
+// DesktopClearMode values: when PaintDesktop clears the screen to colour 0
+// before the wallpaper. Any value above kClearAlways acts as it does.
+inline constexpr uint8_t kClearWithoutWallpaper = 0;  // only when there is no wallpaper (program start)
+inline constexpr uint8_t kClearNever = 1;
+inline constexpr uint8_t kClearAlways = 2;  // what LoadTheme sets
+
+struct VideoState {
+    uint8_t CurrentTextColor = 0;
+    uint8_t DesktopClearMode = kClearWithoutWallpaper;
+    // The wallpaper's name as the PCX reader takes it, zero-terminated.
+    std::array<char, 256> wallpaper_name{};
+};
+
+const VideoState& video_state();
 
 void SetTextColor(uint8_t color);
 uint8_t CurrentTextColor();
-// The text with its cell top two pixels above (x, y), fixed spacing.
+// The text with its cell top two pixels above (x, y), fixed spacing. Texts
+// are strings of bytes: every byte is drawn, 0 included (its glyph).
 void OutTextXY(int16_t x, int16_t y, std::string_view text);
 // The same at the current drawing position.
 void OutText(std::string_view text);
@@ -30,6 +47,7 @@ void SetDesktopClearMode(uint8_t mode);
 // Exit code of a program whose theme names no usable screen mode.
 constexpr int kExitBadTheme = 78;
 
+// Part of qox::reset_state.
 void reset_video_state();
 
-}  // namespace video
+}  // namespace qox::video

@@ -1,6 +1,7 @@
 #include "qox/window.h"
 
 #include "graphics/draw.h"
+#include "graphics/image.h"
 #include "qox/fx.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
@@ -27,9 +28,9 @@ constexpr uint16_t kCrossColor = 15;
 constexpr uint8_t kBandTextColor = 15;
 constexpr uint8_t kBandColor = 255;
 // The drag bands: drawing them twice restores the screen in both modes.
-constexpr uint8_t kMoveBandStyle = 2, kMoveBandMode = 1;      // dotted, exclusive or
-constexpr uint8_t kResizeBandStyle = 4, kResizeBandMode = 5;  // dashed, exclusive or, colours complemented
-constexpr uint8_t kBandRestStyle = 2, kCopyMode = 0;
+constexpr uint8_t kMoveBandStyle = 2;    // dotted, exclusive or
+constexpr uint8_t kResizeBandStyle = 4;  // dashed, exclusive or, colours complemented
+constexpr uint8_t kBandRestStyle = 2;
 
 constexpr const char* kMoveCursor = ".\\move.pcx";
 constexpr const char* kResizeCursor = ".\\resize.pcx";
@@ -40,8 +41,41 @@ bool pointer_inside(int x1, int y1, int x2, int y2) {
     return mousei::MouseIn(to_coord(x1), to_coord(y1), to_coord(x2), to_coord(y2));
 }
 
-void draw_band(int x, int y, int width, int height) {
-    vesa256::Bar(to_coord(x), to_coord(y), to_coord(x + width), to_coord(y + height));
+struct Band {
+    int x, y, width, height;
+};
+
+void draw_band(const Band& band) {
+    vesa256::Bar(to_coord(band.x), to_coord(band.y), to_coord(band.x + band.width), to_coord(band.y + band.height));
+}
+
+// The rubber-band loop of both drags: the band is drawn in style and mode
+// while the button is held, and each time the pointer has moved from
+// (mx, my) follow(band, px, py, mx, my) changes the band and sets the
+// position the next motion counts from. Ends with the band erased, the line
+// style back to its rest and the pointer hidden.
+template <typename Follow>
+void drag_band(uint8_t style, vesa256::ImageMode mode, Band& band, Follow follow) {
+    video::SetTextColor(kBandTextColor);
+    vesa256::SetLineStyle(kBandColor, style, 1, mode);
+    int16_t mx = mousei::MouseX(), my = mousei::MouseY();
+    MouseHide();
+    draw_band(band);
+    MouseShow();
+    while (MouseDown()) {
+        // One read per pass, so motion that arrives between two reads is
+        // not lost between the band and the pointer.
+        const int16_t px = mousei::MouseX(), py = mousei::MouseY();
+        if (px == mx && py == my) continue;
+        MouseHide();
+        draw_band(band);
+        follow(band, px, py, mx, my);
+        draw_band(band);
+        MouseShow();
+    }
+    MouseHide();
+    draw_band(band);
+    vesa256::SetLineStyle(kBandColor, kBandRestStyle, 1, vesa256::ModeCopy);
 }
 
 void switch_cursor(const char* name) {
@@ -145,32 +179,15 @@ bool Window::PollMove() {
 
 bool Window::DragMove() {
     if (!Open) return false;
-    video::SetTextColor(kBandTextColor);
-    vesa256::SetLineStyle(kBandColor, kMoveBandStyle, 1, kMoveBandMode);
-    int nx = X, ny = Y;
-    int16_t mx = mousei::MouseX(), my = mousei::MouseY();
-    MouseHide();
-    draw_band(nx, ny, Width, Height);
-    MouseShow();
-    while (MouseDown()) {
-        // One read per pass, so motion that arrives between two reads is
-        // not lost between the band and the pointer.
-        const int16_t px = mousei::MouseX(), py = mousei::MouseY();
-        if (px == mx && py == my) continue;
-        MouseHide();
-        draw_band(nx, ny, Width, Height);
-        nx = to_coord(nx + (px - mx));
-        ny = to_coord(ny + (py - my));
-        draw_band(nx, ny, Width, Height);
-        MouseShow();
+    Band band{X, Y, Width, Height};
+    drag_band(kMoveBandStyle, vesa256::ModeXor, band, [](Band& b, int16_t px, int16_t py, int16_t& mx, int16_t& my) {
+        b.x = to_coord(b.x + (px - mx));
+        b.y = to_coord(b.y + (py - my));
         mx = px;
         my = py;
-    }
-    MouseHide();
-    draw_band(nx, ny, Width, Height);
-    vesa256::SetLineStyle(kBandColor, kBandRestStyle, 1, kCopyMode);
-    const bool moved = nx != X || ny != Y;
-    if (moved) Window::MoveWindow(to_coord(nx), to_coord(ny));
+    });
+    const bool moved = band.x != X || band.y != Y;
+    if (moved) Window::MoveWindow(to_coord(band.x), to_coord(band.y));
     MouseShow();
     return moved;
 }
@@ -197,37 +214,26 @@ bool Window::PollResize() {
 
 void Window::DragResize() {
     if (!Open) return;
-    video::SetTextColor(kBandTextColor);
-    vesa256::SetLineStyle(kBandColor, kResizeBandStyle, 1, kResizeBandMode);
-    int16_t mx = mousei::MouseX(), my = mousei::MouseY();
-    MouseHide();
-    draw_band(X, Y, Width, Height);
-    MouseShow();
-    while (MouseDown()) {
-        const int16_t px = mousei::MouseX(), py = mousei::MouseY();
-        if (px == mx && py == my) continue;
-        MouseHide();
-        draw_band(X, Y, Width, Height);
-        Width = to_coord(Width + (px - mx));
-        Height = to_coord(Height + (py - my));
-        // Back to where the pointer was, so it cannot run ahead of a corner
-        // held at the minimum size.
-        if (Width < MinWidth) {
-            Width = MinWidth;
-            mousei::SetMouseX(mx);
-        }
-        if (Height < MinHeight) {
-            Height = MinHeight;
-            mousei::SetMouseY(my);
-        }
-        draw_band(X, Y, Width, Height);
-        mx = mousei::MouseX();
-        my = mousei::MouseY();
-        MouseShow();
-    }
-    MouseHide();
-    draw_band(X, Y, Width, Height);
-    vesa256::SetLineStyle(kBandColor, kBandRestStyle, 1, kCopyMode);
+    Band band{X, Y, Width, Height};
+    drag_band(kResizeBandStyle, vesa256::ModeXorNot, band,
+              [this](Band& b, int16_t px, int16_t py, int16_t& mx, int16_t& my) {
+                  b.width = to_coord(b.width + (px - mx));
+                  b.height = to_coord(b.height + (py - my));
+                  // Back to where the pointer was, so it cannot run ahead of
+                  // a corner held at the minimum size.
+                  if (b.width < MinWidth) {
+                      b.width = MinWidth;
+                      mousei::SetMouseX(mx);
+                  }
+                  if (b.height < MinHeight) {
+                      b.height = MinHeight;
+                      mousei::SetMouseY(my);
+                  }
+                  mx = mousei::MouseX();
+                  my = mousei::MouseY();
+              });
+    Width = to_coord(band.width);
+    Height = to_coord(band.height);
     Window::Done();
     Window::Draw();
 }

@@ -11,7 +11,7 @@
 // widgets are program variables, never deleted through a base pointer.
 // Derived types silence -Wnon-virtual-dtor the way this header does.
 //
-// Rules of our own:
+// Edge cases:
 // - CloseX and CloseY are kNoCloseBox until the first Draw (Init sets them
 //   back), so PollClose on a window that was never drawn matches no pointer
 //   position: its strict zone would lie at -32767..-32754.

@@ -14,6 +14,9 @@
 #   QOX_WERROR=ON   treat compiler warnings as errors in the release build
 #                   (CI sets it)
 #   QOX_JOBS=N      parallel build jobs (default: nproc)
+#   QOX_SKIP_PACKAGES=1
+#                   install nothing: for machines where the user manages the
+#                   packages; the missing ones are only named
 
 # Every Debian package the build, the tests, the programs and the benchmarks
 # need. Add new ones here and nowhere else.
@@ -47,14 +50,24 @@ qox_log() { printf '==> %s\n' "$*"; }
 
 # Installs whatever of QOX_PACKAGES is missing: apt-get as root, sudo apt-get
 # otherwise. Returns non-zero, naming the packages, when neither is possible.
+# With QOX_SKIP_PACKAGES=1 it installs nothing and names what dpkg does not
+# list (the build then finds what it finds, or fails).
 qox_install_packages() {
   local missing=() pkg
+  if [ "${QOX_SKIP_PACKAGES:-0}" = 1 ] && ! command -v dpkg-query >/dev/null 2>&1; then
+    qox_log "QOX_SKIP_PACKAGES=1: installing no packages"
+    return 0
+  fi
   for pkg in "${QOX_PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$pkg")
     fi
   done
   if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  if [ "${QOX_SKIP_PACKAGES:-0}" = 1 ]; then
+    qox_log "QOX_SKIP_PACKAGES=1: not installing the missing packages: ${missing[*]}"
     return 0
   fi
   qox_log "installing missing packages: ${missing[*]}"

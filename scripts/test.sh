@@ -5,7 +5,8 @@
 #   bash scripts/test.sh [ctest arguments...]     e.g. -R Heap
 #
 # QOX_WERROR=ON turns warnings into errors; QOX_JOBS=N limits the build and
-# ctest parallelism (default: nproc).
+# ctest parallelism (default: nproc); QOX_SKIP_PACKAGES=1 installs no
+# packages (see setup.sh).
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"

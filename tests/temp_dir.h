@@ -14,25 +14,39 @@ namespace qox_test {
 
 class TempDir {
 public:
-    // Makes <temp>/<prefix>-XXXXXX and the current directory, remembering
-    // the one before; false when mkdtemp fails.
-    bool enter(const std::string& prefix) {
-        previous_ = std::filesystem::current_path();
+    // Makes <temp>/<prefix>-XXXXXX; false when mkdtemp fails.
+    bool make(const std::string& prefix) {
         std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) return false;
         path_ = pattern;
+        return true;
+    }
+    // make, and the directory becomes the current one, remembering the one
+    // before.
+    bool enter(const std::string& prefix) {
+        previous_ = std::filesystem::current_path();
+        if (!make(prefix)) return false;
         std::filesystem::current_path(path_);
         return true;
     }
-    // Back to the previous current directory; the directory goes, errors
-    // ignored.
+    // Back to the previous current directory (after enter); the directory
+    // goes, errors ignored. Also on destruction.
     void remove() {
-        std::filesystem::current_path(previous_);
+        if (path_.empty()) return;
+        if (!previous_.empty()) std::filesystem::current_path(previous_);
+        previous_.clear();
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
+        path_.clear();
     }
+    ~TempDir() { remove(); }
+    TempDir() = default;
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // A file's path in the directory.
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:
     std::filesystem::path previous_;

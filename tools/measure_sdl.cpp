@@ -22,6 +22,7 @@
 #include "platform/host/sdl/sdl_backend.h"
 #include "platform/host/sdl/translate.h"
 #include "platform/keyboard.h"
+#include "platform/runtime.h"
 #include "platform/machine.h"
 #include "platform/vga_dac.h"
 

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/host/headless/headless_backend.h"
-
 namespace platform::host {
 namespace {
 
@@ -24,7 +22,7 @@ Holder& holder() {
 
 Backend& backend() {
     Holder& h = holder();
-    if (!h.active) h.active = std::make_unique<HeadlessBackend>();
+    if (!h.active) h.active = make_default_backend();
     return *h.active;
 }
 

@@ -36,14 +36,20 @@ public:
     // The speaker now sounds frequency_hz (0 = silent).
     virtual void speaker_changed(uint32_t frequency_hz) = 0;
 
-    // The program placed its pointer at (x, y) of the mode itself, so the
-    // host pointer should follow.
+    // The program placed its pointer at (x, y) of the mode itself (the mouse
+    // driver's kFollowPointer), so the host pointer should follow. The
+    // driver keeps the resynchronisation the placement calls for; a backend
+    // asks it with MouseDriver::sync_before_motion before each motion.
     virtual void pointer_placed(int x, int y) = 0;
 };
 
-// The active backend; a headless one without input until another is
-// installed. set_backend(nullptr) goes back to that default.
+// The active backend; the default one until another is installed.
+// set_backend(nullptr) goes back to that default.
 Backend& backend();
 void set_backend(std::unique_ptr<Backend> backend);
+
+// The default backend, a headless one without input. Made by the one place
+// that chooses backends, select.cpp.
+std::unique_ptr<Backend> make_default_backend();
 
 }  // namespace platform::host

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "platform/host/headless/headless_backend.h"
@@ -28,6 +29,9 @@ BackendSelection refuse(int code, std::string message) {
 }
 
 BackendSelection select_sdl(const BackendEnvironment& env, const std::string& who) {
+    if (!env.script.empty())
+        return refuse(kExitNoBackend, who + ": QOX_SCRIPT is played by the headless backend only; "
+                                            "unset QOX_BACKEND or set it to headless.");
 #ifdef QOX_HAVE_SDL
     BackendSelection s;
     s.backend = make_sdl_backend(who.c_str());
@@ -65,7 +69,29 @@ BackendSelection select_headless(const BackendEnvironment& env, const std::strin
     return s;
 }
 
+// The backends, in the order they are tried when QOX_BACKEND is unset:
+// the first available one in the environment is created.
+struct BackendChoice {
+    const char* name;  // QOX_BACKEND's value for it
+    bool (*available)(const BackendEnvironment& env);
+    BackendSelection (*create)(const BackendEnvironment& env, const std::string& who);
+};
+
+constexpr BackendChoice kBackends[] = {
+    {"headless", [](const BackendEnvironment& env) { return !env.script.empty(); }, select_headless},
+    {"sdl", [](const BackendEnvironment& env) { return env.display; }, select_sdl},
+};
+
+std::string backend_names() {
+    std::string names;
+    for (std::size_t i = 0; i < std::size(kBackends); ++i)
+        names += (i == 0 ? "" : i + 1 == std::size(kBackends) ? " or " : ", ") + std::string(kBackends[i].name);
+    return names;
+}
+
 }  // namespace
+
+std::unique_ptr<Backend> make_default_backend() { return std::make_unique<HeadlessBackend>(); }
 
 BackendEnvironment BackendEnvironment::from_process() {
     BackendEnvironment env;
@@ -78,17 +104,14 @@ BackendEnvironment BackendEnvironment::from_process() {
 
 BackendSelection select_backend(const BackendEnvironment& env, const char* program_name) {
     const std::string who = program_name && *program_name ? program_name : "qox";
-    if (env.backend == "headless") return select_headless(env, who);
-    if (env.backend == "sdl") {
-        if (!env.script.empty())
-            return refuse(kExitNoBackend, who + ": QOX_SCRIPT is played by the headless backend only; "
-                                                "unset QOX_BACKEND or set it to headless.");
-        return select_sdl(env, who);
+    if (!env.backend.empty()) {
+        for (const BackendChoice& choice : kBackends)
+            if (env.backend == choice.name) return choice.create(env, who);
+        return refuse(kExitNoBackend,
+                      who + ": QOX_BACKEND=" + env.backend + " is not a backend (" + backend_names() + ").");
     }
-    if (!env.backend.empty())
-        return refuse(kExitNoBackend, who + ": QOX_BACKEND=" + env.backend + " is not a backend (headless or sdl).");
-    if (!env.script.empty()) return select_headless(env, who);
-    if (env.display) return select_sdl(env, who);
+    for (const BackendChoice& choice : kBackends)
+        if (choice.available(env)) return choice.create(env, who);
     return refuse(kExitNoBackend,
                   who + ": there is no display to show the program on.\n" + who +
                       ": set QOX_SCRIPT=FILE to run it from an input script, or QOX_BACKEND=headless to run it "

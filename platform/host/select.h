@@ -12,6 +12,10 @@
 // program is not run blind: a message says what to set, and it exits with
 // kExitNoBackend. A script that cannot be read or has a malformed line
 // exits with kExitBadScript, every such line named.
+//
+// The backends stand in one table of {name, available, create}, in the
+// order they are tried (a new backend is one more row); this file also
+// makes the default backend that backend() falls back on.
 
 #include <memory>
 #include <string>

@@ -23,6 +23,7 @@
 #include "platform/runtime.h"
 #include "platform/vbe_adapter.h"
 #include "tests/e2e/sinewave_screen.h"
+#include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -49,15 +50,14 @@ vesa256::pcx::Picture read_pcx(const fs::path& path) {
 class SinewaveRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qox_e2e_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(files_.make("qox-e2e"));
+        dir_ = files_.path();
         for (const auto& entry : fs::directory_iterator(QOX_ASSET_DIR))
             if (entry.is_regular_file()) fs::copy_file(entry.path(), dir_ / entry.path().filename());
         std::string error;
         EXPECT_TRUE(assets_.load(dir_, error)) << error;
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { files_.remove(); }
 
     // Runs the built program in the copy with the script; its exit code,
     // or -1 when it did not exit by itself.
@@ -86,6 +86,7 @@ protected:
     }
     vesa256::pcx::Picture snap(const char* name) const { return read_pcx(dir_ / name); }
 
+    qox_test::TempDir files_;
     fs::path dir_;
     Assets assets_;
 };

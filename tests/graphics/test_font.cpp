@@ -103,7 +103,7 @@ struct View {
 // only inside the viewport.
 std::vector<uint8_t> expected_screen(std::vector<uint8_t> screen, int pitch, const Record& font, View view, int x,
                                      int y, std::string text, bool proportional, uint8_t fg, uint8_t bg,
-                                     uint8_t mode) {
+                                     ImageMode mode) {
     text = text.substr(0, 191);
     const int n = static_cast<int>(text.size());
     const int h = font.height;
@@ -276,7 +276,8 @@ TEST_F(FontTest, TextMatchesTheGlyphBitsPixelForPixel) {
         int x, y;
         std::string text;
         bool proportional;
-        uint8_t mode, fg, bg;
+        ImageMode mode;
+        uint8_t fg, bg;
     };
     const View full{0, 0, 639, 479}, box{100, 50, 300, 200};
     const Case cases[] = {

@@ -186,14 +186,14 @@ TEST_F(GraphicsTest, OffScreenRectanglesWithClippingOffStayOnTheScreen) {
 // screen and through memory, on runs long enough for the wide loops.
 TEST_F(GraphicsTest, ImageModesCombineSourceAndDestination) {
     struct Case {
-        uint8_t mode;
+        ImageMode mode;
         std::array<uint8_t, 3> result;
     };
     const Case cases[] = {
         {ModeCopy, {0x00, 0x0F, 0xA5}},   {ModeXor, {0x3C, 0x33, 0x99}},    {ModeOr, {0x3C, 0x3F, 0xBD}},
         {ModeAnd, {0x00, 0x0C, 0x24}},    {ModeNot, {0xFF, 0xF0, 0x5A}},    {ModeXorNot, {0xC3, 0xCC, 0x66}},
         {ModeOrNot, {0xFF, 0xFC, 0x7E}},  {ModeAndNot, {0x3C, 0x30, 0x18}}, {ModeTransparent, {0x3C, 0x0F, 0xA5}},
-        {9, {0x3C, 0x3C, 0x3C}},          {255, {0x3C, 0x3C, 0x3C}},
+        {ImageMode{9}, {0x3C, 0x3C, 0x3C}}, {ImageMode{255}, {0x3C, 0x3C, 0x3C}},
     };
     const uint8_t source_values[3] = {0x00, 0x0F, 0xA5};
     constexpr int kRun = 77;

@@ -94,13 +94,12 @@ class PcxTest : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
-        char pattern[] = "/tmp/qox_pcx_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(files_.make("qox-pcx"));
+        dir_ = files_.path().string();
     }
     void TearDown() override {
         platform::dos::reset();
-        std::filesystem::remove_all(dir_);
+        files_.remove();
         GraphicsTest::TearDown();
     }
 
@@ -147,6 +146,7 @@ protected:
         return 0;
     }
 
+    qox_test::TempDir files_;
     std::string dir_;
 };
 
@@ -208,7 +208,7 @@ TEST_F(PcxTest, PixelDataStopsAtThePaletteTrailer) {
     const Bytes file = pcx_file({.width = 4, .height = 2}, {0xC4, 3}, ramp_palette(1));
     open(0);
     const std::string name = write("t.pcx", file);
-    LoadPcx(name.c_str(), 0, 0, ModeCopy, true, false, false);
+    LoadPcx(name.c_str(), 0, 0, ModeCopy, {.set_palette = true});
     EXPECT_EQ(screen_rect(0, 0, 4, 2), (Bytes{3, 3, 3, 3, 0, 0, 0, 0}));
     EXPECT_EQ(PaletteBuffer(), ramp_palette(1));
 }
@@ -244,7 +244,7 @@ TEST_F(PcxTest, LargePicturesDecodeExactlyOnEveryPath) {
         if (w <= 640 && h <= 480) {
             const std::string name = write("screen.pcx", pcx_file(header, data, reversed));
             ClearScreen(0);
-            LoadPcx(name.c_str(), 0, 0, ModeCopy, true, false, false);
+            LoadPcx(name.c_str(), 0, 0, ModeCopy, {.set_palette = true});
             EXPECT_EQ(screen_rect(0, 0, w, h), pixels);
             EXPECT_EQ(pixel(w, 0), 0);
         }
@@ -422,7 +422,7 @@ TEST_F(PcxTest, SaveScreenPcxRoundTripsTheWholeScreen) {
     ResetViewport();
     ClearScreen(0);
     DefaultPalette();
-    LoadPcx(path("screen.pcx").c_str(), 0, 0, ModeCopy, true, true, false);  // any case finds it
+    LoadPcx(path("screen.pcx").c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});  // any case finds it
     EXPECT_EQ(screen(), before);
     EXPECT_EQ(PaletteBuffer(), palette);
 }
@@ -476,7 +476,7 @@ TEST_F(PcxTest, AMissingFileStopsTheProgramWithError2) {
     const std::string name = path("none.pcx");
     int16_t w = -1, h = -1;
     EXPECT_EQ(run_time_error_of([&] { GetPcxSize(name.c_str(), w, h); }), 2);
-    EXPECT_EQ(run_time_error_of([&] { LoadPcx(name.c_str(), 0, 0, ModeCopy, true, true, false); }), 2);
+    EXPECT_EQ(run_time_error_of([&] { LoadPcx(name.c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true}); }), 2);
     EXPECT_EQ(run_time_error_of([&] { LoadPcxImage(name.c_str(), false, false); }), 2);
     EXPECT_EQ(platform::error_code(), 2);
     EXPECT_EQ(platform::dos::open_handles(), 0);
@@ -516,7 +516,7 @@ TEST_F(PcxTest, FilesNotAcceptedAreIgnored) {
         GetPcxSize(name.c_str(), w, h);
         EXPECT_EQ(w, 0);
         EXPECT_EQ(h, 0);
-        LoadPcx(name.c_str(), 0, 0, ModeCopy, true, true, false);
+        LoadPcx(name.c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
         EXPECT_EQ(pixel(0, 0), 0);
         EXPECT_EQ(PaletteBuffer(), palette);
         EXPECT_EQ(LoadPcxImage(name.c_str(), false, false), nullptr);
@@ -559,7 +559,7 @@ TEST_F(PcxTest, LoadPcxDrawsAtThePositionGivenAndClips) {
     const std::string name =
         write("wide.pcx", pcx_file({.width = w, .height = h, .xmin = 50, .ymin = 60}, encode_rows(pixels, w)));
     SetViewport(10, 20, 629, 469, true);
-    LoadPcx(name.c_str(), -30, 0, ModeCopy, false, false, false);  // no palette: values kept
+    LoadPcx(name.c_str(), -30, 0, ModeCopy, {});  // no palette: values kept
     for (int r = 0; r < h; ++r) {
         SCOPED_TRACE(r);
         Bytes expected(pixels.begin() + r * w + 30, pixels.begin() + r * w + 30 + 620);
@@ -571,7 +571,7 @@ TEST_F(PcxTest, LoadPcxDrawsAtThePositionGivenAndClips) {
     // Two rows from the viewport's bottom only two rows are drawn.
     ClearScreen(0);
     SetViewport(0, 0, 639, 99, true);
-    LoadPcx(name.c_str(), 0, 98, ModeCopy, false, false, false);
+    LoadPcx(name.c_str(), 0, 98, ModeCopy, {});
     EXPECT_EQ(screen_rect(0, 98, 5, 2), (Bytes{1, 2, 3, 4, 5, pixels[w], pixels[w + 1], pixels[w + 2],
                                                  pixels[w + 3], pixels[w + 4]}));
     EXPECT_EQ(pixel(0, 100), 0);
@@ -583,11 +583,11 @@ TEST_F(PcxTest, PalettesAreInstalledOrLeftAlone) {
     Palette dac;
     {
         const std::string name = write("p.pcx", pcx_file({.width = 4}, data, ramp_palette(3)));
-        LoadPcx(name.c_str(), 0, 0, ModeCopy, true, false, false);
+        LoadPcx(name.c_str(), 0, 0, ModeCopy, {.set_palette = true});
         EXPECT_EQ(PaletteBuffer(), ramp_palette(3));
         GetDacPalette(dac.data());
         EXPECT_FALSE(PalettesMatch(dac.data(), PaletteBuffer().data()));  // not applied yet
-        LoadPcx(name.c_str(), 0, 0, ModeCopy, true, true, false);
+        LoadPcx(name.c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
         GetDacPalette(dac.data());
         EXPECT_TRUE(PalettesMatch(dac.data(), PaletteBuffer().data()));
         EXPECT_EQ(pixel(3, 0), 1);
@@ -610,9 +610,9 @@ TEST_F(PcxTest, PalettesAreInstalledOrLeftAlone) {
         SCOPED_TRACE(c.what);
         const std::string name = write("n.pcx", c.file);
         ClearScreen(0);
-        LoadPcx(name.c_str(), 0, 0, ModeCopy, true, true, false);
+        LoadPcx(name.c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
         EXPECT_EQ(PaletteBuffer(), standard);
-        LoadPcx(name.c_str(), 0, 1, ModeCopy, false, true, true);  // remapping keeps the values
+        LoadPcx(name.c_str(), 0, 1, ModeCopy, {.apply_palette = true, .merge = true});  // remapping keeps the values
         EXPECT_EQ(PaletteBuffer(), standard);
         ImageBlock* image = LoadPcxImage(name.c_str(), true, false);
         ASSERT_NE(image, nullptr);
@@ -629,7 +629,7 @@ TEST_F(PcxTest, PalettesAreInstalledOrLeftAlone) {
     for (int loader = 0; loader < 2; ++loader) {
         platform::console::begin_capture();
         const int code = platform::run_program([&] {
-            if (loader == 0) LoadPcx(tiny.c_str(), 0, 0, ModeCopy, true, true, false);
+            if (loader == 0) LoadPcx(tiny.c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
             else LoadPcxImage(tiny.c_str(), false, false);
         });
         platform::console::end_capture();
@@ -676,9 +676,9 @@ TEST_F(PcxTest, RemappingUsesTheNearestScreenColours) {
     // Drawn transparently, colour 0 keeps whatever was on the screen.
     const std::string name = write("t.pcx", pcx_file({.width = 3}, {0, 1, 2}, file));
     PutPixel(0, 0, 77);
-    LoadPcx(name.c_str(), 0, 0, ModeTransparent, false, false, false);
+    LoadPcx(name.c_str(), 0, 0, ModeTransparent, {});
     EXPECT_EQ(screen_rect(0, 0, 3, 1), (Bytes{77, 196, 7}));
-    LoadPcx(name.c_str(), 0, 1, ModeCopy, false, false, false);
+    LoadPcx(name.c_str(), 0, 1, ModeCopy, {});
     EXPECT_EQ(screen_rect(0, 1, 3, 1), (Bytes{231, 196, 7}));
 }
 
@@ -732,7 +732,7 @@ TEST_F(PcxTest, MergingKeepsTheFirst32ColoursAndAddsTheFilesOwn) {
     const std::string name =
         write("m.pcx", pcx_file({.width = 1}, {0xC1, static_cast<uint8_t>(merged_colour)}, file));
     LoadPaletteBuffer(standard.data());
-    LoadPcx(name.c_str(), 0, 0, ModeCopy, false, true, true);
+    LoadPcx(name.c_str(), 0, 0, ModeCopy, {.apply_palette = true, .merge = true});
     GetDacPalette(dac.data());
     EXPECT_TRUE(PalettesMatch(dac.data(), PaletteBuffer().data()));
     EXPECT_FALSE(PalettesMatch(dac.data(), standard.data()));

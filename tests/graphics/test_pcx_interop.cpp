@@ -134,13 +134,12 @@ class PcxInteropTest : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
-        char pattern[] = "/tmp/qox_pcx_interop_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(files_.make("qox-pcx-interop"));
+        dir_ = files_.path().string();
         open(0);
     }
     void TearDown() override {
-        std::filesystem::remove_all(dir_);
+        files_.remove();
         GraphicsTest::TearDown();
     }
 
@@ -200,7 +199,7 @@ protected:
         GetPcxSize(file.c_str(), w, h);
         ASSERT_EQ(w, p.width);
         ASSERT_EQ(h, p.height);
-        LoadPcx(file.c_str(), 0, 0, ModeCopy, true, true, false);
+        LoadPcx(file.c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
         Palette dac;
         GetDacPalette(dac.data());
         EXPECT_TRUE(PalettesMatch(dac.data(), PaletteBuffer().data()));
@@ -224,6 +223,7 @@ protected:
         FreeImage(image);
     }
 
+    qox_test::TempDir files_;
     std::string dir_;
 };
 
@@ -411,7 +411,7 @@ TEST_F(PcxInteropTest, VariantsOtherThanTheOneReadAreRefused) {
         GetPcxSize(file.c_str(), w, h);
         EXPECT_EQ(w, 0);
         EXPECT_EQ(h, 0);
-        LoadPcx(file.c_str(), 0, 0, ModeCopy, true, true, false);
+        LoadPcx(file.c_str(), 0, 0, ModeCopy, {.set_palette = true, .apply_palette = true});
         EXPECT_EQ(screen(), Bytes(640 * 480, 0));
         EXPECT_EQ(PaletteBuffer(), before);
         EXPECT_EQ(LoadPcxImage(file.c_str(), false, false), nullptr);

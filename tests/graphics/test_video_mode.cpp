@@ -27,7 +27,7 @@ std::vector<uint8_t> draw_sequence() {
     SetPatternWord(0xF0C3);
     SetRasterColors(12, 3);
     for (int y = 1; y < 600; y += 13) HSpan(3, 790, static_cast<int16_t>(y));
-    SetRasterWriteMode(1);
+    SetRasterWriteMode(ModeXor);
     SetPatternWord(kSolidPattern);
     SetRasterColors(0x5A, 0);
     for (int x = 0; x < 800; x += 37) VSpan(static_cast<int16_t>(x), 0, 599);

@@ -15,7 +15,7 @@
 
 #include "platform/console.h"
 #include "file_limit.h"
-#include "temp_dir.h"
+#include "file_test.h"
 
 namespace platform {
 namespace {
@@ -27,22 +27,8 @@ using dos::OpenMode;
 using dos::SeekFrom;
 
 // Every test runs in a fresh directory of its own as the current directory.
-class DosFilesTest : public ::testing::Test {
+class DosFilesTest : public qox_test::FileTest {
 protected:
-    void SetUp() override {
-        dos::reset();
-        ASSERT_TRUE(dir_.enter("qox-dos"));
-    }
-    void TearDown() override {
-        dos::reset();
-        dir_.remove();
-    }
-
-    static void make_file(const fs::path& path, const std::string& bytes) {
-        if (path.has_parent_path()) fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-
     static std::string read_all(Handle h) {
         std::string text;
         char buffer[64];
@@ -50,8 +36,6 @@ protected:
         while (dos::read(h, buffer, sizeof buffer, done) == dos::kOk && done > 0) text.append(buffer, done);
         return text;
     }
-
-    qox_test::TempDir dir_;
 };
 
 TEST_F(DosFilesTest, MissingFileAndMissingPath) {

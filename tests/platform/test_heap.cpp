@@ -6,20 +6,15 @@
 
 #include "platform/console.h"
 #include "platform/runtime.h"
+#include "power_on.h"
 
 namespace platform {
 namespace {
 
 class HeapTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        heap::reset();
-        reset_runtime();
-    }
-    void TearDown() override {
-        heap::reset();
-        reset_runtime();
-    }
+    void SetUp() override { qox_test::power_on(); }
+    void TearDown() override { qox_test::power_on(); }
 
     // Runs body as a program with its console output kept; the exit code.
     static int run_quietly(void (*body)()) {

@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/runtime.h"
+#include "power_on.h"
 
 namespace platform {
 namespace {
@@ -23,13 +24,10 @@ using host::HeadlessOptions;
 class InputStepsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
     }
     void TearDown() override {
-        host::set_backend(nullptr);
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
     }
 
     static HeadlessBackend& use(InputSequence steps, HeadlessOptions options = {}) {
@@ -75,7 +73,8 @@ TEST_F(InputStepsTest, PollingLoopSeesADragStepByStepUntilEsc) {
     place.cx = 0;
     place.dx = 0;
     intr(0x33, place);
-    host.pointer_placed(0, 0);
+    place.ax = kFollowPointer;
+    intr(0x33, place);
 
     const std::vector<std::string> want = {"move 100,50", "down 100,50", "drag 110,50",
                                            "drag 110,55", "drag 200,80", "up 200,80"};

@@ -9,6 +9,8 @@
 #include "platform/host/headless/headless_backend.h"
 #include "platform/input_steps.h"
 #include "platform/machine.h"
+#include "platform/runtime.h"
+#include "power_on.h"
 
 namespace platform {
 namespace {
@@ -18,13 +20,10 @@ constexpr uint16_t kZeroFlag = 1u << 6;
 class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
+        qox_test::power_on();
         use_steps({});
     }
-    void TearDown() override {
-        host::set_backend(nullptr);
-        reset_machine();
-    }
+    void TearDown() override { qox_test::power_on(); }
 
     // Installs a headless backend handing over one step per poll.
     host::HeadlessBackend& use_steps(InputSequence steps) {
@@ -75,7 +74,7 @@ TEST_F(KeyboardTest, ReadKeyGivesExtendedKeysAsZeroThenScanCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
-        reset_machine();
+        qox_test::power_on();
         for (const KeyStroke k : c.keys) keyboard().push(k);
         for (const uint8_t want : c.reads) {
             EXPECT_TRUE(key_pressed());
@@ -115,7 +114,7 @@ TEST_F(KeyboardTest, BiosFunctionsTestAndReadKeys) {
     const Case cases[] = {{0x0100, false}, {0x1100, false}, {0x0000, true}, {0x1000, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ax);
-        reset_machine();
+        qox_test::power_on();
         const bool test_only = !c.removes;
         if (test_only) {
             // Empty: ZF set, AX as it was.

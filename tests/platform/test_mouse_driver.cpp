@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "platform/host/backend.h"
+#include "platform/host/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "power_on.h"
 
 namespace platform {
 namespace {
@@ -29,13 +33,13 @@ void recording_handler(Registers& regs) {
 class MouseDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
+        qox_test::power_on();
         g_calls.clear();
         g_moves_from_handler = 0;
         g_depth = g_max_depth = 0;
         handler_ = register_far_proc(recording_handler);
     }
-    void TearDown() override { reset_machine(); }
+    void TearDown() override { qox_test::power_on(); }
 
     static Registers call(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0) {
         Registers regs;
@@ -304,6 +308,54 @@ TEST_F(MouseDriverTest, WithoutADriverNothingAnswers) {
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(mouse_driver().event_mask(), 0);
     EXPECT_FALSE(mouse_driver().cursor_visible());
+}
+
+// The program's placement reaches the host through the driver, and the
+// motion after it is preceded by one event without motion, held while
+// interrupts are off unless the host cannot wait.
+TEST_F(MouseDriverTest, PlacementTellsTheHostAndResyncsBeforeTheNextMotion) {
+    struct PlacementProbe : host::HeadlessBackend {
+        int placed_x = -1, placed_y = -1;
+        void pointer_placed(int x, int y) override {
+            placed_x = x;
+            placed_y = y;
+        }
+    };
+    auto owned = std::make_unique<PlacementProbe>();
+    PlacementProbe& probe = *owned;
+    host::set_backend(std::move(owned));
+    install(kMouseEventMoved);
+
+    const Registers out = call(kFollowPointer, 700, static_cast<uint16_t>(-5));
+    EXPECT_EQ(probe.placed_x, 700);  // mode pixels, neither clamped nor scaled
+    EXPECT_EQ(probe.placed_y, -5);
+    EXPECT_EQ(out.ax, kFollowPointer);
+    EXPECT_EQ(status().cx, 320);  // the driver's own position stays
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(mouse_driver().placement_pending());
+
+    disable_interrupts();
+    EXPECT_FALSE(mouse_driver().sync_before_motion());
+    EXPECT_TRUE(mouse_driver().placement_pending());
+    enable_interrupts();
+    EXPECT_TRUE(g_calls.empty());
+
+    EXPECT_TRUE(mouse_driver().sync_before_motion());
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].si, 0);  // no motion in it
+    EXPECT_TRUE(mouse_driver().sync_before_motion());  // once per placement
+    EXPECT_EQ(g_calls.size(), 1u);
+
+    call(kFollowPointer, 10, 10);
+    disable_interrupts();
+    EXPECT_TRUE(mouse_driver().sync_before_motion(false));  // a host that cannot wait
+    enable_interrupts();
+    EXPECT_EQ(g_calls.size(), 2u);  // delivered once interrupts are on again
+    EXPECT_FALSE(mouse_driver().placement_pending());
+
+    mouse_driver().reset(false);
+    call(kFollowPointer, 1, 1);
+    EXPECT_EQ(probe.placed_x, 10);  // no driver: nothing reaches the host
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/runtime.h"
+#include "power_on.h"
+#include "temp_dir.h"
 #include "platform/vga_dac.h"
 
 namespace platform {
@@ -223,21 +225,8 @@ TEST(ScriptParse, StepCountIsBounded) {
 }
 
 // A scratch directory of the test's own.
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("qox_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                 std::to_string(::getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
+struct ScratchDir : qox_test::TempDir {
+    ScratchDir() { EXPECT_TRUE(make("qox-script")); }
 };
 
 TEST(ScriptLoad, FileIsReadOrNamedInTheError) {
@@ -259,14 +248,10 @@ TEST(ScriptLoad, FileIsReadOrNamedInTheError) {
 class ScriptRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
     }
     void TearDown() override {
-        host::set_backend(nullptr);
-        host::set_backend(nullptr);
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
     }
 
     static HeadlessBackend& play(std::string_view text, HeadlessOptions options = {.polls_per_step = 4}) {
@@ -324,7 +309,11 @@ TEST_F(ScriptRunTest, PollingLoopFollowsAParsedScript) {
          "click 130 60 right\n"
          "key Esc\n");
     mouse(0x00);  // the driver's reset puts the pointer at (320, 100)
-    host::backend().pointer_placed(320, 100);
+    Registers place;
+    place.ax = kFollowPointer;
+    place.cx = 320;
+    place.dx = 100;
+    intr(0x33, place);
     const std::vector<std::string> want = {"down 100,50", "up 100,50", "key 104", "key 105", "key 33",
                                            "key 13",      "key 0",     "key 59",  "down 130,60", "up 130,60",
                                            "key 27"};
@@ -386,7 +375,11 @@ void set_mouse_pos(int x, int y) {
     g_mouse.delta_x = g_mouse.delta_y = 0;
     g_mouse.x = x;
     g_mouse.y = y;
-    host::backend().pointer_placed(x, y);
+    Registers regs;
+    regs.ax = kFollowPointer;
+    regs.cx = static_cast<uint16_t>(x);
+    regs.dx = static_cast<uint16_t>(y);
+    intr(0x33, regs);
 }
 
 void install_handler() {

@@ -1,6 +1,3 @@
-// Built with the desktop backend only: the conversion lives beside it.
-#ifdef QOX_HAVE_SDL
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -165,5 +162,3 @@ TEST(SdlFrame, HelpersDrawEveryRowOnceInBands) {
 
 }  // namespace
 }  // namespace platform::host::sdl
-
-#endif  // QOX_HAVE_SDL

@@ -1,6 +1,3 @@
-// Built with the desktop backend only: the translation lives beside it.
-#ifdef QOX_HAVE_SDL
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -179,5 +176,3 @@ TEST(SdlKeys, TypedTextBecomesCodePage437Keystrokes) {
 
 }  // namespace
 }  // namespace platform::host::sdl
-
-#endif  // QOX_HAVE_SDL

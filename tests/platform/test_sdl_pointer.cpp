@@ -1,6 +1,3 @@
-// Built with the desktop backend only: the translation lives beside it.
-#ifdef QOX_HAVE_SDL
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -134,5 +131,3 @@ TEST(SdlPointer, AResizedWindowKeepsTheCursorUnderTheHand) {
 
 }  // namespace
 }  // namespace platform::host::sdl
-
-#endif  // QOX_HAVE_SDL

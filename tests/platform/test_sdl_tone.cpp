@@ -1,6 +1,3 @@
-// Built with the desktop backend only: the tone lives beside it.
-#ifdef QOX_HAVE_SDL
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,5 +83,3 @@ TEST(SdlTone, TonesTheCardCannotPlayAreSilence) {
 
 }  // namespace
 }  // namespace platform::host::sdl
-
-#endif  // QOX_HAVE_SDL

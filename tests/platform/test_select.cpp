@@ -12,6 +12,8 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "power_on.h"
+#include "temp_dir.h"
 
 namespace platform::host {
 namespace {
@@ -19,25 +21,20 @@ namespace {
 class SelectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
-        reset_runtime();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qox_select_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
+        qox_test::power_on();
+        ASSERT_TRUE(files_.make("qox-select"));
+        dir_ = files_.path();
     }
     void TearDown() override {
-        set_backend(nullptr);
-        set_backend(nullptr);
-        reset_machine();
-        reset_runtime();
-        std::filesystem::remove_all(dir_);
+        qox_test::power_on();
+        files_.remove();
     }
     std::string file(const std::string& name, const std::string& text) const {
         const std::string path = (dir_ / name).string();
         std::ofstream(path) << text;
         return path;
     }
+    qox_test::TempDir files_;
     std::filesystem::path dir_;
 };
 

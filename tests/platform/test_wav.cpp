@@ -16,6 +16,8 @@
 #include "platform/host/headless/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "power_on.h"
+#include "temp_dir.h"
 #include "platform/speaker.h"
 
 namespace platform {
@@ -58,13 +60,6 @@ Wav read_wav(const std::string& path) {
     return w;
 }
 
-std::string scratch_file(const char* name) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return (std::filesystem::temp_directory_path() /
-            ("qox_wav_" + std::string(info->name()) + "_" + std::to_string(::getpid()) + "_" + name))
-        .string();
-}
-
 // Rising edges of the square wave in [from, to): their count and the first
 // and last position.
 struct Edges {
@@ -83,7 +78,9 @@ Edges rising_edges(const std::vector<int16_t>& s, std::size_t from, std::size_t 
 }
 
 TEST(WavRecorder, SegmentsLandAtTheirTimes) {
-    const std::string path = scratch_file("segments.wav");
+    qox_test::TempDir dir;
+    ASSERT_TRUE(dir.make("qox-wav"));
+    const std::string path = dir.file("segments.wav");
     const auto t0 = Clock::now();
     WavRecorder rec;
     std::string error;
@@ -121,16 +118,13 @@ TEST(WavRecorder, UnwritableFileIsReported) {
 class WavRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_machine();
-        reset_runtime();
-        path_ = scratch_file("run.wav");
+        qox_test::power_on();
+        ASSERT_TRUE(dir_.make("qox-wav"));
+        path_ = dir_.file("run.wav");
     }
     void TearDown() override {
-        host::set_backend(nullptr);
-        host::set_backend(nullptr);
-        reset_machine();
-        reset_runtime();
-        std::filesystem::remove(path_);
+        qox_test::power_on();
+        dir_.remove();
     }
 
     host::HeadlessBackend& recording_backend() {
@@ -152,6 +146,7 @@ protected:
     }
     static void stop_tone() { port_out(kPortSpeakerGate, static_cast<uint8_t>(port_in(kPortSpeakerGate) & ~0x03)); }
 
+    qox_test::TempDir dir_;
     std::string path_;
 };
 
@@ -227,8 +222,7 @@ TEST_F(WavRunTest, RecordingIsCompleteAfterEveryKindOfEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_machine();
-        reset_runtime();
+        qox_test::power_on();
         recording_backend();
         std::this_thread::sleep_for(milliseconds(10));
         EXPECT_EQ(run_program(c.body), c.code);

@@ -20,9 +20,6 @@ protected:
     void SetUp() override {
         GraphicsTest::SetUp();
         write_font();
-        qox::reset_qox_state();
-        video::reset_video_state();
-        mousei::reset_mousei_state();
         qox::Theme theme;
         theme.BKColor = 7;
         theme.TBColor = 32;
@@ -34,6 +31,10 @@ protected:
         theme.FontColor = 15;
         theme.Res = 1;
         qox::set_theme(theme);
+    }
+
+    void power_on(const platform::MachineConfig& config) override {
+        qox_test::power_on<vesa256::reset_state, qox::reset_state>(config);
     }
 
     static void write_font() {

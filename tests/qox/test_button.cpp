@@ -32,20 +32,36 @@ protected:
     static void hold(bool down) { platform::mouse_driver().set_buttons(down ? platform::kButtonLeft : 0); }
     static int look(const Button& b) { return pixel(b.BtnX + 5, b.BtnY); }
 
+    // One poll of Clicked: where the pointer is, whether the button is held,
+    // and what the poll must report and leave.
+    struct Poll {
+        bool inside, down;
+        bool result, pressed;
+    };
+    struct Sequence {
+        const char* what;
+        std::vector<Poll> polls;
+    };
+
+    // The shared case loop: a fresh button in hold_mode, then every poll
+    // of the sequence checked for its result, Pressed and the face drawn.
+    void play(const Sequence& s, uint8_t hold_mode) {
+        ok_.Init(5, 70, 100, 25, "Ok", parent_);
+        ok_.HoldMode = hold_mode;
+        ok_.Draw();
+        for (std::size_t i = 0; i < s.polls.size(); ++i) {
+            const Poll& p = s.polls[i];
+            point_at(p.inside ? 280 : 350, p.inside ? 285 : 350);
+            hold(p.down);
+            EXPECT_EQ(ok_.Clicked(), p.result) << s.what << ", poll " << i + 1;
+            EXPECT_EQ(ok_.Pressed, p.pressed) << s.what << ", poll " << i + 1;
+            EXPECT_EQ(look(ok_), p.pressed ? kSunken : kRaised) << s.what << ", poll " << i + 1;
+        }
+        hold(false);
+    }
+
     Window parent_;
     Button ok_;
-};
-
-// One poll of Clicked: where the pointer is, whether the button is held,
-// and what the poll must report and leave.
-struct Poll {
-    bool inside, down;
-    bool result, pressed;
-};
-
-struct Sequence {
-    const char* what;
-    std::vector<Poll> polls;
 };
 
 }  // namespace
@@ -74,7 +90,7 @@ TEST_F(ButtonTest, InitAndDrawPlaceFaceFrameAndCaption) {
     ok_.Draw();
     EXPECT_EQ(pixel(210, 270), kSunken);
     EXPECT_EQ(pixel(305, 282), kRaised);
-    EXPECT_TRUE(mousei::MouseShownFlag());
+    EXPECT_TRUE(qox::mousei::MouseShownFlag());
 }
 
 TEST_F(ButtonTest, CaptionIsTheCallersTextAndReadsAtMost255Characters) {
@@ -107,19 +123,7 @@ TEST_F(ButtonTest, ClickModeReportsAReleaseInsideAfterAPressInside) {
         {"slide out and back",
          {{true, true, false, true}, {false, true, false, false}, {true, true, false, true}, {true, false, true, false}}},
     };
-    for (const Sequence& s : sequences) {
-        ok_.Init(5, 70, 100, 25, "Ok", parent_);
-        ok_.Draw();
-        for (std::size_t i = 0; i < s.polls.size(); ++i) {
-            const Poll& p = s.polls[i];
-            point_at(p.inside ? 280 : 350, p.inside ? 285 : 350);
-            hold(p.down);
-            EXPECT_EQ(ok_.Clicked(), p.result) << s.what << ", poll " << i + 1;
-            EXPECT_EQ(ok_.Pressed, p.pressed) << s.what << ", poll " << i + 1;
-            EXPECT_EQ(look(ok_), p.pressed ? kSunken : kRaised) << s.what << ", poll " << i + 1;
-        }
-        hold(false);
-    }
+    for (const Sequence& s : sequences) play(s, 0);
 }
 
 TEST_F(ButtonTest, HoldModeIsTrueOnEveryPollWhileHeldInside) {
@@ -131,20 +135,7 @@ TEST_F(ButtonTest, HoldModeIsTrueOnEveryPollWhileHeldInside) {
          {{true, true, true, true}, {false, true, false, false}, {true, true, true, true}, {false, false, false, false}}},
         {"press outside", {{false, true, false, false}, {false, false, false, false}}},
     };
-    for (const Sequence& s : sequences) {
-        ok_.Init(5, 70, 100, 25, "Ok", parent_);
-        ok_.HoldMode = qox::kHoldWhileDown;
-        ok_.Draw();
-        for (std::size_t i = 0; i < s.polls.size(); ++i) {
-            const Poll& p = s.polls[i];
-            point_at(p.inside ? 280 : 350, p.inside ? 285 : 350);
-            hold(p.down);
-            EXPECT_EQ(ok_.Clicked(), p.result) << s.what << ", poll " << i + 1;
-            EXPECT_EQ(ok_.Pressed, p.pressed) << s.what << ", poll " << i + 1;
-            EXPECT_EQ(look(ok_), p.pressed ? kSunken : kRaised) << s.what << ", poll " << i + 1;
-        }
-        hold(false);
-    }
+    for (const Sequence& s : sequences) play(s, qox::kHoldWhileDown);
 }
 
 TEST_F(ButtonTest, ShowHeldStaysSunkenOnlyWhileTheButtonIsDown) {
@@ -209,7 +200,7 @@ TEST_F(LabelTest, DrawFillsTheTextsExtentAndWritesIt) {
     EXPECT_EQ(label_.TextWidth, 48);
     EXPECT_EQ(label_.Tag, 7);
     point_at(600, 450);
-    video::FillBox(200, 230, 280, 260, 3);
+    qox::video::FillBox(200, 230, 280, 260, 3);
     label_.Draw();
     for (int k = 0; k < 6; ++k) EXPECT_EQ(ink(label_, k), 14) << k;
     // The erase: (LabelX, LabelY - 1) to (LabelX + 48, LabelY + 13).
@@ -218,7 +209,7 @@ TEST_F(LabelTest, DrawFillsTheTextsExtentAndWritesIt) {
     EXPECT_EQ(pixel(210, 238), 3);
     EXPECT_EQ(pixel(259, 245), 3);
     EXPECT_EQ(pixel(258, 254), 3);
-    EXPECT_TRUE(mousei::MouseShownFlag());
+    EXPECT_TRUE(qox::mousei::MouseShownFlag());
 }
 
 TEST_F(LabelTest, ShorterTextAfterEraseLeavesNoTrace) {
@@ -239,6 +230,16 @@ TEST_F(LabelTest, ShorterTextAfterEraseLeavesNoTrace) {
     EXPECT_TRUE(screen() == blank);
 }
 
+TEST_F(LabelTest, ZeroBytesOfTheTextAreDrawnAndErased) {
+    using namespace std::string_literals;
+    point_at(600, 450);
+    label_.Text = "A\0B"s;
+    label_.Draw();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(ink(label_, k), 14) << k;
+    label_.Erase();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(ink(label_, k), 7) << k;
+}
+
 TEST_F(LabelTest, TextIsCutToFiftyCharacters) {
     const std::string long_text(60, 'z');
     label_.Init(10, 40, 14, 0, long_text, parent_);
@@ -257,14 +258,14 @@ TEST_F(LabelTest, PointerIsHiddenOnlyWhenItCouldCoverTheText) {
     for (const Case& c : cases) {
         const int x = label_.LabelX - c.left_of_label, y = label_.LabelY;
         point_at(x, y);
-        mousei::MouseShow();
+        qox::mousei::MouseShow();
         // Paint over the pointer's top-left pixel: hiding and showing it
         // would draw it back.
         vesa256::PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), kMark);
         label_.Draw();
         EXPECT_EQ(pixel(x, y) != kMark, c.hidden) << c.left_of_label << " pixels left";
-        EXPECT_TRUE(mousei::MouseShownFlag());
-        mousei::MouseHide();
+        EXPECT_TRUE(qox::mousei::MouseShownFlag());
+        qox::mousei::MouseHide();
     }
 }
 

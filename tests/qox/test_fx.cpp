@@ -6,7 +6,7 @@
 #include "gui_fixture.h"
 #include "qox/fx.h"
 
-using namespace fx;
+using namespace qox::fx;
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST_F(FxTest, ShadowTextLandsUnderTheText) {
     // text covers part of the shadow's.
     EXPECT_EQ(pixel(52 + kInkColumn + 1, 60 + kInkRow + 1), 17);
     EXPECT_EQ(pixel(50 + kInkColumn, 58 + kInkRow), 15);
-    EXPECT_EQ(video::CurrentTextColor(), 15);
+    EXPECT_EQ(qox::video::CurrentTextColor(), 15);
     EXPECT_EQ(vesa256::raster_state().DrawColor, 15);
     EXPECT_EQ(vesa256::raster_state().WriteMode, 0);
 }

@@ -13,33 +13,19 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
-#include "temp_dir.h"
+#include "qox/hostile_files.h"
+#include "file_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace dos = platform::dos;
 using namespace std::string_literals;
-using ini::IniFile;
+using qox::ini::IniFile;
 
 // Every test runs in a fresh directory of its own as the current directory.
-class IniTest : public ::testing::Test {
+class IniTest : public qox_test::FileTest {
 protected:
-    void SetUp() override {
-        dos::reset();
-        platform::reset_runtime();
-        ASSERT_TRUE(dir_.enter("qox-ini"));
-    }
-    void TearDown() override {
-        dos::reset();
-        platform::reset_runtime();
-        dir_.remove();
-    }
-
-    static void make_file(const fs::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-
     // The value of key in a file holding bytes, through a fresh reader.
     static std::string lookup(const std::string& bytes, const std::string& key, char separator = '=') {
         make_file("theme.ini", bytes);
@@ -50,8 +36,6 @@ protected:
         file.Done();
         return value;
     }
-
-    qox_test::TempDir dir_;
 };
 
 struct LookupCase {
@@ -196,7 +180,7 @@ TEST_F(IniTest, IntegerConversion) {
         {"\0" "5"s, 0},
     };
     for (const IntCase& c : cases) {
-        EXPECT_EQ(ini::integer_value(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(qox::ini::integer_value(c.text), c.value) << '"' << c.text << '"';
     }
 }
 
@@ -218,23 +202,12 @@ TEST_F(IniTest, ReadIntConvertsTheValueAsWritten) {
 }
 
 TEST_F(IniTest, HostileFilesGiveBoundedValues) {
-    std::string binary(200000, '\0');
-    uint32_t seed = 99;
-    for (char& c : binary) {
-        seed = seed * 1103515245 + 12345;
-        c = static_cast<char>(seed >> 24);
-    }
-    const std::vector<std::pair<const char*, std::string>> files = {
-        {"one line of a megabyte", "K=" + std::string(1 << 20, 'v')},
-        {"random binary", binary},
-        {"separators only", std::string(100000, '=')},
-        {"carriage returns only", std::string(100000, '\r')},
-        {"Ctrl-Z only", std::string(1000, '\x1a')},
-    };
+    std::vector<qox_test::HostileFile> files = qox_test::hostile_files(200000, 99);
+    files.push_back({"one line of a megabyte", "K=" + std::string(1 << 20, 'v')});
     for (const auto& [what, bytes] : files) {
         SCOPED_TRACE(what);
         for (const std::string& key : {"K"s, ""s, "=="s, std::string(300, '=')}) {
-            EXPECT_LE(lookup(bytes, key).size(), io::kMaxLineLength);
+            EXPECT_LE(lookup(bytes, key).size(), qox::io::kMaxLineLength);
         }
     }
     EXPECT_EQ(lookup(std::string(100000, '='), ""), std::string(254, '='));

@@ -14,41 +14,19 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
+#include "qox/hostile_files.h"
 #include "file_limit.h"
-#include "temp_dir.h"
+#include "file_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace dos = platform::dos;
 using namespace std::string_literals;
-using io::IoFile;
+using qox::io::IoFile;
 
 // Every test runs in a fresh directory of its own as the current directory.
-class IoTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dos::reset();
-        platform::reset_runtime();
-        ASSERT_TRUE(dir_.enter("qox-io"));
-    }
-    void TearDown() override {
-        dos::reset();
-        platform::reset_runtime();
-        dir_.remove();
-    }
-
-    static void make_file(const fs::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string file_bytes(const fs::path& path) {
-        std::string bytes(fs::file_size(path), '\0');
-        std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return bytes;
-    }
-
-    qox_test::TempDir dir_;
-};
+class IoTest : public qox_test::FileTest {};
 
 TEST_F(IoTest, WriteLineEndsWithCarriageReturnAndLineFeed) {
     IoFile file;
@@ -176,20 +154,7 @@ TEST_F(IoTest, FilesWithoutCarriageReturnsAreOneLine) {
 }
 
 TEST_F(IoTest, HostileFilesStayInBounds) {
-    std::string binary(100000, '\0');
-    uint32_t seed = 12345;
-    for (char& c : binary) {
-        seed = seed * 1103515245 + 12345;
-        c = static_cast<char>(seed >> 24);
-    }
-    const std::vector<std::pair<const char*, std::string>> files = {
-        {"100 000 bytes, no line end", std::string(100000, 'x')},
-        {"random binary", binary},
-        {"only carriage returns", std::string(5000, '\r')},
-        {"only line feeds", std::string(5000, '\n')},
-        {"only Ctrl-Z", std::string(5000, '\x1a')},
-    };
-    for (const auto& [what, bytes] : files) {
+    for (const auto& [what, bytes] : qox_test::hostile_files(100000, 12345)) {
         SCOPED_TRACE(what);
         make_file("hostile.bin", bytes);
         IoFile file;
@@ -197,7 +162,7 @@ TEST_F(IoTest, HostileFilesStayInBounds) {
         file.OpenRead();
         std::size_t lines = 0;
         while (!file.AtEnd() && lines <= bytes.size()) {
-            EXPECT_LE(file.ReadLine().size(), io::kMaxLineLength);
+            EXPECT_LE(file.ReadLine().size(), qox::io::kMaxLineLength);
             ++lines;
         }
         EXPECT_LE(lines, bytes.size()) << "every line consumes input";

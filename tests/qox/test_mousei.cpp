@@ -3,15 +3,13 @@
 #include <memory>
 
 #include "graphics/vesa256.h"
-#include "platform/heap.h"
-#include "platform/host/backend.h"
-#include "platform/host/headless/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
-#include "platform/runtime.h"
+#include "power_on.h"
 #include "qox/mousei.h"
+#include "qox/qox.h"
 
-using namespace mousei;
+using namespace qox::mousei;
 
 namespace {
 
@@ -20,18 +18,11 @@ namespace {
 class MouseiTest : public ::testing::Test {
 protected:
     void SetUp() override { start(true); }
-    void TearDown() override {
-        vesa256::reset_state();
-        platform::heap::reset();
-    }
+    void TearDown() override { qox_test::power_on(); }
     void start(bool driver) {
         platform::MachineConfig config;
         config.mouse_present = driver;
-        platform::reset_machine(config);
-        platform::host::set_backend(std::make_unique<platform::host::HeadlessBackend>());
-        platform::reset_runtime();
-        vesa256::reset_state();
-        reset_mousei_state();
+        qox_test::power_on<vesa256::reset_state, qox::reset_state>(config);
         vesa256::InstallMouse();
     }
     static void point_at(int x, int y) { vesa256::SetMousePos(static_cast<int16_t>(x), static_cast<int16_t>(y)); }

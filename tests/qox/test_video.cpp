@@ -3,7 +3,7 @@
 #include "gui_fixture.h"
 #include "platform/console.h"
 
-using namespace video;
+using namespace qox::video;
 
 TEST_F(GuiTest, SelectThemeModeByRes) {
     struct Case {
@@ -64,7 +64,7 @@ TEST_F(GuiTest, LoadThemeReadsEveryKeyAndKeepsResLow8Bits) {
     EXPECT_EQ(t.MenuOff, 11);
     EXPECT_EQ(t.WallPaper, "paper.pcx");
     EXPECT_EQ(t.Res, 1);
-    EXPECT_EQ(DesktopClearMode(), 2);
+    EXPECT_EQ(DesktopClearMode(), kClearAlways);
 }
 
 TEST_F(GuiTest, MissingThemeStopsWithError2) {
@@ -91,6 +91,26 @@ TEST_F(GuiTest, TextIsLiftedTwoPixelsAndNumbersAreNot) {
     EXPECT_EQ(pixel(200 + kInkColumn, 18 + kInkRow), 0);
 }
 
+// Screen texts are strings of bytes: a 0 byte is a character (glyph 0),
+// not the end of the text.
+TEST_F(GuiTest, ZeroBytesAreDrawnLikeAnyCharacter) {
+    using namespace std::string_view_literals;
+    open(0);
+    SetTextColor(12);
+    OutTextXY(10, 20, "A\0B"sv);
+    vesa256::MoveTo(10, 60);
+    OutText("\0\0\0\0"sv);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(pixel(10 + 8 * k + kInkColumn, 18 + kInkRow), k < 3 ? 12 : 0) << k;
+        EXPECT_EQ(pixel(10 + 8 * k + kInkColumn, 58 + kInkRow), 12) << k;
+    }
+    vesa256::DrawText(300, 100, "\0x"sv, false, 1, 9, 0, vesa256::ModeTransparent);
+    EXPECT_EQ(pixel(300 + kInkColumn, 100 + kInkRow), 9);
+    EXPECT_EQ(pixel(308 + kInkColumn, 100 + kInkRow), 9);
+    vesa256::DrawText(300, 130, "\0x", false, 1, 9, 0, vesa256::ModeTransparent);  // a C string ends there
+    EXPECT_EQ(pixel(300 + kInkColumn, 130 + kInkRow), 0);
+}
+
 TEST_F(GuiTest, FillBoxUsesTheLow8BitsAndEitherCornerOrder) {
     open(0);
     FillBox(30, 20, 10, 5, 0x107);
@@ -106,7 +126,7 @@ TEST_F(GuiTest, PaintDesktopCentresTheWallpaper) {
     qox::Theme t = qox::theme();
     t.WallPaper = "PAPER.PCX";
     qox::set_theme(t);
-    SetDesktopClearMode(2);
+    SetDesktopClearMode(kClearAlways);
     open(0);
     PaintDesktop();
     // GetMaxX div 2 - 320 = -1: the picture's (1, 1) lands at (0, 0).

@@ -47,7 +47,7 @@ protected:
         probe_ = probe.get();
         platform::host::set_backend(std::move(probe));
         open(0);
-        mousei::SetGuiCursors();
+        qox::mousei::SetGuiCursors();
         window_.Init(kX, kY, kW, kH, "Test", kMinW, kMinH);
     }
 
@@ -61,11 +61,11 @@ protected:
     // Hands over whatever the script still holds, as a program that goes
     // on polling would see it.
     void finish_script() {
-        while (!probe_->steps_done()) mousei::MouseDown();
+        while (!probe_->steps_done()) qox::mousei::MouseDown();
     }
     void redraw_at_home() {
         window_.Init(kX, kY, kW, kH, "Test", kMinW, kMinH);
-        video::PaintDesktop();
+        qox::video::PaintDesktop();
         window_.Draw();
     }
     static std::string cursor_name() { return vesa256::mouse_state().ShapeName[0].data(); }
@@ -133,7 +133,7 @@ TEST_F(WindowTest, DrawPaintsFrameClientTitleAndCloseBox) {
 
     // Lines drawn next, as the sine wave's, come out in the cross's colour.
     EXPECT_EQ(vesa256::raster_state().DrawColor, 15);
-    EXPECT_TRUE(mousei::MouseShownFlag());
+    EXPECT_TRUE(qox::mousei::MouseShownFlag());
 }
 
 TEST_F(WindowTest, CloseZoneIsStrictlyInsideTheBox) {
@@ -288,8 +288,8 @@ TEST_F(WindowTest, ResizeHoldsTheMinimumAndPutsThePointerBack) {
 
     EXPECT_EQ(window_.Width, kMinW);
     EXPECT_EQ(window_.Height, kMinH);
-    EXPECT_EQ(mousei::MouseX(), 398);
-    EXPECT_EQ(mousei::MouseY(), 308);
+    EXPECT_EQ(qox::mousei::MouseX(), 398);
+    EXPECT_EQ(qox::mousei::MouseY(), 308);
     EXPECT_TRUE(desktop_repainted());
     EXPECT_EQ(pixel(kX + 100, kY + kMinH), 8);  // the new bottom edge
     EXPECT_EQ(pixel(kX + 100, kY + kH), 0);     // the old one is desktop again

@@ -74,7 +74,6 @@ void HeadlessBackend::speaker_changed(uint32_t frequency_hz) {
 void HeadlessBackend::pointer_placed(int x, int y) {
     pointer_x_ = x;
     pointer_y_ = y;
-    resync_due_ = true;
 }
 
 void HeadlessBackend::add_steps(const InputSequence& steps) {
@@ -96,7 +95,7 @@ void HeadlessBackend::finish_recording() {
 void HeadlessBackend::hand_over_next(bool may_defer) {
     const InputStep& next = steps_.front();
     const bool is_move = next.kind == InputStep::Kind::kMoveBy || next.kind == InputStep::Kind::kMoveTo;
-    if (is_move && resync_due_ && may_defer && !interrupts_enabled()) return;
+    if (is_move && !mouse_driver().sync_before_motion(may_defer)) return;
 
     const InputStep step = std::move(steps_.front());
     steps_.pop_front();
@@ -131,11 +130,6 @@ void HeadlessBackend::hand_over_next(bool may_defer) {
 }
 
 void HeadlessBackend::move_pointer(const InputStep& step) {
-    if (resync_due_) {
-        // The handler re-bases on this event, so the motion below counts.
-        mouse_driver().resync();
-        resync_due_ = false;
-    }
     int dx = step.x, dy = step.y;
     if (step.kind == InputStep::Kind::kMoveTo) {
         dx = saturate(int64_t{step.x} - pointer_x_);

@@ -10,10 +10,9 @@
 // ended with kExitInputExhausted and a message on the console.
 //
 // Mouse moves are motion of the hand: the driver gets the difference from
-// where the host believes the pointer is. After the program placed the
-// pointer itself (pointer_placed), its event handler takes the next driver
-// event only as a new base, so the next move is preceded by a motion event
-// without motion (MouseDriver::resync) and arrives whole.
+// where the host believes the pointer is, the last place the program put
+// it (pointer_placed) plus the moves since. After a placement the driver's
+// rule (MouseDriver::sync_before_motion) makes the next move arrive whole.
 //
 // A snap step writes the screen (see snapshot.h); one that cannot be
 // written ends the program with kExitBadScript and a message on the
@@ -89,8 +88,8 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // may_defer: a move that needs a resync while interrupts are off waits
-    // for a later poll, so that the two events are not merged into one.
+    // may_defer: a move that the driver holds (see
+    // MouseDriver::sync_before_motion) waits for a later poll.
     void hand_over_next(bool may_defer = true);
     void move_pointer(const InputStep& step);
     void snap(const std::string& path);
@@ -111,7 +110,6 @@ private:
     bool ended_polling_ = false;
     uint8_t buttons_ = 0;
     int pointer_x_ = 0, pointer_y_ = 0;
-    bool resync_due_ = false;
     uint16_t display_width_ = 0, display_height_ = 0;
     std::vector<ToneChange> tones_;
     WavRecorder wav_;

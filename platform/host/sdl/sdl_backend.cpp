@@ -173,7 +173,6 @@ private:
 
     sdl::PointerTracker pointer_;
     std::optional<sdl::Point> warped_to_;  // the motion event our own warp will cause
-    bool resync_due_ = false;              // the program's handler lost its base
     uint8_t buttons_ = 0;
 
     std::deque<KeyStroke> keys_;
@@ -299,7 +298,6 @@ void SdlBackend::open_window(int width, int height) {
     SDL_GetWindowSize(window_, &window_w, &window_h);
     pointer_.start(width, height, sdl::fit_picture(width, height, window_w, window_h));
     warped_to_.reset();
-    resync_due_ = false;
     surface_ = nullptr;
     redraw_all_ = true;
     next_frame_ = Clock::now();
@@ -395,13 +393,8 @@ void SdlBackend::wait_for_key() {
 void SdlBackend::pointer_placed(int x, int y) {
     if (!window_) return;
     const sdl::Point target = pointer_.placed({x, y});
-    // The program placed its cursor with SetMousePos, which restarts its
-    // motion base: its handler takes the next motion event as the new base
-    // and applies none of that event's motion. A motion event without motion
-    // goes first, just before the hand's next move, so that the move counts
-    // in full (not now: while the mouse is being installed, the handler comes
-    // only after the placement).
-    resync_due_ = true;
+    // The program placed its cursor; the driver keeps the resynchronisation
+    // due (see mouse_driver.h) until the hand's next motion.
     // Only a pointer over the window is brought along; one elsewhere on the
     // desktop is not the program's, and re-enters where the user moves it.
     if (SDL_GetMouseFocus() == window_) {
@@ -473,14 +466,9 @@ void SdlBackend::pointer_at(int x, int y) {
         warped_to_.reset();
         if (ours) return;
     }
-    if (resync_due_) {
-        // With interrupts off the two events would reach the handler as one,
-        // and the motion would be taken as the base; the tracker keeps the
-        // old position, so the next motion event brings this one along.
-        if (!interrupts_enabled()) return;
-        mouse_driver().resync();
-        resync_due_ = false;
-    }
+    // Held while interrupts are off after a placement: the tracker keeps
+    // the old position, so the next motion event brings this one along.
+    if (!mouse_driver().sync_before_motion()) return;
     const sdl::Point motion = pointer_.moved_to({x, y});
     if (motion.x == 0 && motion.y == 0) return;
     mouse_driver().move(motion.x, motion.y);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/cp437.h"
+
 namespace platform::host::sdl {
 namespace {
 
@@ -101,26 +103,6 @@ uint8_t extended_scan(int hid_usage, bool num_lock) {
 KeyPress stroke(uint8_t ascii, uint8_t scan, bool swallow_text = false) {
     return {KeyPress::Kind::kStroke, {ascii, scan}, swallow_text};
 }
-
-// Code page 437 from 80h to FFh.
-constexpr std::array<char16_t, 128> kCp437High = {
-    u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E4', u'\u00E0', u'\u00E5', u'\u00E7',
-    u'\u00EA', u'\u00EB', u'\u00E8', u'\u00EF', u'\u00EE', u'\u00EC', u'\u00C4', u'\u00C5',
-    u'\u00C9', u'\u00E6', u'\u00C6', u'\u00F4', u'\u00F6', u'\u00F2', u'\u00FB', u'\u00F9',
-    u'\u00FF', u'\u00D6', u'\u00DC', u'\u00A2', u'\u00A3', u'\u00A5', u'\u20A7', u'\u0192',
-    u'\u00E1', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00F1', u'\u00D1', u'\u00AA', u'\u00BA',
-    u'\u00BF', u'\u2310', u'\u00AC', u'\u00BD', u'\u00BC', u'\u00A1', u'\u00AB', u'\u00BB',
-    u'\u2591', u'\u2592', u'\u2593', u'\u2502', u'\u2524', u'\u2561', u'\u2562', u'\u2556',
-    u'\u2555', u'\u2563', u'\u2551', u'\u2557', u'\u255D', u'\u255C', u'\u255B', u'\u2510',
-    u'\u2514', u'\u2534', u'\u252C', u'\u251C', u'\u2500', u'\u253C', u'\u255E', u'\u255F',
-    u'\u255A', u'\u2554', u'\u2569', u'\u2566', u'\u2560', u'\u2550', u'\u256C', u'\u2567',
-    u'\u2568', u'\u2564', u'\u2565', u'\u2559', u'\u2558', u'\u2552', u'\u2553', u'\u256B',
-    u'\u256A', u'\u2518', u'\u250C', u'\u2588', u'\u2584', u'\u258C', u'\u2590', u'\u2580',
-    u'\u03B1', u'\u00DF', u'\u0393', u'\u03C0', u'\u03A3', u'\u03C3', u'\u00B5', u'\u03C4',
-    u'\u03A6', u'\u0398', u'\u03A9', u'\u03B4', u'\u221E', u'\u03C6', u'\u03B5', u'\u2229',
-    u'\u2261', u'\u00B1', u'\u2265', u'\u2264', u'\u2320', u'\u2321', u'\u00F7', u'\u2248',
-    u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
-};
 
 // Look-alikes that keyboards type where code page 437 has the other one.
 struct Alias {
@@ -274,8 +256,8 @@ KeyPress translate_key_down(int hid_usage, int32_t layout_char, KeyModifiers mod
 std::optional<uint8_t> cp437_from_unicode(char32_t code_point) {
     if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
     if (code_point < 0xA0) return std::nullopt;  // controls, DEL and C1 controls
-    for (std::size_t i = 0; i < kCp437High.size(); ++i)
-        if (kCp437High[i] == code_point) return static_cast<uint8_t>(0x80 + i);
+    for (std::size_t i = 0x80; i < kCp437.size(); ++i)
+        if (kCp437[i] == code_point) return static_cast<uint8_t>(i);
     for (const Alias& a : kAliases)
         if (a.code_point == code_point) return a.cp437;
     return std::nullopt;

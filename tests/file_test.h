@@ -1,0 +1,42 @@
+#pragma once
+// A test of the program's files: the machine switched on afresh, and a
+// fresh directory of the test's own as the current directory, with helpers
+// that put bytes into a host file and read them back.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "power_on.h"
+#include "temp_dir.h"
+
+namespace qox_test {
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        power_on();
+        ASSERT_TRUE(dir_.enter("qox-files"));
+    }
+    void TearDown() override {
+        power_on();
+        dir_.remove();
+    }
+
+    // Writes bytes to path, making its directories first.
+    static void make_file(const std::filesystem::path& path, const std::string& bytes) {
+        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string file_bytes(const std::filesystem::path& path) {
+        std::string bytes(std::filesystem::file_size(path), '\0');
+        std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    }
+
+    TempDir dir_;
+};
+
+}  // namespace qox_test
