@@ -4,10 +4,8 @@
 
 #include "graphics/video_mode.h"
 #include "platform/host/select.h"
-#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
-#include "platform/speaker.h"
 #include "qox/button.h"
 #include "qox/qox.h"
 #include "qox/window.h"
@@ -20,6 +18,8 @@ constexpr int kKeys = 30;
 constexpr int16_t kHertzPerKey = 66;
 constexpr int16_t kStartFrequency = 10000;
 constexpr uint16_t kLabelColor = 4;
+// HoldMode of a button that reports a click on release.
+constexpr uint8_t kClickOnRelease = 0;
 
 qox::Desktop desktop;
 qox::Window window;
@@ -81,7 +81,7 @@ void MainLoop() {
             ShowFrequency();
             StartTone(frequency);
             sound_on = true;
-            SetHoldMode(0);
+            SetHoldMode(kClickOnRelease);
         }
         if (off_button.Clicked()) {
             platform::no_sound();
@@ -111,7 +111,6 @@ void Program() {
     quit = false;
     vesa256::initialize();
     qox::initialize();
-    qox::widgets::reset_edit_field_state();
     previous_exit = platform::exit_proc();
     platform::set_exit_proc(StopToneAtExit);
 

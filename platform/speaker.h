@@ -1,6 +1,5 @@
 #pragma once
-// PIT channel 2 (ports 42h, 43h) and the speaker gate (port 61h bits 0 and 1),
-// and the programs' two tone calls on them, sound and no_sound.
+// PIT channel 2 (ports 42h, 43h) and the speaker gate (port 61h bits 0 and 1).
 
 #include <cstdint>
 
@@ -39,14 +38,5 @@ private:
     uint8_t port61_ = 0;
     uint64_t generation_ = 0;
 };
-
-// A continuous tone of frequency_hz through the ports: channel 2 counts
-// 1193181 div frequency_hz (the control word goes out only when the gate
-// was closed, so a sounding tone changes pitch without a restart) and both
-// gate bits are set. 18 Hz or less changes nothing: the divisor would not
-// fit into 16 bits.
-void sound(uint16_t frequency_hz);
-// Closes the gate (bits 0 and 1 of port 61h): silence.
-void no_sound();
 
 }  // namespace platform

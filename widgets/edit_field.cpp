@@ -3,7 +3,7 @@
 #include <string>
 
 #include "graphics/mouse.h"
-#include "platform/keyboard.h"
+#include "platform/runtime.h"
 #include "qox/fx.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
@@ -135,7 +135,8 @@ void EditField::Edit() {
     std::string copy = Text.str();
     std::size_t caret = copy.size();
     // Characters the box holds; the copy never grows past it.
-    const std::size_t room = std::min<std::size_t>(kMaxEditText, Width > kTextMargin ? (Width - kTextMargin) / kCharWidth : 0);
+    const std::size_t room =
+        std::min<std::size_t>(kMaxEditText, Width > kTextMargin ? (Width - kTextMargin) / kCharWidth : 0);
 
     const auto show = [&] {
         MouseHide();

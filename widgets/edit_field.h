@@ -49,6 +49,7 @@ struct EditFieldState {
 };
 
 const EditFieldState& edit_field_state();
+// Part of qox::widgets::reset_state.
 void reset_edit_field_state();
 
 #pragma GCC diagnostic push

@@ -121,9 +121,9 @@ inline std::vector<Tone> tones(const Recording& rec, float quiet = 0.01f) {
         };
         for (std::size_t k = 1; k < edges.size(); ++k) {
             const double period = static_cast<double>(edges[k] - edges[k - 1]);
-            const double mean = k - 1 > group_start
-                                    ? static_cast<double>(edges[k - 1] - edges[group_start]) / static_cast<double>(k - 1 - group_start)
-                                    : period;
+            const std::size_t before = k - 1 - group_start;  // periods in the group so far
+            const double mean =
+                before > 0 ? static_cast<double>(edges[k - 1] - edges[group_start]) / static_cast<double>(before) : period;
             if (std::fabs(period - mean) > std::max(2.0, 0.1 * mean)) close_group(k - 1);
         }
         if (!edges.empty()) close_group(edges.size() - 1);
@@ -144,7 +144,9 @@ inline std::vector<Tone> tones(const Recording& rec, float quiet = 0.01f) {
     return found;
 }
 
-inline double length_ms(const Recording& rec) { return rec.rate > 0 ? 1000.0 * static_cast<double>(rec.samples.size()) / rec.rate : 0; }
+inline double length_ms(const Recording& rec) {
+    return rec.rate > 0 ? 1000.0 * static_cast<double>(rec.samples.size()) / rec.rate : 0;
+}
 
 inline std::string describe(const std::vector<Tone>& ts) {
     std::ostringstream out;

@@ -10,8 +10,10 @@
 
 #include "platform/input_steps.h"
 #include "platform/mouse_driver.h"
+#include "power_on.h"
 #include "qox/gui_fixture.h"
 #include "qox/mousei.h"
+#include "widgets/widgets.h"
 
 // In the widgets' own namespace, so that the GUI modules are named as the
 // widgets name them.
@@ -68,6 +70,10 @@ protected:
         probe_ = probe.get();
         platform::host::set_backend(std::move(probe));
         open(0);
+    }
+
+    void power_on(const platform::MachineConfig& config) override {
+        qox_test::power_on<vesa256::reset_state, qox::reset_state, qox::widgets::reset_state>(config);
     }
 
     static void point_at(int x, int y) { vesa256::SetMousePos(static_cast<int16_t>(x), static_cast<int16_t>(y)); }

@@ -10,6 +10,7 @@
 #include "qox/gui_fixture.h"
 #include "qox/vtable_slot.h"
 #include "widgets/edit_field.h"
+#include "widgets/widgets.h"
 
 using platform::InputSequence;
 using platform::InputStep;
@@ -74,10 +75,13 @@ protected:
         backend_ = backend.get();
         platform::host::set_backend(std::move(backend));
         open(0);
-        qox::widgets::reset_edit_field_state();
         parent_.Init(100, 100, 400, 200, "Parent", 150, 100);
         field_.Init(20, 40, kW, kH, parent_);
         point_at(kLeft + 50, kTop + 10);  // resting inside the box, button up
+    }
+
+    void power_on(const platform::MachineConfig& config) override {
+        qox_test::power_on<vesa256::reset_state, qox::reset_state, qox::widgets::reset_state>(config);
     }
 
     static void point_at(int x, int y) { vesa256::SetMousePos(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
@@ -96,7 +100,7 @@ protected:
 
     // Cell k of the box's text line as drawn at (Left + 3 + 8k, Top + 4).
     static int cell_code(const EditField& f, int k, int row) {
-        mousei::MouseHide();
+        qox::mousei::MouseHide();
         int code = 0;
         for (int c = 0; c < 8; ++c)
             if (pixel(f.Left + 3 + 8 * k + c, f.Top + 4 - 2 + row) == kFont) code |= 0x80 >> c;
@@ -145,7 +149,7 @@ TEST_F(EditFieldTest, InitPlacesTheBoxByItsParentAndDrawShowsItSunken) {
     EXPECT_EQ(pixel(kLeft + 10, kTop + kH), kLight);
     EXPECT_EQ(pixel(kLeft + 1, kTop + 1), kFace);
     EXPECT_EQ(pixel(kLeft + kW - 1, kTop + kH - 1), kFace);
-    EXPECT_TRUE(mousei::MouseShownFlag());
+    EXPECT_TRUE(qox::mousei::MouseShownFlag());
     EXPECT_EQ(shown(field_), "Hi");
     EXPECT_EQ(caret(field_), -1);
 
@@ -173,7 +177,7 @@ TEST_F(EditFieldTest, EditingKeysWorkOnTheCopyShownWithItsCaret) {
         {"Del at the end", "abc", {kDel}, "abc", 3},
         {"Backspace in the middle", "abc", {kLeftKey, kBackspace}, "ac", 1},
         {"insertion in the middle", "abc", {kLeftKey, kLeftKey, key('x')}, "axbc", 2},
-        {"Right stops at the end, End goes there", "abc", {kHome, kRightKey, kRightKey, kRightKey, kRightKey}, "abc", 3},
+        {"Right stops at the end", "abc", {kHome, kRightKey, kRightKey, kRightKey, kRightKey}, "abc", 3},
         {"End", "abc", {kHome, kEnd}, "abc", 3},
         {"other extended keys do nothing", "abc", {ext(72), ext(59), ext(82)}, "abc", 3},
         {"control codes are inserted", "", {key(1), key(2), key('q')}, "\x01\x02q", 3},
@@ -195,7 +199,7 @@ TEST_F(EditFieldTest, CtrlWToCtrlZLeaveWithTheOldTextAndValue) {
     for (uint8_t code = 23; code <= 26; ++code) {
         SCOPED_TRACE(code);
         field_.Value = 12;
-        qox::widgets::reset_edit_field_state();
+        qox::widgets::reset_state();
         script(typed("9", {kEnter}));
         field_.Edit();  // "9" committed
         ASSERT_EQ(field_.Value, 9);
@@ -239,7 +243,7 @@ TEST_F(EditFieldTest, TabEnterEscAndAClickOutsideCommit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The flags of an earlier edit do not survive the next one.
-        qox::widgets::reset_edit_field_state();
+        qox::widgets::reset_state();
         script({key('1'), kEnter});
         field_.Edit();
         ASSERT_TRUE(edit_field_state().EditEndedByEnter);
@@ -253,7 +257,7 @@ TEST_F(EditFieldTest, TabEnterEscAndAClickOutsideCommit) {
         EXPECT_EQ(edit_field_state().ValueErrorPos, 0);
         EXPECT_EQ(edit_field_state().EditEndedByTab, c.tab);
         EXPECT_EQ(edit_field_state().EditEndedByEnter, c.enter);
-        EXPECT_TRUE(mousei::MouseShownFlag());
+        EXPECT_TRUE(qox::mousei::MouseShownFlag());
         EXPECT_EQ(shown(field_), "15");
         EXPECT_EQ(caret(field_), -1);  // the commit draws the text without the caret
         platform::mouse_driver().set_buttons(0);
