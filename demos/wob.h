@@ -50,10 +50,10 @@ public:
 private:
     static std::size_t index(int x, int y) {
         const bool inside = x >= 1 && x <= kIconSize && y >= 1 && y <= kIconSize;
-        return inside ? static_cast<std::size_t>((x - 1) * kIconSize + (y - 1)) : pixels_size;
+        return inside ? static_cast<std::size_t>((x - 1) * kIconSize + (y - 1)) : kPixels;
     }
-    static constexpr std::size_t pixels_size = kIconSize * kIconSize;
-    std::array<uint8_t, pixels_size> pixels_{};
+    static constexpr std::size_t kPixels = kIconSize * kIconSize;
+    std::array<uint8_t, kPixels> pixels_{};
 };
 
 void Save(const Icon& icon, std::string_view name);

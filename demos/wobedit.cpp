@@ -3,12 +3,12 @@
 #include <string>
 
 #include "graphics/draw.h"
+#include "graphics/image.h"
 #include "graphics/mouse.h"
 #include "graphics/pcx.h"
 #include "graphics/raster.h"
 #include "graphics/video_mode.h"
 #include "platform/host/select.h"
-#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "qox/mousei.h"
@@ -25,6 +25,9 @@ constexpr uint8_t kEsc = 27;
 constexpr uint8_t kOutlineColour = 15;
 constexpr uint8_t kNumberColour = 15;
 constexpr int16_t kCell = 10;
+// Fill pattern 0 and line style 0 are solid; thickness 1 makes Bar draw a
+// one-pixel outline.
+constexpr uint8_t kSolidFill = 0, kSolidLine = 0, kThinOutline = 1;
 // The grid's origin from the window's top-left corner: cell (x, y) is the
 // square from origin + 10 (x, y) to origin + 10 (x, y) + 10.
 constexpr int16_t kGridLeft = 5, kGridTop = 50;
@@ -43,22 +46,17 @@ constexpr char kScreenShotName[] = "WOBEDIT.pcx";
 
 enum MenuItem : int16_t { kNew = 0, kOpen = 1, kSave = 3, kScreenShot = 4, kExit = 6 };
 
-// Program state, all of it static as the program keeps it.
-struct EditorState {
-    qox::Desktop desktop;
-    qox::Window window;
+// The program's objects, all static as the program keeps them.
+struct ProgramObjects {
+    Desktop desktop;
+    Window window;
     widgets::Menu menu;
-    wob::Icon icon;
-    uint8_t colour = 0;
-    // The window's corner at the last full redraw or move: the palette's
-    // hit test follows it.
-    int16_t palette_x = 0, palette_y = 0;
-    bool quit = false;
 };
+ProgramObjects objects;
 EditorState editor;
 
 void SolidBar(int x1, int y1, int x2, int y2, uint8_t colour) {
-    vesa256::SetFillStyle(colour, 0, 0);
+    vesa256::SetFillStyle(colour, kSolidFill, vesa256::ModeCopy);
     vesa256::Bar(to_coord(x1), to_coord(y1), to_coord(x2), to_coord(y2));
 }
 
@@ -68,7 +66,7 @@ void DrawGrid(int16_t ox, int16_t oy) {
         for (int y = 1; y <= wob::kIconSize; ++y) {
             const int x1 = ox + kCell * x, y1 = oy + kCell * y;
             SolidBar(x1, y1, x1 + kCell, y1 + kCell, editor.icon.at(x, y));
-            vesa256::SetLineStyle(kOutlineColour, 0, 1, 0);
+            vesa256::SetLineStyle(kOutlineColour, kSolidLine, kThinOutline, vesa256::ModeCopy);
             vesa256::Bar(to_coord(x1), to_coord(y1), to_coord(x1 + kCell), to_coord(y1 + kCell));
         }
     mousei::MouseShow();
@@ -77,7 +75,7 @@ void DrawGrid(int16_t ox, int16_t oy) {
 // Column c (1 to 5) holds the colours 50 (c - 1) to 50 c, so its first and
 // last colour are also the neighbours' last and first.
 void DrawPalette() {
-    const int wx = editor.window.X, wy = editor.window.Y;
+    const int wx = objects.window.X, wy = objects.window.Y;
     mousei::MouseHide();
     for (int c = 1; c <= kPaletteColumns; ++c)
         for (int k = kColumnColours * (c - 1); k <= kColumnColours * c; ++k) {
@@ -85,7 +83,7 @@ void DrawPalette() {
             const int x1 = c == 1 ? wx + kPaletteLeft : wx + kPaletteLeft - kSwatch + kSwatch * c;
             const int row = c == 1 ? k : k - kColumnColours * (c - 1) + 1;
             const int y1 = wy + kPaletteTop + kSwatch * row;
-            vesa256::SetLineStyle(colour, 0, 1, 0);
+            vesa256::SetLineStyle(colour, kSolidLine, kThinOutline, vesa256::ModeCopy);
             SolidBar(x1, y1, x1 + kSwatch, y1 + kSwatch, colour);
         }
     SolidBar(wx + kBoxLeft, wy + kBoxTop, wx + kBoxRight, wy + kBoxBottom, editor.colour);
@@ -93,22 +91,22 @@ void DrawPalette() {
 }
 
 void RedrawAll() {
-    Window& w = editor.window;
+    Window& w = objects.window;
     w.Draw();
     DrawGrid(to_coord(w.X + kGridLeft), to_coord(w.Y + kGridTop));
     editor.palette_x = w.X;
     editor.palette_y = w.Y;
     DrawPalette();
-    editor.menu.Draw();
+    objects.menu.Draw();
 }
 
 void RedrawAfterMove() {
-    Window& w = editor.window;
+    Window& w = objects.window;
     DrawGrid(to_coord(w.X + kGridLeft), to_coord(w.Y + kGridTop));
     editor.palette_x = w.X;
     editor.palette_y = w.Y;
     DrawPalette();
-    editor.menu.FollowParent(w);
+    objects.menu.FollowParent(w);
 }
 
 // Truncating division, as the cell arithmetic is signed.
@@ -161,7 +159,7 @@ void RunMenuCommand(int16_t selection) {
 
 // Every step runs in every pass; the flag is tested only at the top.
 void MainLoop() {
-    Window& w = editor.window;
+    Window& w = objects.window;
     while (!editor.quit) {
         if (platform::key_pressed() && platform::read_key() == kEsc) editor.quit = true;
         if (w.PollClose()) editor.quit = true;
@@ -169,9 +167,9 @@ void MainLoop() {
         if (w.PollResize()) RedrawAfterMove();
         Paint(to_coord(w.X + kGridLeft), to_coord(w.Y + kGridTop));
         PickColour();
-        if (editor.menu.PollMenu()) {
-            editor.menu.CloseMenu();
-            RunMenuCommand(editor.menu.selection);
+        if (objects.menu.PollMenu()) {
+            objects.menu.CloseMenu();
+            RunMenuCommand(objects.menu.selection);
             RedrawAll();
             // The press that chose the item may still be held, over the
             // grid where the list was: it must not paint the cell there.
@@ -181,20 +179,18 @@ void MainLoop() {
 }
 
 void Program() {
-    editor.icon = {};  // also when the end-to-end tests run the program again
-    editor.colour = 0;
-    editor.quit = false;
+    editor = {};  // also when the end-to-end tests run the program again
     vesa256::initialize();
     qox::initialize();
-    editor.desktop.LoadTheme();
-    editor.desktop.StartDesktop();
-    editor.window.Init(20, 20, 500, 400, "WOB Edit", 450, 380);
-    editor.menu.Init(2, 100, "File", editor.window);
+    objects.desktop.LoadTheme();
+    objects.desktop.StartDesktop();
+    objects.window.Init(20, 20, 500, 400, "WOB Edit", 450, 380);
+    objects.menu.Init(2, 100, "File", objects.window);
     const char* const items[] = {"New", "Open", "ID1015", "Save", "Screen Shot", "ID1015", "Exit"};
-    for (int16_t i = 0; i < static_cast<int16_t>(std::size(items)); ++i) editor.menu.AddItem(i, items[i]);
+    for (int16_t i = 0; i < static_cast<int16_t>(std::size(items)); ++i) objects.menu.AddItem(i, items[i]);
     RedrawAll();
     MainLoop();
-    editor.desktop.CloseDesktop();
+    objects.desktop.CloseDesktop();
 }
 
 }  // namespace
@@ -205,7 +201,6 @@ int run() {
     return platform::run_program(Program);
 }
 
-const wob::Icon& icon() { return editor.icon; }
-uint8_t current_colour() { return editor.colour; }
+const EditorState& editor_state() { return editor; }
 
 }  // namespace qox::wobedit

@@ -26,9 +26,19 @@ namespace qox::wobedit {
 // the environment chooses (platform/host/select.h). Returns the exit code.
 int run();
 
-// What the program held when it ended, for the tests that run it in their
-// own process.
-const wob::Icon& icon();
-uint8_t current_colour();
+// The editor's own state; the window and the menu are program objects of
+// their own. Back to these values at every start of the program.
+struct EditorState {
+    wob::Icon icon;
+    uint8_t colour = 0;
+    // The window's corner at the last full redraw or move: the palette's
+    // hit test follows it.
+    int16_t palette_x = 0, palette_y = 0;
+    bool quit = false;
+};
+
+// What the program holds, also after it ended (for the tests that run it
+// in their own process).
+const EditorState& editor_state();
 
 }  // namespace qox::wobedit

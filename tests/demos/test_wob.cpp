@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "file_limit.h"
+#include "file_test.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -22,28 +22,16 @@ namespace dos = platform::dos;
 using Bytes = std::vector<uint8_t>;
 using qox::wob::Icon;
 
-class WobTest : public ::testing::Test {
+// A fresh machine and a fresh current directory for every test; files as
+// byte vectors.
+class WobTest : public qox_test::FileTest {
 protected:
-    void SetUp() override {
-        dos::reset();
-        platform::reset_runtime();
-        ASSERT_TRUE(dir_.enter("qox-wob"));
-    }
-    void TearDown() override {
-        dos::reset();
-        platform::reset_runtime();
-        dir_.remove();
-    }
-
     static void make_file(const fs::path& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        FileTest::make_file(path, std::string(bytes.begin(), bytes.end()));
     }
     static Bytes file_bytes(const fs::path& path) {
-        Bytes bytes(fs::file_size(path));
-        std::ifstream(path, std::ios::binary)
-            .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return bytes;
+        const std::string bytes = FileTest::file_bytes(path);
+        return Bytes(bytes.begin(), bytes.end());
     }
     static std::size_t entries(const fs::path& dir = ".") {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}));
@@ -55,8 +43,6 @@ protected:
         platform::console::end_capture();
         return code;
     }
-
-    qox_test::TempDir dir_;
 };
 
 // Every pixel different along its row and column, so that a row written as

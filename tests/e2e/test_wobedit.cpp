@@ -314,8 +314,8 @@ TEST_F(WobEditRun, AHeldMenuPressPaintsNothingAndTheEndIsTextMode3) {
     fs::current_path(previous);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(platform::error_code(), 0);
-    EXPECT_EQ(qox::wobedit::current_colour(), 12);
-    EXPECT_EQ(qox::wobedit::icon(), Icon{});
+    EXPECT_EQ(qox::wobedit::editor_state().colour, 12);
+    EXPECT_EQ(qox::wobedit::editor_state().icon, Icon{});
     EXPECT_TRUE(fs::exists(dir_ / "WOBEDIT.pcx"));
     EXPECT_EQ(platform::adapter().current_mode(), platform::kTextMode3);
     EXPECT_FALSE(vesa256::video_mode_state().GraphicsOpen);

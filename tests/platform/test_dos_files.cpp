@@ -238,12 +238,6 @@ std::vector<std::string> entries() {
     return names;
 }
 
-std::string host_bytes(const fs::path& path) {
-    std::string bytes(fs::file_size(path), '\0');
-    std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
 TEST_F(DosFilesTest, ReplacingWritesBesideTheFileUntilCommit) {
     make_file("icon.wob", "old bytes");
     fs::permissions("icon.wob", fs::perms::owner_read | fs::perms::owner_write);
@@ -251,11 +245,11 @@ TEST_F(DosFilesTest, ReplacingWritesBesideTheFileUntilCommit) {
     ASSERT_EQ(dos::create_for_replace("ICON.WOB", h), dos::kOk);
     uint16_t done = 0;
     ASSERT_EQ(dos::write(h, "new", 3, done), dos::kOk);
-    EXPECT_EQ(host_bytes("icon.wob"), "old bytes") << "the old file is untouched before commit";
+    EXPECT_EQ(file_bytes("icon.wob"), "old bytes") << "the old file is untouched before commit";
     EXPECT_EQ(entries().size(), 2u) << "the temporary lies in the same directory";
     EXPECT_EQ(dos::commit(h), dos::kOk);
     EXPECT_EQ(entries(), std::vector<std::string>{"icon.wob"}) << "replaced under the name found, no temporary left";
-    EXPECT_EQ(host_bytes("icon.wob"), "new");
+    EXPECT_EQ(file_bytes("icon.wob"), "new");
     struct stat st {};
     ASSERT_EQ(::stat("icon.wob", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the old file's permissions stay";
@@ -282,7 +276,7 @@ TEST_F(DosFilesTest, ReplacingEndedAnyOtherWayKeepsTheOldFile) {
         uint16_t done = 0;
         ASSERT_EQ(dos::write(h, "new", 3, done), dos::kOk);
         ends[i](h);
-        EXPECT_EQ(host_bytes("keep.dat"), "old bytes");
+        EXPECT_EQ(file_bytes("keep.dat"), "old bytes");
         EXPECT_EQ(entries(), std::vector<std::string>{"keep.dat"});
         EXPECT_EQ(dos::open_handles(), 0);
     }
@@ -305,7 +299,7 @@ TEST_F(DosFilesTest, ReplacingIsRefusedWhereNoFileCanBeMade) {
     EXPECT_EQ(dos::create_for_replace("NODIR\\NEW.DAT", h), dos::kPathNotFound);
     EXPECT_EQ(dos::create_for_replace("RO\\", h), dos::kPathNotFound);
     fs::permissions("ro", fs::perms::owner_all);
-    EXPECT_EQ(host_bytes("ro/old.dat"), "old bytes");
+    EXPECT_EQ(file_bytes("ro/old.dat"), "old bytes");
     EXPECT_EQ(fs::file_size("locked.dat"), 6u);
     EXPECT_EQ(std::distance(fs::directory_iterator("ro"), fs::directory_iterator{}), 1);
     EXPECT_EQ(dos::open_handles(), 0);
@@ -323,7 +317,7 @@ TEST_F(DosFilesTest, AFullDiskFailsTheWriteAndTheOldFileStays) {
     }
     EXPECT_EQ(done, 150) << "done tells how far the data got";
     EXPECT_EQ(dos::close(h), dos::kOk);
-    EXPECT_EQ(host_bytes("big.dat"), std::string(300, 'o'));
+    EXPECT_EQ(file_bytes("big.dat"), std::string(300, 'o'));
     EXPECT_EQ(entries(), std::vector<std::string>{"big.dat"});
 }
 
@@ -336,7 +330,7 @@ TEST_F(DosFilesTest, ReplacingThroughALinkReplacesWhatItPointsTo) {
     ASSERT_EQ(dos::write(h, "new", 3, done), dos::kOk);
     ASSERT_EQ(dos::commit(h), dos::kOk);
     EXPECT_TRUE(fs::is_symlink("link.dat"));
-    EXPECT_EQ(host_bytes("real/target.dat"), "new");
+    EXPECT_EQ(file_bytes("real/target.dat"), "new");
 }
 
 }  // namespace
