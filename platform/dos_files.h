@@ -93,9 +93,26 @@ std::string host_path(std::string_view dos_name);
 // Whether a file of that DOS name exists (case-insensitive).
 bool exists(std::string_view dos_name);
 
+// Why a run-time error raised over a file operation happened, as one line
+// for the user: the operation, the file as the program named it, what the
+// DOS error means and the host path the name resolved to, e.g.
+//   open theme.ini: file not found (looked for /home/u/theme.ini)
+// Every operation records what it did; code is matched against the last
+// one that failed (an error, or a read or write that moved fewer bytes than
+// asked: "end of file", "disk full") since the last one that succeeded,
+// closes not counted, so a failed flush before a close is still the cause.
+// A disk read or write error (100, 101) over no failure names the last
+// file worked on. Empty when nothing explains code (a file not open for
+// input, say, or an error that is no file's).
+std::string cause_of(int runtime_error);
+// The same line for an error no DOS call saw (a file variable that is not
+// open): "OPERATION NAME: MEANING (HOST PATH)".
+std::string cause_for(std::string_view operation, std::string_view name, std::string_view meaning);
+
 // The program's own open files (the devices not counted).
 int open_handles();
-// Closes every open handle (the temporaries of replacing ones removed). For tests.
+// Closes every open handle (the temporaries of replacing ones removed) and
+// forgets the last operation. For tests.
 void reset();
 
 }  // namespace platform::dos

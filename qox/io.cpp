@@ -83,20 +83,20 @@ bool IoFile::AtEnd() {
 }
 
 void IoFile::WriteChar(uint8_t byte) {
-    if (mode_ != Mode::kWrite) platform::run_error(platform::kErrNotOpenForOutput);
+    if (mode_ != Mode::kWrite) platform::run_file_error(platform::kErrNotOpenForOutput, "write", name_);
     if (end_ == buffer_.size() && !flush_buffer()) fail_write();
     buffer_[end_++] = byte;
 }
 
 void IoFile::WriteLine(std::string_view text) {
-    if (mode_ != Mode::kWrite) platform::run_error(platform::kErrNotOpenForOutput);
+    if (mode_ != Mode::kWrite) platform::run_file_error(platform::kErrNotOpenForOutput, "write", name_);
     for (const char c : text.substr(0, kMaxLineLength)) WriteChar(static_cast<uint8_t>(c));
     WriteChar(kCarriageReturn);
     WriteChar(kLineFeed);
 }
 
 void IoFile::CloseFile() {
-    if (!is_open()) platform::run_error(platform::kErrFileNotOpen);
+    if (!is_open()) platform::run_file_error(platform::kErrFileNotOpen, "close", name_);
     close_open_file();
 }
 
@@ -129,7 +129,7 @@ void IoFile::fail_write() {
 }
 
 void IoFile::require_reading() const {
-    if (mode_ != Mode::kRead) platform::run_error(platform::kErrNotOpenForInput);
+    if (mode_ != Mode::kRead) platform::run_file_error(platform::kErrNotOpenForInput, "read", name_);
 }
 
 bool IoFile::fill_buffer() {

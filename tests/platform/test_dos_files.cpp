@@ -333,5 +333,81 @@ TEST_F(DosFilesTest, ReplacingThroughALinkReplacesWhatItPointsTo) {
     EXPECT_EQ(file_bytes("real/target.dat"), "new");
 }
 
+// The line a run-time error over a file operation is explained by: each
+// case does some file operations and raises the error its caller would.
+TEST_F(DosFilesTest, CauseOfARunTimeErrorNamesOperationFileMeaningAndHostPath) {
+    make_file("Theme.ini", "K=1\r\n");
+    make_file("short.fnt", "12345");
+    make_file("locked.txt", "x");
+    ::chmod("locked.txt", 0444);
+    fs::create_directory("Sub");
+    struct Case {
+        const char* what;
+        void (*operations)();
+        int runtime_error;
+        std::string cause;  // "@" stands for the current directory
+    };
+    const Case cases[] = {
+        {"missing file", [] { Handle h; dos::open("theme.dat", OpenMode::kRead, h); }, 2,
+         "open theme.dat: file not found (looked for @/theme.dat)"},
+        {"found without regard to case, then short",
+         [] {
+             Handle h;
+             dos::open("THEME.INI", OpenMode::kRead, h);
+             char b[16];
+             uint16_t done = 0;
+             dos::read(h, b, sizeof b, done);
+         },
+         100, "read THEME.INI: end of file after 5 of 16 bytes (@/Theme.ini)"},
+        {"missing directory, the rest as written",
+         [] { Handle h; dos::create("C:SUB\\NODIR\\OUT.PCX", h); }, 3,
+         "create C:SUB\\NODIR\\OUT.PCX: path not found (looked for @/Sub/NODIR/OUT.PCX)"},
+        {"read-only", [] { Handle h; dos::open("locked.txt", OpenMode::kWrite, h); }, 5,
+         "open locked.txt: access denied (looked for @/locked.txt)"},
+        {"closed handle", [] { char b; uint16_t done = 0; dos::read(Handle{7}, &b, 1, done); }, 6,
+         "read handle 7: invalid handle (no file is open on it)"},
+        {"a failed read mapped to a disk read error",
+         [] {
+             Handle h;
+             dos::open("short.fnt", OpenMode::kWrite, h);
+             char b;
+             uint16_t done = 0;
+             dos::read(h, &b, 1, done);
+         },
+         100, "read short.fnt: access denied (@/short.fnt)"},
+        {"the failure before a close is still the cause",
+         [] {
+             Handle h;
+             dos::open("short.fnt", OpenMode::kRead, h);
+             char b[8];
+             uint16_t done = 0;
+             dos::read(h, b, sizeof b, done);
+             dos::close(h);
+         },
+         100, "read short.fnt: end of file after 5 of 8 bytes (@/short.fnt)"},
+        {"a success since: the last file worked on",
+         [] {
+             Handle h;
+             dos::open("nothere", OpenMode::kRead, h);
+             dos::open("short.fnt", OpenMode::kRead, h);
+             uint32_t bytes = 0;
+             dos::size(h, bytes);
+         },
+         100, "size short.fnt: disk read error (@/short.fnt)"},
+        {"an error no file operation explains",
+         [] { Handle h; dos::open("nothere", OpenMode::kRead, h); }, 203, ""},
+        {"nothing done", [] {}, 2, ""},
+    };
+    const std::string here = fs::current_path().string();
+    for (const Case& c : cases) {
+        dos::reset();
+        c.operations();
+        std::string expected = c.cause;
+        for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, here);
+        EXPECT_EQ(dos::cause_of(c.runtime_error), expected) << c.what;
+    }
+    ::chmod("locked.txt", 0644);
+}
+
 }  // namespace
 }  // namespace platform

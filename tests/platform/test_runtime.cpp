@@ -13,6 +13,7 @@
 #include "platform/host/headless/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
+#include "platform/dos_files.h"
 
 namespace platform {
 namespace {
@@ -244,6 +245,37 @@ TEST_F(SoundTest, EachCallIsOneToneChangeAndNoSoundKeepsTheOtherGateBits) {
     EXPECT_EQ(port_in(kPortSpeakerGate), 0x30);
     sound(220);
     EXPECT_EQ(speaker().frequency_hz(), 220u);
+}
+
+// The cause of a file's run-time error goes to stderr just before the
+// console's "Runtime error" line, which stays as it is.
+TEST_F(RuntimeTest, RunErrorOverAFileOperationWritesItsCauseToStderr) {
+    dos::reset();
+    testing::internal::CaptureStderr();
+    const int code = run_program([] {
+        dos::Handle h;
+        run_error(dos::open("QOX-NO-SUCH-DIR/NO-SUCH.FILE", dos::OpenMode::kRead, h));
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 3);
+    EXPECT_TRUE(std::regex_match(err, std::regex("open QOX-NO-SUCH-DIR/NO-SUCH.FILE: path not found "
+                                                 "\\(looked for /.*/QOX-NO-SUCH-DIR/NO-SUCH.FILE\\)\n")))
+        << err;
+    EXPECT_EQ(error_cause() + "\n", err);
+    EXPECT_TRUE(std::regex_match(console::captured(), std::regex("Runtime error 3 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")));
+
+    // A file the DOS layer has no handle of: the caller names it.
+    testing::internal::CaptureStderr();
+    run_program([] { run_file_error(kErrNotOpenForInput, "read", "C:\\DATA.TXT"); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "read C:\\DATA.TXT: file not open for input (/DATA.TXT)\n");
+    EXPECT_EQ(exit_code(), 104);
+
+    // An error that is no file's has no cause.
+    testing::internal::CaptureStderr();
+    run_program([] { run_error(kErrHeapOverflow); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(error_cause(), "");
+    dos::reset();
 }
 
 }  // namespace

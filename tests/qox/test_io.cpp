@@ -351,6 +351,7 @@ TEST_F(IoTest, FailuresEndTheProgramWithTheirRunTimeError) {
         if (c.error != platform::kErrTooManyOpenFiles) {
             EXPECT_EQ(dos::open_handles(), 0) << "no handle is left behind";
         }
+        EXPECT_FALSE(platform::error_cause().empty()) << "every error of a file names its cause";
     }
     EXPECT_EQ(file_bytes("locked.txt"), "keep");
 }

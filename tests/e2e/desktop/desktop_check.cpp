@@ -6,8 +6,9 @@
 //       The screen shot of the root window against the sinewave screen (or
 //       the keyboard's, with these texts in its label and edit field) with
 //       its window at (WX, WY) and the pointer at mode pixel (PX, PY), drawn
-//       at scale S in the X window at X, Y (W x H): every mode pixel as an
-//       S x S block of exactly its DAC colour. The drawing rules give the
+//       at scale S, the largest whole one that W x H holds, centred in the X
+//       window at X, Y (W x H): every mode pixel as an S x S block of
+//       exactly its DAC colour, every pixel around the picture black. The drawing rules give the
 //       pixels; where they leave one open (the title bar's rounded corners,
 //       the pointer's picture) the headless run's snap SNAP of the same
 //       state gives it. The snap's palette is the DAC scaled to 8 bits.
@@ -172,11 +173,12 @@ int check_screen(Arguments& args) {
         return kExitUsage;
     }
 
-    // The backend's whole-number scale fills a window of exactly the
-    // mode's size times the scale; anything else is a wrong scale.
-    if (gw != kScreenW * scale || gh != kScreenH * scale) {
-        std::printf("the window is %d x %d, not 640 x 480 at %dx (%d x %d)\n", gw, gh, scale, kScreenW * scale,
-                    kScreenH * scale);
+    // The picture is the mode at the largest whole scale the window holds,
+    // centred, with black bars around it (none in a window opened at that
+    // scale).
+    if (std::min(gw / kScreenW, gh / kScreenH) != scale) {
+        std::printf("the window is %d x %d, which holds 640 x 480 at %dx, not at %dx\n", gw, gh,
+                    std::min(gw / kScreenW, gh / kScreenH), scale);
         return kExitDiffers;
     }
     if (gx < 0 || gy < 0 || gx + gw > shot.width || gy + gh > shot.height) {
@@ -203,6 +205,18 @@ int check_screen(Arguments& args) {
     };
     std::ostringstream out;
     int wrong = 0, by_rules = 0, by_snap = 0;
+    // Where the picture starts in the window; outside it every pixel is black.
+    const int px = (gw - kScreenW * scale) / 2, py = (gh - kScreenH * scale) / 2;
+    int bar_pixels = 0, lit_bar_pixels = 0;
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x) {
+            if (x >= px && x < px + kScreenW * scale && y >= py && y < py + kScreenH * scale) continue;
+            ++bar_pixels;
+            if (shot.at(gx + x, gy + y) != Rgb{} && ++lit_bar_pixels <= 4)
+                out << "\n  bar pixel (" << x << "," << y << ") of the window is " << hex(shot.at(gx + x, gy + y))
+                    << ", not black";
+        }
+    wrong += lit_bar_pixels;
     for (int y = 0; y < kScreenH; ++y)
         for (int x = 0; x < kScreenW; ++x) {
             int index = want.at(x, y);
@@ -215,8 +229,8 @@ int check_screen(Arguments& args) {
             int sx = 0, sy = 0;
             for (int j = 0; j < scale && same; ++j)
                 for (int i = 0; i < scale && same; ++i) {
-                    sx = gx + scale * x + i;
-                    sy = gy + scale * y + j;
+                    sx = gx + px + scale * x + i;
+                    sy = gy + py + scale * y + j;
                     seen = shot.at(sx, sy);
                     same = seen == colour;
                 }
@@ -226,8 +240,9 @@ int check_screen(Arguments& args) {
                     << ", not colour " << index << " " << hex(colour) << (open ? " (from the snap)" : "");
         }
     if (wrong == 0) {
-        std::printf("matches: %d mode pixels from the drawing rules, %d from the snap, each a %d x %d block\n",
-                    by_rules, by_snap, scale, scale);
+        std::printf("matches: %d mode pixels from the drawing rules, %d from the snap, each a %d x %d block, "
+                    "at %d,%d in the window, %d black bar pixels\n",
+                    by_rules, by_snap, scale, scale, px, py, bar_pixels);
         return 0;
     }
     std::printf("%d of %d mode pixels differ:%s\n", wrong, kScreenW * kScreenH, out.str().c_str());
