@@ -271,10 +271,13 @@ TEST_F(WobEditRun, AFailedSaveKeepsTheOldFile) {
         std::string name;
         rlim_t limit;
         int error;
+        std::string cause;  // the line before the run-time error's, naming the file
     };
     const Case cases[] = {
-        {"a directory that cannot be written", "RO\\OLD.WOB", 0, 5},
-        {"a disk that fills up part way", "OLD.WOB", 600, 101},
+        {"a directory that cannot be written", "RO\\OLD.WOB", 0, 5,
+         "create RO\\OLD.WOB: access denied (looked for " + (dir_ / "ro" / "OLD.WOB").string() + ")"},
+        {"a disk that fills up part way", "OLD.WOB", 600, 101,
+         "write OLD.WOB: write fault (" + (dir_ / "OLD.WOB").string() + ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,6 +286,7 @@ TEST_F(WobEditRun, AFailedSaveKeepsTheOldFile) {
         EXPECT_TRUE(std::regex_search(output(), std::regex("Runtime error " + std::to_string(c.error) +
                                                            " at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
             << output();
+        EXPECT_NE(output().find(c.cause), std::string::npos) << output();
         EXPECT_EQ(file_bytes(dir_ / "OLD.WOB"), old);
         EXPECT_EQ(file_bytes(dir_ / "ro" / "OLD.WOB"), old);
         EXPECT_EQ(names(), before) << "no temporary is left";
