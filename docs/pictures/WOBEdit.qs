@@ -1,5 +1,5 @@
 # WOBEdit for the README: two colours picked, a few strokes drawn.
-click 422 150
+click 437 120
 drag 85 125 335 125
 drag 85 125 85 335
 click 432 200

@@ -56,6 +56,7 @@ inline std::map<std::string, std::string> read_theme(const std::filesystem::path
 // pointer's size and font 1 of BITMAPS.FNT.
 struct Assets {
     int tb_color = 0, win_color = 0, light = 0, dark = 0, font_color = 0, btn_face = 0, btn_font = 0;
+    int menu_off = 0;
     vesa256::pcx::Picture wallpaper;
     int cursor_w = 0, cursor_h = 0;
     int glyph_h = 0;
@@ -65,7 +66,8 @@ struct Assets {
     bool load(const std::filesystem::path& dir, std::string& error) {
         auto theme = read_theme(dir / "theme.ini");
         for (const char* key :
-             {"TBColor", "WinColor", "LightShad", "DarkShad", "FontColor", "BTNFace", "BTNFont", "WallPaper"})
+             {"TBColor", "WinColor", "LightShad", "DarkShad", "FontColor", "BTNFace", "BTNFont", "MenuOff",
+              "WallPaper"})
             if (!theme.count(key)) {
                 error = (dir / "theme.ini").string() + " has no " + key;
                 return false;
@@ -77,6 +79,7 @@ struct Assets {
         font_color = std::stoi(theme.at("FontColor"));
         btn_face = std::stoi(theme.at("BTNFace"));
         btn_font = std::stoi(theme.at("BTNFont"));
+        menu_off = std::stoi(theme.at("MenuOff"));
         if (!read_pcx(dir / theme.at("WallPaper"), wallpaper, error)) return false;
         vesa256::pcx::Picture cursor;
         if (!read_pcx(dir / "NORMAL.PCX", cursor, error)) return false;
@@ -97,6 +100,19 @@ struct Assets {
     bool glyph_ink(unsigned char ch, int row, int column) const {
         if (row < 0 || row >= glyph_h || column < 0 || column > 7) return false;
         return (glyphs[static_cast<std::size_t>(ch * glyph_h + row)] >> (7 - column)) & 1;
+    }
+    // The columns a proportional character shows: from its first inked
+    // column to one blank after its last; an empty glyph shows 1 to 7.
+    void spacing(unsigned char ch, int& first, int& count) const {
+        int bits = 0;
+        for (int row = 0; row < glyph_h; ++row) bits |= glyphs[static_cast<std::size_t>(ch * glyph_h + row)];
+        int left = 0, right = 0;
+        while (left < 8 && !((bits >> (7 - left)) & 1)) ++left;
+        while (right < 8 && !((bits >> right) & 1)) ++right;
+        if (bits == 0) left = right = 1;
+        if (right > 0) --right;
+        first = left;
+        count = 8 - left - right;
     }
 };
 
@@ -177,6 +193,21 @@ inline void paint_text(ExpectedScreen& e, const Assets& a, int x, int y, const s
             for (int col = 0; col < 8; ++col)
                 if (a.glyph_ink(static_cast<unsigned char>(text[k]), row, col))
                     e.set(x + 8 * static_cast<int>(k) + col, y + row, color);
+}
+
+// The same with proportional spacing: each character as its columns from
+// the first inked one to one blank after the last.
+inline void paint_proportional_text(ExpectedScreen& e, const Assets& a, int x, int y, const std::string& text,
+                                    int color) {
+    for (const char c : text) {
+        const auto ch = static_cast<unsigned char>(c);
+        int first = 0, count = 8;
+        a.spacing(ch, first, count);
+        for (int row = 0; row < a.glyph_h; ++row)
+            for (int col = first; col < first + count; ++col)
+                if (a.glyph_ink(ch, row, col)) e.set(x + col - first, y + row, color);
+        x += count;
+    }
 }
 
 // A window at (x, y), w x h, as Window's Draw paints it; title is the

@@ -22,6 +22,9 @@
 //       The tones in FILE, raw 32-bit float mono samples at HZ as SDL's
 //       disk audio driver writes them, against the expected ones in order:
 //       each within 1% of its frequency and at least its length long.
+//   e2e_desktop_check wob FILE.WOB X,Y,COLOUR...
+//       Whether the file is, byte for byte, the 1131-byte icon file of an
+//       icon of colour 0 with the cells (X, Y) in the colours given.
 //
 // Exit 0 when it matches, 1 when it does not (the first differences
 // spelt out), 2 for bad arguments or unreadable files.
@@ -38,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "demos/wob.h"
 #include "platform/host/png_io.h"
 #include "tests/e2e/keyboard_screen.h"
 #include "tests/e2e/sinewave_screen.h"
@@ -360,12 +364,37 @@ int check_cursor() {
 #endif
 }
 
+int check_wob(int argc, char** argv) {
+    qox::wob::Icon icon;
+    for (int i = 3; i < argc; ++i) {
+        int x = 0, y = 0, colour = 0;
+        if (std::sscanf(argv[i], "%d,%d,%d", &x, &y, &colour) != 3 || x < 1 || x > 32 || y < 1 || y > 32 ||
+            colour < 0 || colour > 255) {
+            std::fprintf(stderr, "e2e_desktop_check wob: %s is not X,Y,COLOUR of a cell\n", argv[i]);
+            return kExitUsage;
+        }
+        icon.at(x, y) = static_cast<uint8_t>(colour);
+    }
+    const std::vector<uint8_t> want = qox::wob::encode_file(icon);
+    const std::vector<uint8_t> got = file_bytes(argv[2]);
+    if (got == want) {
+        std::printf("%s: the %zu bytes of the icon\n", argv[2], want.size());
+        return 0;
+    }
+    std::size_t first = 0;
+    while (first < got.size() && first < want.size() && got[first] == want[first]) ++first;
+    std::printf("%s: %zu bytes, not the %zu of the icon; the first difference at offset %zu\n", argv[2], got.size(),
+                want.size(), first);
+    return kExitDiffers;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "cursor" && argc == 2) return check_cursor();
     if (command == "same" && argc == 4) return check_same(argv[2], argv[3]);
+    if (command == "wob" && argc >= 3) return check_wob(argc, argv);
     if (command == "screen" || command == "tones") {
         Arguments args;
         for (int i = 2; i < argc; ++i) {
@@ -379,6 +408,7 @@ int main(int argc, char** argv) {
         }
         return command == "screen" ? check_screen(args) : check_tones(args);
     }
-    std::fprintf(stderr, "usage: e2e_desktop_check screen key=value... | tones key=value... | same A B | cursor\n");
+    std::fprintf(stderr, "usage: e2e_desktop_check screen key=value... | tones key=value... | same A B | cursor | "
+                         "wob FILE X,Y,COLOUR...\n");
     return kExitUsage;
 }
