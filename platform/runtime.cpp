@@ -118,6 +118,7 @@ void halt(int code) {
                 [&] { return dos::cause_for(operation, name, meaning_of(code)); });
 }
 
+bool in_exit_chain() { return state().in_exit_chain; }
 int exit_code() { return state().exit_code; }
 int error_code() { return state().error_code; }
 FarPtr error_address() { return state().error_address; }

@@ -70,6 +70,9 @@ struct ProgramExit {
 // and the error's meaning, e.g. "read DATA.TXT: file not open for input".
 [[noreturn]] void run_file_error(int code, std::string_view operation, std::string_view name);
 
+// True while the exit chain runs: the program's end is decided.
+bool in_exit_chain();
+
 // Exit code and error of the program that is running or last ran.
 int exit_code();
 // The run-time error that ended the program, 0 if none.

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/host/end_signals.h"
 #include "platform/host/headless/headless_backend.h"
 #include "platform/host/script.h"
 #include "platform/runtime.h"
@@ -143,6 +144,7 @@ void install_backend_from_environment(const char* program_name, ProgramKind kind
     if (!s.message.empty()) std::fprintf(stderr, "%s\n", s.message.c_str());
     if (!s.backend) std::exit(s.exit_code);
     set_backend(std::move(s.backend));
+    catch_end_signals();
 }
 
 }  // namespace platform::host

@@ -50,8 +50,9 @@ enum class ProgramKind : uint8_t { kGraphics, kText };
 BackendSelection select_backend(const BackendEnvironment& environment, const char* program_name,
                                 ProgramKind kind = ProgramKind::kGraphics);
 
-// For a program's main, before run_program: installs the chosen backend,
-// or writes the message to stderr and exits with the selection's code.
+// For a program's main, before run_program: installs the chosen backend
+// and the handlers that end the program on a signal (end_signals.h), or
+// writes the message to stderr and exits with the selection's code.
 void install_backend_from_environment(const char* program_name, ProgramKind kind = ProgramKind::kGraphics);
 
 }  // namespace platform::host

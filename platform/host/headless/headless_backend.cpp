@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/headless/snapshot.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -170,7 +171,11 @@ bool HeadlessBackend::sleeping() {
 
 void HeadlessBackend::sleep_through() {
     if (!sleep_until_) return;
-    std::this_thread::sleep_until(*sleep_until_);
+    // In slices: a program blocked on a key still acts on a signal.
+    while (Clock::now() < *sleep_until_) {
+        act_on_end_signal();
+        std::this_thread::sleep_until(std::min(*sleep_until_, Clock::now() + std::chrono::milliseconds(20)));
+    }
     sleep_until_.reset();
 }
 
