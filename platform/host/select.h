@@ -5,7 +5,10 @@
 //   QOX_BACKEND  headless or sdl; unset or empty chooses by itself
 //   QOX_SCRIPT   an input script (see script.h): the headless backend
 //                plays it and the program ends when it normally would
-//   QOX_WAV      headless only: record the speaker to this WAV file
+//   QOX_WAV      headless only: record the speaker to this WAV file; a
+//                write that fails (a full disk) ends the program with
+//                kExitRecordingFailed, and the recording is finished
+//                last in the exit chain, with that code if it fails there
 //
 // Unset, the backend is headless when a script is given, else SDL when a
 // display is there (DISPLAY or WAYLAND_DISPLAY). Without either, the

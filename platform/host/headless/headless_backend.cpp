@@ -183,6 +183,14 @@ void HeadlessBackend::report_recording_failure() {
     if (wav_failure_reported_ || wav_.failure().empty()) return;
     wav_failure_reported_ = true;
     std::fprintf(stderr, "QOX_WAV: %s; the recording stops there.\n", wav_.failure().c_str());
+    // As a snap that cannot be written: the run has failed. Inside the exit
+    // chain the end is under way; end_recording gives the code.
+    if (options_.end_on_recording_failure && !in_exit_chain()) halt(kExitRecordingFailed);
+}
+
+void HeadlessBackend::end_recording() {
+    finish_recording();
+    if (!wav_.failure().empty()) fail_at_end(kExitRecordingFailed);
 }
 
 void HeadlessBackend::input_exhausted(std::string_view message) {

@@ -149,5 +149,27 @@ else
   fail "$name: never ready"
 fi
 
+# A recording that fills the disk (a file size limit stands in for it):
+# the program ends with 122, at once when a tone change cannot be written,
+# at its end when the last write fails; with room it ends with 0.
+if [ -n "$wav" ]; then
+  for case in hold:0:unlimited tones:122:16 hold:122:16; do
+    IFS=: read -r mode want limit <<<"$case"
+    name="full-$mode-$limit"
+    (cd "$work" && trap '' XFSZ && ulimit -f "$limit" &&
+      exec "${run_env[@]}" QOX_WAV="$work/$name.wav" "$program" "$mode" >"$work/$name.out" 2>"$work/$name.err")
+    rc=$?
+    [ "$rc" -eq "$want" ] && ok "$name: exit $rc" || fail "$name: exit $rc, expected $want: $(cat "$work/$name.err")"
+    grep -qx "exit handler ran: text mode" "$work/$name.out" && ok "$name: exit handler ran" ||
+      fail "$name: the exit handler did not run"
+    if [ "$want" -eq 0 ]; then
+      err="$(wav_valid "$work/$name.wav" 0.9 2>&1)" && ok "$name: WAV file complete" || fail "$name: WAV: $err"
+    else
+      grep -q "^QOX_WAV: write $work/$name.wav: File too large; the recording stops there.$" "$work/$name.err" &&
+        ok "$name: says the recording stopped" || fail "$name: message: $(cat "$work/$name.err")"
+    fi
+  done
+fi
+
 [ "$failures" -eq 0 ] || { echo "FAILED: $failures checks"; exit 1; }
 echo "passed"
