@@ -33,7 +33,12 @@ if [ "$backend" = desktop ]; then
   source "$with_xvfb"
   export QOX_XVFB_SCREEN=1280x1024x24
   qox_xvfb_start || { echo "FAILED: no virtual display"; exit 1; }
-  run_env=(env -u WAYLAND_DISPLAY -u QOX_SCRIPT -u QOX_WAV QOX_BACKEND=sdl SDL_AUDIODRIVER=dummy)
+  # In a sanitizer build, leaks of the system libraries under SDL are not
+  # reported; ours still are.
+  here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+  lsan_options="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../desktop/lsan.supp"
+  run_env=(env -u WAYLAND_DISPLAY -u QOX_SCRIPT -u QOX_WAV QOX_BACKEND=sdl SDL_AUDIODRIVER=dummy
+    LSAN_OPTIONS="$lsan_options")
 else
   # Polls forever: a sleep of an hour.
   echo "sleep 3600000" >"$work/forever.qs"
