@@ -4,7 +4,7 @@
 # Xvfb, gets SIGTERM, SIGINT or SIGHUP while it polls (the exit chain runs,
 # exit code 128 + signal, the QOX_WAV file complete) or after it stopped
 # polling (ended hard within the grace second, its handlers not run, the
-# recording still valid up to its last tone change).
+# temporary recording still valid up to its last tone change).
 #
 #   test_signals.sh headless|desktop PROGRAM WITH_XVFB SDL_BUILT
 #
@@ -133,9 +133,13 @@ if start stall "$name"; then
     fail "$name: no note: $(cat "$work/$name.err")"
   grep -q "exit handler ran" "$work/$name.out" && fail "$name: the exit handler ran" || ok "$name: no exit chain"
   if [ -n "$wav" ]; then
-    # Valid up to the last tone change: the header, and no sound after it.
-    err="$(wav_valid "$work/$name.wav" 0 2>&1)"
-    case "$err" in *silent*) ok "$name: WAV file valid up to the tone's start" ;; *) fail "$name: WAV: $err" ;; esac
+    # Not complete, so nothing replaced FILE; the temporary file beside it
+    # is valid up to the last tone change: the header, no sound after it.
+    [ -e "$work/$name.wav" ] && fail "$name: an incomplete recording replaced the file" ||
+      ok "$name: the file is not replaced"
+    partial="$(ls "$work/.$name.wav."* 2>/dev/null | head -n 1)"
+    err="$(wav_valid "$partial" 0 2>&1)"
+    case "$err" in *silent*) ok "$name: temporary WAV file valid up to the tone's start" ;; *) fail "$name: WAV: $err" ;; esac
   fi
 else
   fail "$name: never ready: $(cat "$work/$name.err")"
