@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #include "platform/runtime.h"
@@ -43,7 +44,9 @@ void on_end_signal(int signal_number) {
     SignalState& s = signal_state();
     int expected = 0;
     if (!s.pending.compare_exchange_strong(expected, signal_number)) hard_exit(expected);
+    const int saved_errno = errno;
     ::alarm(kGraceSeconds);
+    errno = saved_errno;
 }
 
 void on_watchdog(int /*signal_number*/) {
