@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/end_signals.h"
 #include "platform/host/headless/snapshot.h"
 #include "platform/host/recorder.h"
 #include "platform/host/sdl/frame.h"
@@ -520,6 +521,7 @@ void SdlBackend::wait_for_key() {
         halt(kExitInputExhausted);
     }
     for (;;) {
+        act_on_end_signal();  // a wait is a poll too
         pump_events();
         feed_keys();
         if (!keyboard().empty()) break;
