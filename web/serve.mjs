@@ -2,8 +2,9 @@
 //
 //   node web/serve.mjs DIR [PORT]
 //
-// PORT 0 (the default) takes any free port. Prints the page's address as
-// "serving DIR at http://127.0.0.1:PORT/" once it listens.
+// PORT 0 (the default) takes any free port, and so does a PORT in use.
+// Prints the page's address, "serving DIR at http://127.0.0.1:PORT/", once
+// it listens.
 import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
 import { extname, resolve, sep } from "node:path";
@@ -50,10 +51,20 @@ const server = createServer(async (request, response) => {
     response.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
   }
 });
+let port = Number(portArg);
 server.on("error", (e) => {
+  if (e.code === "EADDRINUSE" && port !== 0) {
+    console.error(`serve: port ${port} is in use; taking a free one`);
+    port = 0;
+    server.listen(0, "127.0.0.1");
+    return;
+  }
   console.error("serve: " + e.message);
   process.exit(1);
 });
-server.listen(Number(portArg), "127.0.0.1", () => {
-  console.log(`serving ${root} at http://127.0.0.1:${server.address().port}/`);
+server.on("listening", () => {
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  console.log(`serving ${root} at ${address}`);
+  console.log(`open ${address} in a browser (this machine only); Ctrl+C stops the server`);
 });
+server.listen(port, "127.0.0.1");

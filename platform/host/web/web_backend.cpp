@@ -109,7 +109,12 @@ public:
     void pointer_placed(int x, int y) override;
 
 private:
+    struct ButtonChange {
+        uint8_t bit = 0;
+        bool down = false;
+    };
     void take_events();
+    void apply_button(ButtonChange change);
     void handle_key(int modifiers, std::string_view code, std::string_view key);
     void motion_to(int x, int y) { motion_ = sdl::Point{x, y}; }
     void deliver_motion();
@@ -140,6 +145,10 @@ private:
     bool motion_paced_ = false;
     int polls_since_motion_ = 0;
     uint64_t inputs_ = 0;
+    uint64_t moves_ = 0;  // motions delivered
+    std::optional<ButtonChange> held_button_;  // waits for the program's next poll
+    uint64_t held_at_poll_ = 0;
+    uint64_t polls_ = 0;
     uint8_t buttons_ = 0;
     std::deque<KeyStroke> keys_;
 
@@ -147,6 +156,7 @@ private:
 };
 
 void WebBackend::display_mode_changed(uint16_t width, uint16_t height) {
+    held_button_.reset();
     set_buttons(0);
     mode_width_ = width;
     mode_height_ = height;
@@ -181,6 +191,7 @@ void WebBackend::configure_canvas() {
 }
 
 void WebBackend::poll(PollKind kind) {
+    ++polls_;
     if (kind == PollKind::kRetrace) dac().set_retrace_clock(&real_time_retrace);
     const Clock::time_point now = Clock::now();
     const bool polling_in_a_loop = now - last_poll_end_ < kBusyGap;
@@ -216,7 +227,7 @@ void WebBackend::sleep_until_frame() {
         last_yield_ = Clock::now();
         take_events();
         next_take_ = last_yield_ + kTakeInterval;
-        if (inputs_ != inputs_before || Clock::now() >= next_frame_) break;
+        if (inputs_ != inputs_before || held_button_ || Clock::now() >= next_frame_) break;
     }
     feed_keys();
     frame_if_due();
@@ -225,6 +236,7 @@ void WebBackend::sleep_until_frame() {
 void WebBackend::wait_for_key() {
     feed_keys();
     for (;;) {
+        ++polls_;  // a held button goes to the driver at once here
         take_events();
         feed_keys();
         if (!keyboard().empty()) break;
@@ -245,6 +257,11 @@ void WebBackend::pointer_placed(int x, int y) {
 }
 
 void WebBackend::take_events() {
+    if (held_button_) {
+        if (polls_ == held_at_poll_) return;
+        apply_button(*held_button_);
+        held_button_.reset();
+    }
     int n[4] = {};
     char text[128];
     while (const int type = qox_web_take_event(n, text, sizeof text)) {
@@ -252,11 +269,20 @@ void WebBackend::take_events() {
         switch (type) {
             case kEventMove: motion_to(n[0], n[1]); break;
             case kEventButton: {
-                // Motion first, then the button, in order.
+                // Motion first, then the button. The program polls in
+                // between, as it would between the mouse's interrupts: a
+                // drag loop sees where the hand got to before the release.
                 motion_to(n[0], n[1]);
+                const uint64_t moves_before = moves_;
                 deliver_motion();
-                const auto bit = static_cast<uint8_t>(n[2] & (kButtonLeft | kButtonRight | kButtonMiddle));
-                set_buttons(static_cast<uint8_t>(n[3] ? buttons_ | bit : buttons_ & ~bit));
+                const ButtonChange change{static_cast<uint8_t>(n[2] & (kButtonLeft | kButtonRight | kButtonMiddle)),
+                                          n[3] != 0};
+                if (moves_ != moves_before) {
+                    held_button_ = change;
+                    held_at_poll_ = polls_;
+                    return;
+                }
+                apply_button(change);
                 break;
             }
             case kEventKey: {
@@ -298,6 +324,10 @@ void WebBackend::handle_key(int modifiers, std::string_view code, std::string_vi
     }
 }
 
+void WebBackend::apply_button(ButtonChange change) {
+    set_buttons(static_cast<uint8_t>(change.down ? buttons_ | change.bit : buttons_ & ~change.bit));
+}
+
 void WebBackend::deliver_motion() {
     if (!motion_) return;
     if (!mouse_driver().sync_before_motion()) return;
@@ -305,6 +335,7 @@ void WebBackend::deliver_motion() {
     motion_.reset();
     if (motion.x == 0 && motion.y == 0) return;
     mouse_driver().move(motion.x, motion.y);
+    ++moves_;
     motion_paced_ = true;
     polls_since_motion_ = 0;
 }

@@ -1,0 +1,227 @@
+// The programs of the browser build in headless Chromium, driven with real
+// input events, their canvas compared pixel for pixel with the headless
+// backend's snapshots of the same steps run natively.
+//
+// Run by scripts/test-web.sh, which builds both and sets:
+//   QOX_WEB_PAGE      the page (build-web/page)
+//   QOX_NATIVE_BUILD  the native release build (build)
+//   QOX_CHROMIUM      the browser (default /usr/bin/chromium)
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const pageDir = process.env.QOX_WEB_PAGE || join(root, "build-web", "page");
+const nativeBuild = process.env.QOX_NATIVE_BUILD || join(root, "build");
+const chromium = process.env.QOX_CHROMIUM || "/usr/bin/chromium";
+
+const scratch = mkdtempSync(join(tmpdir(), "qox-web-"));
+let server, baseUrl, browser;
+
+// Waits for check() to give a value other than undefined, up to ms; then
+// fails with what describe() says about the last state.
+async function until(what, ms, check, describeLast = () => "") {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value !== undefined) return value;
+    if (Date.now() > deadline) assert.fail(`timed out after ${ms} ms waiting for ${what}${await describeLast()}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    server = spawn(process.execPath, [join(root, "web", "serve.mjs"), pageDir, "0"], { stdio: ["ignore", "pipe", "pipe"] });
+    let out = "", err = "";
+    const timer = setTimeout(() => reject(new Error("the page server did not start in 10 s: " + err)), 10000);
+    server.stdout.on("data", (d) => {
+      out += d;
+      const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    });
+    server.stderr.on("data", (d) => { err += d; });
+    server.on("exit", (code) => { clearTimeout(timer); reject(new Error(`the page server ended (${code}): ${err}`)); });
+  });
+}
+
+// The program run natively under the headless backend with this script, in
+// a fresh copy of the assets; returns its directory.
+function runHeadless(program, script) {
+  const dir = mkdtempSync(join(scratch, program + "-"));
+  cpSync(join(nativeBuild, "assets"), dir, { recursive: true });
+  writeFileSync(join(dir, "steps.qs"), script);
+  execFileSync(join(nativeBuild, "demos", program), [], {
+    cwd: dir, env: { ...process.env, QOX_SCRIPT: "steps.qs", QOX_BACKEND: "headless" }, stdio: "pipe", timeout: 60000,
+  });
+  return dir;
+}
+
+// A PNG snapshot as packed RGB bytes (Debian's Python with python3-pil).
+function pngRgb(path) {
+  return execFileSync("/usr/bin/python3", ["-c",
+    "import sys; from PIL import Image; sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())",
+    path], { maxBuffer: 64 << 20 });
+}
+
+async function openProgram(page, program) {
+  await page.goto(baseUrl + "?program=" + program);
+  await until(program + " to show its mode", 30000,
+    () => page.evaluate(() => (window.qox.picture && window.qox.state === "running") || undefined),
+    () => page.evaluate(() => `; state ${window.qox.state}, console: ${document.getElementById("console").textContent}`));
+}
+
+// The canvas as the mode's pixels (one sample per mode pixel), packed RGB.
+async function modePixels(page) {
+  const b64 = await page.evaluate(() => {
+    const p = window.qox.picture, canvas = document.getElementById("screen");
+    const scale = p.width / p.modeWidth;
+    const data = canvas.getContext("2d").getImageData(p.x, p.y, p.width, p.height).data;
+    const out = new Uint8Array(p.modeWidth * p.modeHeight * 3);
+    for (let y = 0, o = 0; y < p.modeHeight; ++y)
+      for (let x = 0; x < p.modeWidth; ++x, o += 3) {
+        const i = ((y * scale) * p.width + x * scale) * 4;
+        out[o] = data[i]; out[o + 1] = data[i + 1]; out[o + 2] = data[i + 2];
+      }
+    let s = "";
+    for (let i = 0; i < out.length; i += 0x8000) s += String.fromCharCode.apply(null, out.subarray(i, i + 0x8000));
+    return btoa(s);
+  });
+  return Buffer.from(b64, "base64");
+}
+
+function firstDifference(a, b, width) {
+  if (a.length !== b.length) return `sizes differ: ${a.length} and ${b.length} bytes`;
+  let count = 0, first = -1;
+  for (let i = 0; i < a.length; i += 3)
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) { if (first < 0) first = i / 3; ++count; }
+  if (count === 0) return "";
+  return `${count} pixels differ, the first at (${first % width}, ${Math.floor(first / width)})`;
+}
+
+// Where a failed comparison leaves both screens, as PPM pictures.
+const outputDir = process.env.QOX_WEB_OUTPUT || join(root, "build-web", "test-output");
+function keepScreens(name, actual, expected, width) {
+  mkdirSync(outputDir, { recursive: true });
+  const height = expected.length / 3 / width;
+  const ppm = (rgb) => Buffer.concat([Buffer.from(`P6\n${width} ${rgb.length / 3 / width}\n255\n`), rgb]);
+  writeFileSync(join(outputDir, name + ".actual.ppm"), ppm(actual));
+  writeFileSync(join(outputDir, name + ".expected.ppm"), ppm(expected));
+  return ` (both screens, ${width} x ${height}, in ${outputDir}/${name}.{actual,expected}.ppm)`;
+}
+
+// Waits until the canvas shows expected (RGB of a width-wide mode).
+async function expectScreen(page, expected, width, name) {
+  let last = "", actual = null;
+  await until(name, 15000, async () => {
+    actual = await modePixels(page);
+    last = firstDifference(actual, expected, width);
+    return last === "" ? true : undefined;
+  }, () => ": " + last + keepScreens(name, actual, expected, width));
+}
+
+// Waits until the canvas stops changing (the program's first drawing done).
+async function settle(page) {
+  let previous = null, sameSince = Date.now();
+  await until("the screen to settle", 20000, async () => {
+    const now = await modePixels(page);
+    if (!previous || !now.equals(previous)) { previous = now; sameSince = Date.now(); return undefined; }
+    return Date.now() - sameSince >= 400 ? true : undefined;
+  });
+}
+
+// The page point over the centre of mode pixel (x, y).
+async function at(page, x, y) {
+  const { left, top, p } = await page.evaluate(() => {
+    const r = document.getElementById("screen").getBoundingClientRect();
+    return { left: r.left, top: r.top, p: window.qox.picture };
+  });
+  const scale = p.width / p.modeWidth;
+  return { x: left + p.x + x * scale + scale / 2, y: top + p.y + y * scale + scale / 2 };
+}
+async function moveTo(page, x, y, steps = 1) {
+  const q = await at(page, x, y);
+  await page.mouse.move(q.x, q.y, { steps });
+}
+
+async function exitCode(page) {
+  return until("the program to end", 15000,
+    () => page.evaluate(() => (window.qox.state === "exited" ? window.qox.exitCode : undefined)),
+    () => page.evaluate(() => `; state ${window.qox.state}`));
+}
+
+before(async () => {
+  assert.ok(existsSync(join(pageDir, "index.html")), `no page at ${pageDir}: build it with bash scripts/web.sh --build`);
+  baseUrl = await startServer();
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: join(scratch, "profile"),
+    args: ["--no-sandbox", "--disable-gpu", "--force-color-profile=srgb", "--mute-audio"],
+    protocolTimeout: 60000,
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) { server.removeAllListeners("exit"); server.kill(); }
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+async function newPage() {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 1000 });
+  page.on("pageerror", (e) => console.error("page error:", e.message));
+  return page;
+}
+
+describe("sinewave in the page", () => {
+  test("its window dragged by the title bar is the headless run's screen, and Esc ends it with code 0", async () => {
+    const dir = runHeadless("sinewave", [
+      "wait 10", "move 100 30", "drag 100 30 300 130", "move 600 400", "wait 10", "snap dragged.png", "key Esc", ""].join("\n"));
+    const expected = pngRgb(join(dir, "dragged.png"));
+    const page = await newPage();
+    await openProgram(page, "sinewave");
+    await settle(page);
+    await moveTo(page, 100, 30);
+    await page.mouse.down();
+    await moveTo(page, 300, 130, 25);
+    await page.mouse.up();
+    await moveTo(page, 600, 400, 10);
+    await expectScreen(page, expected, 640, "sinewave-dragged");
+    await page.keyboard.press("Escape");
+    assert.equal(await exitCode(page), 0);
+    await page.close();
+  });
+});
+
+describe("the page's files", () => {
+  test("an uploaded file is listed, offered back byte for byte and still there after a reload", async () => {
+    const bytes = Buffer.from([0, 1, 2, 250, 255, 10, 13, 26]);
+    const upload = join(scratch, "UP.WOB");
+    writeFileSync(upload, bytes);
+    const page = await newPage();
+    await openProgram(page, "sinewave");
+    const input = await page.$("#upload");
+    await input.uploadFile(upload);
+    const listed = () => page.evaluate(() => (window.qox.synced.includes("UP.WOB") ? true : undefined));
+    await until("UP.WOB to be listed as kept", 10000, listed);
+    await page.reload();
+    await openProgram(page, "sinewave");
+    await until("UP.WOB to be kept over the reload", 10000, listed);
+    const back = await page.evaluate(() => Array.from(Module.FS.readFile("/qox/UP.WOB")));
+    assert.deepEqual(Buffer.from(back), bytes);
+    // Names that could leave the directory or hide are refused.
+    const bad = join(scratch, "..hidden");
+    writeFileSync(bad, "x");
+    await (await page.$("#upload")).uploadFile(bad);
+    await until("the refusal", 5000, () => page.evaluate(() =>
+      document.getElementById("console").textContent.includes("'..hidden' is not taken") || undefined));
+    await page.close();
+  });
+});
