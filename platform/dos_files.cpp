@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ struct OpenFile {
     // For messages: the name as the program gave it and where it led.
     std::string name;
     std::string host_path;
+    // A replacing handle: the temporary it writes and the host file that
+    // commit puts it in place of. Both empty for other handles.
+    std::string temporary;
+    std::string target;
+    bool replacing() const { return !temporary.empty(); }
 };
 
 // One file operation, as cause_of tells it.
@@ -219,12 +225,16 @@ Error record_on(const char* what, Handle handle, Error error, uint16_t asked = 0
     return record(std::move(operation));
 }
 
-Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handle);
+enum class Purpose : uint8_t { kOpen, kCreate, kReplace };
 
-Error open_and_record(std::string_view name, OpenMode mode, bool create, Handle& handle) {
-    const Error error = open_host(name, mode, create, handle);
+Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle);
+
+// A replacing create is recorded as a create: the messages name the file
+// the program asked for.
+Error open_and_record(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
+    const Error error = open_host(name, mode, purpose, handle);
     Operation operation;
-    operation.what = create ? "create" : "open";
+    operation.what = purpose == Purpose::kOpen ? "open" : "create";
     operation.name = std::string(name);
     operation.error = error;
     if (error == kOk) {
@@ -238,7 +248,34 @@ Error open_and_record(std::string_view name, OpenMode mode, bool create, Handle&
     return record(std::move(operation));
 }
 
-Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handle) {
+// The host directory a resolved path lies in.
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new temporary beside target, mode 0600 until its mode is set; -1 with
+// errno when the host refuses it.
+int make_temporary(const std::string& target, std::string& temporary) {
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    temporary = dir + "~" + base + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) temporary.clear();
+    return fd;
+}
+
+// Closes a replacing handle's temporary and removes it.
+void drop_temporary(OpenFile& file) {
+    ::close(file.fd);
+    ::unlink(file.temporary.c_str());
+    file = OpenFile{};
+}
+
+Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
+    const bool create = purpose != Purpose::kOpen;
     const int slot = free_handle();
     if (slot < 0) return kTooManyOpenFiles;
 
@@ -257,6 +294,29 @@ Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handl
     } else if (!create) {
         return kFileNotFound;
     }
+    if (purpose == Purpose::kReplace) {
+        // Through a symbolic link the file it points to is replaced, as
+        // create would have written into it.
+        std::string target = path;
+        struct stat link {};
+        if (existed && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char* real = ::realpath(path.c_str(), nullptr);
+            if (real == nullptr) return error_from_errno(errno);
+            target = real;
+            std::free(real);
+        }
+        struct stat dir {};
+        if (::stat(directory_of(target).c_str(), &dir) != 0) return kPathNotFound;
+        if ((dir.st_mode & S_IWUSR) == 0) return kAccessDenied;
+        std::string temporary;
+        const int fd = make_temporary(target, temporary);
+        if (fd < 0) return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kAccessDenied;
+        ::fchmod(fd, existed ? (st.st_mode & 07777) : kCreatedMode);
+        state().files[slot] = {fd, OpenMode::kReadWrite, std::string(name), absolute(path), std::move(temporary),
+                               std::move(target)};
+        handle.value = static_cast<uint16_t>(slot);
+        return kOk;
+    }
 
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -270,7 +330,7 @@ Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handl
     // The umask must not change what a created file looks like.
     if (create && !existed) ::fchmod(fd, kCreatedMode);
 
-    state().files[slot] = {fd, mode, std::string(name), absolute(path)};
+    state().files[slot] = {fd, mode, std::string(name), absolute(path), {}, {}};
     handle.value = static_cast<uint16_t>(slot);
     return kOk;
 }
@@ -278,11 +338,15 @@ Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handl
 }  // namespace
 
 Error open(std::string_view name, OpenMode mode, Handle& handle) {
-    return open_and_record(name, mode, false, handle);
+    return open_and_record(name, mode, Purpose::kOpen, handle);
 }
 
 Error create(std::string_view name, Handle& handle) {
-    return open_and_record(name, OpenMode::kReadWrite, true, handle);
+    return open_and_record(name, OpenMode::kReadWrite, Purpose::kCreate, handle);
+}
+
+Error create_for_replace(std::string_view name, Handle& handle) {
+    return open_and_record(name, OpenMode::kReadWrite, Purpose::kReplace, handle);
 }
 
 namespace {
@@ -401,10 +465,36 @@ Error close(Handle handle) {
     OpenFile* file = file_of(handle);
     if (file == nullptr) return record_on("close", handle, kInvalidHandle);
     record_on("close", handle, kOk);
+    // A replacing handle closed without commit: the old file stays.
+    if (file->replacing()) {
+        drop_temporary(*file);
+        return kOk;
+    }
     ::close(file->fd);
     *file = OpenFile{};
     return kOk;
 }
+
+// A failure to put the file in place is the save's last write failing.
+Error commit(Handle handle) {
+    OpenFile* file = is_device(handle) ? nullptr : file_of(handle);
+    if (file == nullptr || !file->replacing()) return kInvalidHandle;
+    Error error = kOk;
+    if (::fsync(file->fd) != 0) error = kWriteFault;
+    if (::close(file->fd) != 0 && error == kOk) error = kWriteFault;
+    if (error == kOk && ::rename(file->temporary.c_str(), file->target.c_str()) != 0) error = kAccessDenied;
+    if (error != kOk) ::unlink(file->temporary.c_str());
+    Operation operation;
+    operation.what = error == kOk ? "close" : "write";
+    operation.handle = handle.value;
+    operation.error = error;
+    operation.name = file->name;
+    operation.host_path = file->host_path;
+    *file = OpenFile{};
+    return record(std::move(operation));
+}
+
+Error discard(Handle handle) { return close(handle); }
 
 namespace {
 
@@ -515,6 +605,7 @@ int open_handles() {
 void reset() {
     FileState& s = state();
     for (OpenFile& file : s.files) {
+        if (file.fd >= 0 && file.replacing()) drop_temporary(file);
         if (file.fd >= 0) ::close(file.fd);
         file = OpenFile{};
     }

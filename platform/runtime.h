@@ -1,7 +1,8 @@
 #pragma once
 // The program's run-time: the exit-handler chain, normal end and halt, the
 // fatal run-time errors ("Runtime error N at XXXX:YYYY." and exit code N),
-// and the keyboard as programs read it, through the BIOS.
+// the keyboard as programs read it, through the BIOS, and the speaker's
+// tone, through its ports.
 //
 // A program's body runs inside run_program(). Halt and run-time errors
 // unwind to it by throwing ProgramExit; run_program then runs the exit
@@ -102,6 +103,15 @@ int run_program(const std::function<void()>& body);
 // each: they let the host deliver its input first. read_key() waits.
 bool key_pressed();
 uint8_t read_key();
+
+// A continuous tone of frequency_hz: PIT channel 2 counts 1193181 div
+// frequency_hz (the control word goes out only when the gate was closed, so
+// a sounding tone changes pitch without a restart) and both gate bits of
+// port 61h are set. 18 Hz or less changes nothing: the divisor would not
+// fit into 16 bits.
+void sound(uint16_t frequency_hz);
+// Closes the gate (bits 0 and 1 of port 61h): silence.
+void no_sound();
 
 // Back to program start: empty chain, no error, no scan code pending. For
 // tests.

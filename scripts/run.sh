@@ -14,7 +14,7 @@
 set -euo pipefail
 
 # The program to run, relative to build/.
-QOX_MAIN_PROGRAM="${QOX_MAIN_PROGRAM:-demos/sinewave}"
+QOX_MAIN_PROGRAM="${QOX_MAIN_PROGRAM:-demos/WOBEdit}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 source "$here/setup.sh"

@@ -2,8 +2,9 @@
 # scripts/run.sh as a newcomer meets it, without a display, on an existing
 # build (QOX_RUN_BUILT): the run directory gets the assets and nothing of
 # CMake's, and the pictures named at the end are this run's only: neither a
-# picture an earlier run left nor one its script did not write; and the
-# example scripts of scripts/examples/ run as the README says.
+# picture an earlier run left nor one its script did not write, and nothing
+# else but the demonstration's saved icon; and the example scripts of
+# scripts/examples/ run as the README says.
 #
 #   test_run_sh.sh RUN_SH BUILD_DIR
 set -uo pipefail
@@ -37,9 +38,10 @@ for snap in "${demo_snaps[@]}"; do
   [ "$(head -c 4 "$work/qox-run/$snap" | od -An -tx1 | tr -d ' ')" = "89504e47" ] ||
     fail "$snap is not a PNG written by this run"
 done
-leftovers="$(cd "$work/qox-run" && ls -A | grep -Eiv '\.(ini|pcx|fnt|png)$')"
-[ -z "$leftovers" ] || fail "the run directory holds more than assets and pictures: $leftovers"
-echo "demonstration: named ${demo_snaps[*]}; the run directory holds only assets and pictures"
+# Besides them: the icon the demonstration saves and its screen shot (a PCX).
+leftovers="$(cd "$work/qox-run" && ls -A | grep -Eiv '\.(ini|pcx|fnt|png)$' | grep -vx 'DEMO.WOB')"
+[ -z "$leftovers" ] || fail "the run directory holds more than assets, pictures and the saved icon: $leftovers"
+echo "demonstration: named ${demo_snaps[*]}; the run directory holds only assets, pictures and the saved icon"
 
 # A script of one's own, named relative to where run.sh starts: only its
 # snap is named, none of the demonstration's (still there from before).
