@@ -149,6 +149,25 @@ async function moveTo(page, x, y, steps = 1) {
   await page.mouse.move(q.x, q.y, { steps });
 }
 
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+// A click as a hand makes one: there, down, a moment, up.
+async function click(page, x, y) {
+  await moveTo(page, x, y, 4);
+  await page.mouse.down();
+  await pause(40);
+  await page.mouse.up();
+  await pause(40);
+}
+async function drag(page, x1, y1, x2, y2) {
+  await moveTo(page, x1, y1, 4);
+  await page.mouse.down();
+  await pause(40);
+  await moveTo(page, x2, y2, 10);
+  await pause(40);
+  await page.mouse.up();
+  await pause(40);
+}
+
 async function exitCode(page) {
   return until("the program to end", 15000,
     () => page.evaluate(() => (window.qox.state === "exited" ? window.qox.exitCode : undefined)),
@@ -173,8 +192,11 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
+// Each test in a browser context of its own: storage of its own, kept over
+// reloads within the test.
 async function newPage() {
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
   await page.setViewport({ width: 1400, height: 1000 });
   page.on("pageerror", (e) => console.error("page error:", e.message));
   return page;
@@ -196,7 +218,7 @@ describe("sinewave in the page", () => {
     await expectScreen(page, expected, 640, "sinewave-dragged");
     await page.keyboard.press("Escape");
     assert.equal(await exitCode(page), 0);
-    await page.close();
+    await page.browserContext().close();
   });
 });
 
@@ -222,6 +244,80 @@ describe("the page's files", () => {
     await (await page.$("#upload")).uploadFile(bad);
     await until("the refusal", 5000, () => page.evaluate(() =>
       document.getElementById("console").textContent.includes("'..hidden' is not taken") || undefined));
-    await page.close();
+    await page.browserContext().close();
+  });
+});
+
+// WOBEdit's editor at its first place: the cells, the palette, the menu.
+const editor = {
+  wx: 20, wy: 20,
+  cell(x, y) { return [this.wx + 10 + 10 * x, this.wy + 55 + 10 * y]; },
+  colour(c, k) {
+    const row = c === 1 ? k : k - 50 * (c - 1) + 1;
+    return [this.wx + (c === 1 ? 402 : 397 + 5 * c), this.wy + 52 + 5 * row];
+  },
+  menuTitle() { return [this.wx + 20, this.wy + 37]; },
+  menuItem(i) { return [this.wx + 30, this.wy + 45 + 15 * i + 7]; },
+};
+const park = [600, 450];
+
+// The steps both runs take: the headless script's text, and the same done
+// with the page's mouse and keyboard.
+const wobSteps = [
+  ["click", ...editor.colour(1, 1)],
+  ["drag", ...editor.cell(1, 1), ...editor.cell(5, 1)],
+  ["click", ...editor.colour(3, 137)],
+  ["click", ...editor.cell(10, 10)],
+  ["move", ...park],
+  ["snap", "painted"],
+  // File, Save, the input box: its field, the name, Enter, Ok.
+  ["click", ...editor.menuTitle()], ["move", ...editor.menuItem(3)], ["click", ...editor.menuItem(3)],
+  ["click", 300, 250], ["type", "ICON.WOB"], ["key", "Enter"], ["click", 250, 282],
+  ["move", ...park],
+  ["snap", "saved"],
+  // File, Screen shot: WOBEDIT.pcx.
+  ["click", ...editor.menuTitle()], ["move", ...editor.menuItem(4)], ["click", ...editor.menuItem(4)],
+  ["move", ...park],
+  ["snap", "shot"],
+];
+const wobScript = "move " + park.join(" ") + "\n" + wobSteps.map(([op, ...a]) =>
+  op === "snap" ? `wait 10\nsnap ${a[0]}.png` : op === "key" ? `key ${a[0]}` : `${op} ${a.join(" ")}`).join("\n") + "\nkey Esc\n";
+
+async function kept(page, name) {
+  return until(name + " to be kept in the browser's storage", 10000,
+    () => page.evaluate((n) => (window.qox.synced.includes(n) ? true : undefined), name),
+    () => page.evaluate(() => "; kept: " + window.qox.synced.join(", ")));
+}
+const pageFile = async (page, name) => Buffer.from(await page.evaluate((n) => Array.from(Module.FS.readFile("/qox/" + n)), name));
+
+describe("WOBEdit in the page", () => {
+  test("paints, picks a colour and saves an icon as the native build does, and the icon outlives a reload", async () => {
+    const dir = runHeadless("WOBEdit", wobScript);
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await moveTo(page, ...park);
+    for (const [op, ...a] of wobSteps) {
+      if (op === "click") await click(page, a[0], a[1]);
+      else if (op === "drag") await drag(page, ...a);
+      else if (op === "move") await moveTo(page, a[0], a[1], 5);
+      else if (op === "type") await page.keyboard.type(a[0], { delay: 20 });
+      else if (op === "key") await page.keyboard.press(a[0]);
+      else if (op === "snap") await expectScreen(page, pngRgb(join(dir, a[0] + ".png")), 640, "wobedit-" + a[0]);
+    }
+    for (const name of ["ICON.WOB", "WOBEDIT.pcx"]) {
+      await kept(page, name);
+      assert.ok((await pageFile(page, name)).equals(readFileSync(join(dir, name))), name + " is the native build's, byte for byte");
+    }
+    await page.keyboard.press("Escape");
+    assert.equal(await exitCode(page), 0);
+
+    await page.reload();
+    await openProgram(page, "WOBEdit");
+    await kept(page, "ICON.WOB");
+    assert.ok((await pageFile(page, "ICON.WOB")).equals(readFileSync(join(dir, "ICON.WOB"))), "ICON.WOB after the reload");
+    const listed = await page.$$eval("#file-list a", (links) => links.map((a) => a.textContent));
+    assert.deepEqual(listed.sort(), ["ICON.WOB", "WOBEDIT.pcx"]);
+    await page.browserContext().close();
   });
 });
