@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/host/sdl/translate.h"
-
 namespace platform::host::web {
 namespace {
 
@@ -93,6 +91,22 @@ int32_t layout_char_from_key(std::string_view key) {
     }
     if (code_point >= 'A' && code_point <= 'Z') code_point += 'a' - 'A';
     return code_point;
+}
+
+std::vector<KeyStroke> key_strokes(std::string_view code, std::string_view key, sdl::KeyModifiers mods) {
+    const int32_t layout_char = layout_char_from_key(key);
+    const sdl::KeyPress press = sdl::translate_key_down(hid_usage_from_code(code), layout_char, mods);
+    std::vector<KeyStroke> strokes;
+    switch (press.kind) {
+        case sdl::KeyPress::Kind::kStroke: strokes.push_back(press.stroke); break;
+        case sdl::KeyPress::Kind::kText:
+            // Named keys ("Dead", "Unidentified") type nothing.
+            if (layout_char != 0) sdl::append_text_keystrokes(key, press.stroke.scan, strokes);
+            break;
+        case sdl::KeyPress::Kind::kToggleFullScreen:
+        case sdl::KeyPress::Kind::kIgnored: break;
+    }
+    return strokes;
 }
 
 }  // namespace platform::host::web

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "platform/host/sdl/translate.h"
+#include "platform/keyboard.h"
 
 namespace platform::host::web {
 
@@ -19,5 +23,12 @@ int hid_usage_from_code(std::string_view code);
 // lower-cased; 0 for named keys ("Enter", "Shift", "Dead", ...) and for text
 // longer than one character.
 int32_t layout_char_from_key(std::string_view key);
+
+// A keydown event as the keystrokes the BIOS reports for it, in order (none
+// for keys the program does not see, such as Shift alone or Alt+Enter).
+// The browser gives the character a key types with the key itself, as
+// key; the desktop backend's tables decide what is a keystroke and what is
+// text.
+std::vector<KeyStroke> key_strokes(std::string_view code, std::string_view key, sdl::KeyModifiers mods);
 
 }  // namespace platform::host::web

@@ -307,21 +307,7 @@ void WebBackend::handle_key(int modifiers, std::string_view code, std::string_vi
         .alt_gr = (modifiers & kModAltGr) != 0,
         .num_lock = (modifiers & kModNumLock) != 0,
     };
-    const int usage = web::hid_usage_from_code(code);
-    const sdl::KeyPress press = sdl::translate_key_down(usage, web::layout_char_from_key(key), mods);
-    switch (press.kind) {
-        case sdl::KeyPress::Kind::kStroke: queue_key(press.stroke); break;
-        case sdl::KeyPress::Kind::kText: {
-            // The browser gives the typed character with the key itself.
-            if (web::layout_char_from_key(key) == 0) break;
-            std::vector<KeyStroke> strokes;
-            sdl::append_text_keystrokes(key, press.stroke.scan, strokes);
-            for (const KeyStroke& k : strokes) queue_key(k);
-            break;
-        }
-        case sdl::KeyPress::Kind::kToggleFullScreen:
-        case sdl::KeyPress::Kind::kIgnored: break;
-    }
+    for (const KeyStroke& k : web::key_strokes(code, key, mods)) queue_key(k);
 }
 
 void WebBackend::apply_button(ButtonChange change) {
