@@ -321,3 +321,25 @@ describe("WOBEdit in the page", () => {
     await page.browserContext().close();
   });
 });
+
+describe("the end of a program", () => {
+  test("a run-time error shows its exit code, and its line in the console", async () => {
+    // A font file cut to nothing, put where the program reads its font.
+    const empty = join(scratch, "BITMAPS.FNT");
+    writeFileSync(empty, "");
+    const page = await newPage();
+    await openProgram(page, "sinewave");
+    await (await page.$("#upload")).uploadFile(empty);
+    await kept(page, "BITMAPS.FNT");
+    await page.reload();
+    const code = await until("the program to end", 30000,
+      () => page.evaluate(() => (window.qox.state === "exited" ? window.qox.exitCode : undefined)),
+      () => page.evaluate(() => `; state ${window.qox.state}`));
+    assert.equal(code, 100);
+    const status = await page.$eval("#status", (e) => e.textContent);
+    assert.match(status, /sinewave ended with exit code 100/);
+    const lines = await page.$$eval("#console .error", (els) => els.map((e) => e.textContent));
+    assert.ok(lines.some((l) => /^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.$/.test(l)), lines.join(" | "));
+    await page.browserContext().close();
+  });
+});
