@@ -17,7 +17,8 @@
   const status = $("status");
 
   // What the browser tests read.
-  const page = (window.qox = { program, state: "loading", exitCode: null, synced: [], errors: [] });
+  const page = (window.qox = { program, state: "loading", exitCode: null, synced: [], errors: [], tone: 0,
+                               audio: () => (audio ? audio.state : "none") });
 
   const select = $("program");
   for (const name of programs) {
@@ -187,7 +188,7 @@
       context.putImageData(new ImageData(new Uint8ClampedArray(bytes), width, count), 0, first);
     },
     qoxModeChanged(picture) { page.picture = picture; },
-    qoxTone(hz) { toneHz = hz; applyTone(); },
+    qoxTone(hz) { toneHz = page.tone = hz; applyTone(); },
     preRun: [() => {
       const FS = Module.FS;
       FS.mkdir(dir);

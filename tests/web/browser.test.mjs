@@ -343,3 +343,30 @@ describe("the end of a program", () => {
     await page.browserContext().close();
   });
 });
+
+describe("keyboard in the page", () => {
+  test("a held key sounds its tone through Web Audio, and a typed frequency shows as in the native run", async () => {
+    const park = [600, 400];
+    const key10 = [2 + 5 + 20 * 9 + 9, 177];  // 660 Hz
+    const dir = runHeadless("keyboard", ["click 180 74", "type 440", "key Enter", "sleep 400",
+      `move ${park.join(" ")}`, "wait 10", "snap typed.png", "key Esc", ""].join("\n"));
+    const page = await newPage();
+    await openProgram(page, "keyboard");
+    await settle(page);
+    await moveTo(page, ...key10, 4);
+    await page.mouse.down();
+    await until("the 660 Hz tone", 5000, () => page.evaluate(() => (window.qox.tone === 660 ? true : undefined)),
+      () => page.evaluate(() => `; tone ${window.qox.tone}`));
+    assert.notEqual(await page.evaluate(() => window.qox.audio()), "none", "the press started Web Audio");
+    await page.mouse.up();
+    await until("silence", 5000, () => page.evaluate(() => (window.qox.tone === 0 ? true : undefined)));
+    await click(page, 180, 74);
+    await page.keyboard.type("440", { delay: 20 });
+    await page.keyboard.press("Enter");
+    await moveTo(page, ...park, 5);
+    await expectScreen(page, pngRgb(join(dir, "typed.png")), 640, "keyboard-typed");
+    await page.keyboard.press("Escape");
+    assert.equal(await exitCode(page), 0);
+    await page.browserContext().close();
+  });
+});
