@@ -31,6 +31,7 @@
 #include "platform/runtime.h"
 #include "platform/vbe_adapter.h"
 #include "tests/e2e/wobedit_screen.h"
+#include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -75,9 +76,8 @@ struct Hand {
 class WobEditRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qox_wobedit_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(files_.make("qox-wobedit"));
+        dir_ = files_.path();
         for (const auto& entry : fs::directory_iterator(QOX_ASSET_DIR))
             if (entry.is_regular_file()) fs::copy_file(entry.path(), dir_ / entry.path().filename());
         std::string error;
@@ -86,7 +86,7 @@ protected:
     void TearDown() override {
         std::error_code ignored;
         fs::permissions(dir_ / "ro", fs::perms::owner_all, ignored);
-        fs::remove_all(dir_);
+        files_.remove();
     }
 
     // Runs the built program in the copy with the script; its exit code, or
@@ -143,6 +143,7 @@ protected:
         return expected_screen(assets_, v, kParkX, kParkY).compare(picture(snap));
     }
 
+    qox_test::TempDir files_;
     fs::path dir_;
     Assets assets_;
 };
