@@ -60,6 +60,15 @@ void set_text_mode_3() {
     platform::intr(0x10, regs);
 }
 
+// No mode open: a screen without pixels and no bank routine.
+void forget_screen() {
+    state.LastColumn = -1;
+    state.LastRow = -1;
+    state.BytesPerLine = 0;
+    state.BankSwitch = nullptr;
+    state.CurrentBank = kNoBank;
+}
+
 }  // namespace
 
 const VideoModeState& video_mode_state() { return state; }
@@ -168,12 +177,13 @@ void SwitchHalfWindows(uint8_t bank) {
 void set_bank_routine(BankRoutine routine) { state.BankSwitch = routine; }
 
 void SelectBank(uint8_t bank) {
-    if (bank == state.CurrentBank) return;
+    if (bank == state.CurrentBank || state.BankSwitch == nullptr) return;
     state.BankSwitch(bank);
     state.CurrentBank = bank;
 }
 
 void NextBank() {
+    if (state.BankSwitch == nullptr) return;
     ++state.CurrentBank;
     state.BankSwitch(state.CurrentBank);
 }
@@ -218,7 +228,10 @@ bool OpenGraphics(int8_t index, uint8_t background) {
     if (index < 0 || index >= static_cast<int8_t>(ModeTable.size())) return false;
     const ModeTableRow& row = ModeTable[static_cast<std::size_t>(index)];
     if (!VbePresent()) return false;
-    if (!EnterVesaMode(row.vbe_mode_low)) return false;
+    if (!EnterVesaMode(row.vbe_mode_low)) {
+        forget_screen();
+        return false;
+    }
     InvalidateBank();
     state.LastColumn = static_cast<int16_t>(row.width - 1);
     state.LastRow = static_cast<int16_t>(row.height - 1);
@@ -238,6 +251,7 @@ void CloseGraphics() {
     RestoreVideoState();
     set_text_mode_3();
     state.GraphicsOpen = false;
+    forget_screen();
     InstallMouse();
 }
 

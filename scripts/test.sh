@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the release and the sanitizer configuration and runs every test in
-# both with ctest, then the browser build's tests in headless Chromium
-# (scripts/test-web.sh). Exits non-zero when a build or a test fails.
+# both with ctest, then the fuzz step: every target of fuzz/ for a bounded
+# time (scripts/fuzz.sh --ci, about a minute), then the browser build's tests
+# in headless Chromium (scripts/test-web.sh). Exits non-zero when a build or
+# a test fails or a fuzz target finds anything.
 #
 #   bash scripts/test.sh [ctest arguments...]     e.g. -R Heap
 #
+# QOX_FUZZ_SECONDS=N gives each fuzz target N seconds (default 20);
+# QOX_FUZZ_SECONDS=0 leaves the fuzz step out.
 # QOX_WERROR=ON turns warnings into errors; QOX_JOBS=N limits the build and
 # ctest parallelism (default: nproc); QOX_SKIP_PACKAGES=1 installs no
 # packages (see setup.sh); QOX_SKIP_WEB=1 leaves the browser tests out.
@@ -55,6 +59,24 @@ run_config() {
   fi
 }
 
+run_fuzz() {
+  if [ "${QOX_FUZZ_SECONDS:-20}" = "0" ]; then
+    summaries+=("fuzz: left out (QOX_FUZZ_SECONDS=0)")
+    return
+  fi
+  local log
+  log="$(mktemp)"
+  bash "$QOX_ROOT/scripts/fuzz.sh" --ci 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  if [ "$rc" -eq 0 ]; then
+    summaries+=("fuzz: $(grep -o '[0-9]* targets, nothing found' "$log" | tail -n 1)")
+  else
+    summaries+=("fuzz: a target found something or the build failed (see above)")
+    failures+=("fuzz: exit code $rc")
+  fi
+  rm -f "$log"
+}
+
 # The browser build's tests (scripts/test-web.sh), after the native ones;
 # QOX_SKIP_WEB=1 leaves them out. ctest arguments do not apply to them.
 run_web() {
@@ -82,6 +104,7 @@ run_web() {
 
 run_config release "$@"
 run_config sanitize "$@"
+run_fuzz
 if [ "${QOX_SKIP_WEB:-0}" != 1 ]; then
   run_web
 fi
