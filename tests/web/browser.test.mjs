@@ -318,6 +318,17 @@ describe("WOBEdit in the page", () => {
     assert.ok((await pageFile(page, "ICON.WOB")).equals(readFileSync(join(dir, "ICON.WOB"))), "ICON.WOB after the reload");
     const listed = await page.$$eval("#file-list a", (links) => links.map((a) => a.textContent));
     assert.deepEqual(listed.sort(), ["ICON.WOB", "WOBEDIT.pcx"]);
+    // Its link downloads it as it is.
+    const downloads = mkdtempSync(join(scratch, "downloads-"));
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior",
+      { behavior: "allow", downloadPath: downloads, browserContextId: page.browserContext().id });
+    const [link] = await page.$$("#file-list a ::-p-text(ICON.WOB)");
+    await link.click();
+    const downloaded = join(downloads, "ICON.WOB");
+    await until("the download of ICON.WOB", 10000, () => (existsSync(downloaded) &&
+      readFileSync(downloaded).length === readFileSync(join(dir, "ICON.WOB")).length ? true : undefined));
+    assert.ok(readFileSync(downloaded).equals(readFileSync(join(dir, "ICON.WOB"))), "the download is the file");
     await page.browserContext().close();
   });
 });
