@@ -100,7 +100,11 @@ int32_t linear(int x, int y) { return static_cast<int32_t>(y) * video_mode_state
 
 // The span loops are compiled for AVX2 as well as for the baseline; the
 // loader picks the one the host runs (GNU indirect functions).
+#if defined(__x86_64__) || defined(__i386__)
 #define QOX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QOX_VECTOR_CLONES  // one build for hosts without AVX2 (WebAssembly)
+#endif
 
 // out[i] = op(source[i], out[i]) for i < n, source and out apart: in fixed
 // blocks of 32, which the compiler vectorises at every optimisation level.

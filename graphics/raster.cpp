@@ -107,7 +107,11 @@ void build_run(PatternRun& run, const SpanPen& pen, unsigned phase, uint32_t cou
 
 // The hot loops are compiled for AVX2 as well as for the baseline; the
 // loader picks the one the host runs (GNU indirect functions).
+#if defined(__x86_64__) || defined(__i386__)
 #define QOX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QOX_VECTOR_CLONES  // one build for hosts without AVX2 (WebAssembly)
+#endif
 
 // out[i] = op(out[i]) for i < n: in fixed blocks of 32 and then of 8, which
 // the compiler vectorises at every optimisation level, then the last bytes.

@@ -50,22 +50,33 @@ QOX_PACKAGES=(
   libclang-rt-dev     # libFuzzer and clang's sanitizer run-times
 )
 
+# The browser build and its tests (scripts/web.sh, scripts/test-web.sh),
+# large, so installed by those scripts only: the Emscripten compiler and
+# headless Chromium. Node.js runs Emscripten's tools and the tests' driver;
+# its npm fetches that driver (tests/web/package.json).
+QOX_WEB_PACKAGES=(
+  emscripten
+  chromium
+  nodejs
+)
+
 QOX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QOX_JOBS="${QOX_JOBS:-$(nproc)}"
 
 qox_log() { printf '==> %s\n' "$*"; }
 
-# Installs whatever of QOX_PACKAGES is missing: apt-get as root, sudo apt-get
-# otherwise. Returns non-zero, naming the packages, when neither is possible.
+# Installs whatever of the packages named (default: QOX_PACKAGES) is
+# missing: apt-get as root, sudo apt-get otherwise. Returns non-zero, naming the packages, when neither is possible.
 # With QOX_SKIP_PACKAGES=1 it installs nothing and names what dpkg does not
 # list (the build then finds what it finds, or fails).
 qox_install_packages() {
-  local missing=() pkg
+  local missing=() pkg wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${QOX_PACKAGES[@]}")
   if [ "${QOX_SKIP_PACKAGES:-0}" = 1 ] && ! command -v dpkg-query >/dev/null 2>&1; then
     qox_log "QOX_SKIP_PACKAGES=1: installing no packages"
     return 0
   fi
-  for pkg in "${QOX_PACKAGES[@]}"; do
+  for pkg in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$pkg")
     fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release and the sanitizer configuration and runs every test in
 # both with ctest, then the fuzz step: every target of fuzz/ for a bounded
-# time (scripts/fuzz.sh --ci, about a minute). Exits non-zero when a build or
+# time (scripts/fuzz.sh --ci, about a minute), then the browser build's tests
+# in headless Chromium (scripts/test-web.sh). Exits non-zero when a build or
 # a test fails or a fuzz target finds anything.
 #
 #   bash scripts/test.sh [ctest arguments...]     e.g. -R Heap
@@ -10,7 +11,7 @@
 # QOX_FUZZ_SECONDS=0 leaves the fuzz step out.
 # QOX_WERROR=ON turns warnings into errors; QOX_JOBS=N limits the build and
 # ctest parallelism (default: nproc); QOX_SKIP_PACKAGES=1 installs no
-# packages (see setup.sh).
+# packages (see setup.sh); QOX_SKIP_WEB=1 leaves the browser tests out.
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -76,9 +77,37 @@ run_fuzz() {
   rm -f "$log"
 }
 
+# The browser build's tests (scripts/test-web.sh), after the native ones;
+# QOX_SKIP_WEB=1 leaves them out. ctest arguments do not apply to them.
+run_web() {
+  local log rc
+  log="$(mktemp)"
+  qox_log "testing the browser build"
+  bash "$QOX_ROOT/scripts/test-web.sh" 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  # node's test runner closes with "ℹ pass N" and "ℹ fail N".
+  local passed failed
+  passed="$(grep -aE '^[^ ]+ pass [0-9]+$' "$log" | tail -n 1 | grep -oE '[0-9]+$')"
+  failed="$(grep -aE '^[^ ]+ fail [0-9]+$' "$log" | tail -n 1 | grep -oE '[0-9]+$')"
+  rm -f "$log"
+  if [ -n "$passed" ] && [ -n "$failed" ]; then
+    total_passed=$((total_passed + passed))
+    total_failed=$((total_failed + failed))
+    summaries+=("web: $passed passed, $failed failed")
+  else
+    summaries+=("web: no test summary (exit code $rc)")
+  fi
+  if [ "$rc" -ne 0 ]; then
+    failures+=("web: exit code $rc")
+  fi
+}
+
 run_config release "$@"
 run_config sanitize "$@"
 run_fuzz
+if [ "${QOX_SKIP_WEB:-0}" != 1 ]; then
+  run_web
+fi
 
 echo
 for s in "${summaries[@]}"; do

@@ -13,6 +13,9 @@
 #ifdef QOX_HAVE_SDL
 #include "platform/host/sdl/sdl_backend.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include "platform/host/web/web_backend.h"
+#endif
 
 namespace platform::host {
 namespace {
@@ -83,6 +86,26 @@ BackendSelection select_headless(const BackendEnvironment& env, const std::strin
     return s;
 }
 
+// The browser build (scripts/web.sh) runs in a page, which is its display.
+#ifdef __EMSCRIPTEN__
+constexpr bool kInBrowser = true;
+#else
+constexpr bool kInBrowser = false;
+#endif
+
+BackendSelection select_web(const BackendEnvironment& env, const std::string& who) {
+    if (!env.script.empty())
+        return refuse(kExitNoBackend, who + ": QOX_SCRIPT is played by the headless backend only; "
+                                            "unset QOX_BACKEND or set it to headless.");
+#ifdef __EMSCRIPTEN__
+    BackendSelection s;
+    s.backend = make_web_backend();
+    return s;
+#else
+    return refuse(kExitNoBackend, who + ": the web backend runs in the browser build only (scripts/web.sh).");
+#endif
+}
+
 // The backends, in the order they are tried when QOX_BACKEND is unset:
 // the first available one in the environment is created.
 struct BackendChoice {
@@ -94,6 +117,7 @@ struct BackendChoice {
 constexpr BackendChoice kBackends[] = {
     {"headless", [](const BackendEnvironment& env) { return !env.script.empty(); }, select_headless},
     {"sdl", [](const BackendEnvironment& env) { return env.display; }, select_sdl},
+    {"web", [](const BackendEnvironment&) { return kInBrowser; }, select_web},
 };
 
 std::string backend_names() {

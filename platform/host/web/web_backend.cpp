@@ -1,0 +1,387 @@
+#include "platform/host/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/sdl/frame.h"
+#include "platform/host/sdl/translate.h"
+#include "platform/host/web/keys.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+#include "platform/runtime.h"
+#include "platform/speaker.h"
+#include "platform/vbe_adapter.h"
+#include "platform/vga_dac.h"
+
+// The page's side (web/qox.js keeps the queue and the canvas).
+// clang-format off
+EM_JS(int, qox_web_take_event, (int* numbers, char* text, int text_size), {
+    const queue = Module.qoxEvents;
+    if (!queue || queue.length === 0) return 0;
+    const e = queue.shift();
+    for (let i = 0; i < 4; ++i) HEAP32[(numbers >> 2) + i] = e.n[i] | 0;
+    stringToUTF8((e.code || "") + "\u0001" + (e.key || ""), text, text_size);
+    return e.type;
+});
+EM_JS(void, qox_web_canvas_size, (int* width, int* height), {
+    const size = Module.qoxCanvasSize ? Module.qoxCanvasSize() : [640, 480];
+    HEAP32[width >> 2] = size[0];
+    HEAP32[height >> 2] = size[1];
+});
+EM_JS(void, qox_web_put_rows, (const uint32_t* pixels, int width, int first, int end), {
+    if (Module.qoxPutRows) Module.qoxPutRows(HEAPU8.subarray(pixels + first * width * 4, pixels + end * width * 4),
+                                              width, first, end - first);
+});
+EM_JS(void, qox_web_picture, (int x, int y, int width, int height, int mode_width, int mode_height), {
+    Module.qoxPicture = {x: x, y: y, width: width, height: height, modeWidth: mode_width, modeHeight: mode_height};
+    if (Module.qoxModeChanged) Module.qoxModeChanged(Module.qoxPicture);
+});
+EM_JS(void, qox_web_tone, (int frequency_hz), {
+    if (Module.qoxTone) Module.qoxTone(frequency_hz);
+});
+// clang-format on
+
+namespace platform::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// As on the desktop: 60 Hz frames, 1.4 ms of retrace in each.
+constexpr Clock::duration kFramePeriod = std::chrono::nanoseconds(16'666'667);
+constexpr Clock::duration kRetraceLength = 1400us;
+// Polls in quick succession take the page's events at most this often.
+constexpr Clock::duration kTakeInterval = 1ms;
+constexpr Clock::duration kIdleAfter = 50ms;
+constexpr Clock::duration kBusyGap = 1ms;
+constexpr int kPollsAfterMotion = 256;
+constexpr std::size_t kHostKeyLimit = 1024;
+
+// The page's event types (web/qox.js).
+enum EventType : int {
+    kEventMove = 1,     // n: x, y in canvas pixels
+    kEventButton = 2,   // n: x, y, button bit, down
+    kEventKey = 3,      // n: modifier bits; text: code, key
+    kEventResize = 4,   // the canvas changed size
+    kEventRelease = 5,  // the page lost focus: every button up
+};
+constexpr int kModShift = 1, kModCtrl = 2, kModAlt = 4, kModAltGr = 8, kModNumLock = 16;
+
+bool real_time_retrace() {
+    static const Clock::time_point epoch = Clock::now();
+    return (Clock::now() - epoch) % kFramePeriod < kRetraceLength;
+}
+
+unsigned whole_ms_until(Clock::time_point now, Clock::time_point then) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
+    return static_cast<unsigned>(std::clamp<long long>(left, 1, 17));
+}
+
+// The DAC entry as a canvas pixel: red, green, blue, alpha in memory order.
+uint32_t canvas_pixel(const DacEntry& e) {
+    return uint32_t{sdl::expand_dac_component(e.red)} | uint32_t{sdl::expand_dac_component(e.green)} << 8 |
+           uint32_t{sdl::expand_dac_component(e.blue)} << 16 | 0xFF000000u;
+}
+
+class WebBackend final : public Backend {
+public:
+    WebBackend() {
+        dac().set_retrace_clock(&real_time_retrace);
+        last_change_ = last_input_ = last_poll_end_ = last_yield_ = next_frame_ = next_take_ = Clock::now();
+    }
+    ~WebBackend() override { qox_web_tone(0); }
+
+    const char* name() const override { return "web"; }
+    void display_mode_changed(uint16_t width, uint16_t height) override;
+    void poll(PollKind kind) override;
+    void wait_for_key() override;
+    void speaker_changed(uint32_t frequency_hz) override { qox_web_tone(static_cast<int>(frequency_hz)); }
+    void pointer_placed(int x, int y) override;
+
+private:
+    struct ButtonChange {
+        uint8_t bit = 0;
+        bool down = false;
+    };
+    void take_events();
+    void apply_button(ButtonChange change);
+    void handle_key(int modifiers, std::string_view code, std::string_view key);
+    void motion_to(int x, int y) { motion_ = sdl::Point{x, y}; }
+    void deliver_motion();
+    void set_buttons(uint8_t buttons);
+    void queue_key(KeyStroke key);
+    void feed_keys();
+    void sleep_until_frame();
+    void frame_if_due();
+    void configure_canvas();
+    void present();
+    void input() {
+        last_change_ = last_input_ = Clock::now();
+        ++inputs_;
+    }
+
+    int mode_width_ = 0, mode_height_ = 0;
+    int canvas_width_ = 0, canvas_height_ = 0;
+    std::vector<uint8_t> shown_;
+    std::vector<uint32_t> canvas_;
+    sdl::FrameScaler scaler_;
+    sdl::Palette32 palette_{};
+    uint64_t palette_generation_ = 0;
+    bool redraw_all_ = true;
+    bool resized_ = false;
+
+    sdl::PointerTracker pointer_;
+    std::optional<sdl::Point> motion_;
+    bool motion_paced_ = false;
+    int polls_since_motion_ = 0;
+    uint64_t inputs_ = 0;
+    uint64_t moves_ = 0;  // motions delivered
+    std::optional<ButtonChange> held_button_;  // waits for the program's next poll
+    uint64_t held_at_poll_ = 0;
+    uint64_t polls_ = 0;
+    uint8_t buttons_ = 0;
+    std::deque<KeyStroke> keys_;
+
+    Clock::time_point next_frame_{}, next_take_{}, last_change_{}, last_input_{}, last_poll_end_{}, last_yield_{};
+};
+
+void WebBackend::display_mode_changed(uint16_t width, uint16_t height) {
+    held_button_.reset();
+    set_buttons(0);
+    mode_width_ = width;
+    mode_height_ = height;
+    shown_.assign(static_cast<std::size_t>(width) * height, 0);
+    motion_.reset();
+    motion_paced_ = false;
+    configure_canvas();
+    if (width == 0 || height == 0) {
+        // Text mode: the canvas goes black.
+        std::fill(canvas_.begin(), canvas_.end(), 0xFF000000u);
+        if (!canvas_.empty()) qox_web_put_rows(canvas_.data(), canvas_width_, 0, canvas_height_);
+        return;
+    }
+    pointer_.start(width, height, scaler_.picture());
+    next_frame_ = Clock::now();
+    last_change_ = Clock::now();
+}
+
+void WebBackend::configure_canvas() {
+    int w = 0, h = 0;
+    qox_web_canvas_size(&w, &h);
+    canvas_width_ = std::max(w, 1);
+    canvas_height_ = std::max(h, 1);
+    canvas_.assign(static_cast<std::size_t>(canvas_width_) * canvas_height_, 0xFF000000u);
+    if (mode_width_ > 0 && mode_height_ > 0) {
+        scaler_.configure(mode_width_, mode_height_, canvas_width_, canvas_height_);
+        pointer_.set_picture(scaler_.picture());
+        const sdl::PictureRect& p = scaler_.picture();
+        qox_web_picture(p.x, p.y, p.width, p.height, mode_width_, mode_height_);
+    }
+    redraw_all_ = true;
+}
+
+void WebBackend::poll(PollKind kind) {
+    ++polls_;
+    if (kind == PollKind::kRetrace) dac().set_retrace_clock(&real_time_retrace);
+    const Clock::time_point now = Clock::now();
+    const bool polling_in_a_loop = now - last_poll_end_ < kBusyGap;
+    if (now >= next_take_) {
+        take_events();
+        next_take_ = now + kTakeInterval;
+    }
+    feed_keys();
+    frame_if_due();
+    const bool quiet = now - last_change_ >= kIdleAfter;
+    const bool motion_answered = motion_paced_ && ++polls_since_motion_ > kPollsAfterMotion &&
+                                 now - last_input_ >= kIdleAfter;
+    if (kind != PollKind::kRetrace && polling_in_a_loop && (quiet || motion_answered)) {
+        sleep_until_frame();
+    } else if (Clock::now() - last_yield_ >= kFramePeriod) {
+        // A program at work still lets the page show its frames and take
+        // events once a frame.
+        emscripten_sleep(0);
+        last_yield_ = Clock::now();
+        take_events();
+        feed_keys();
+        frame_if_due();
+    }
+    last_poll_end_ = Clock::now();
+}
+
+// Hands the browser the time until the next frame, or less when keys or
+// buttons arrive sooner; motion alone waits for the frame.
+void WebBackend::sleep_until_frame() {
+    const uint64_t inputs_before = inputs_;
+    for (;;) {
+        emscripten_sleep(std::min(whole_ms_until(Clock::now(), next_frame_), 4u));
+        last_yield_ = Clock::now();
+        take_events();
+        next_take_ = last_yield_ + kTakeInterval;
+        if (inputs_ != inputs_before || held_button_ || Clock::now() >= next_frame_) break;
+    }
+    feed_keys();
+    frame_if_due();
+}
+
+void WebBackend::wait_for_key() {
+    feed_keys();
+    for (;;) {
+        ++polls_;  // a held button goes to the driver at once here
+        take_events();
+        feed_keys();
+        if (!keyboard().empty()) break;
+        frame_if_due();
+        emscripten_sleep(whole_ms_until(Clock::now(), next_frame_));
+        last_yield_ = Clock::now();
+    }
+    last_poll_end_ = Clock::now();
+}
+
+void WebBackend::pointer_placed(int x, int y) {
+    if (mode_width_ == 0) return;
+    // A page cannot move the host pointer: the program's cursor goes where
+    // it was placed, and the hand's next motion brings it back under the
+    // hand. The driver keeps the resynchronisation the placement calls for.
+    pointer_.placed({x, y});
+    motion_.reset();
+}
+
+void WebBackend::take_events() {
+    if (held_button_) {
+        if (polls_ == held_at_poll_) return;
+        apply_button(*held_button_);
+        held_button_.reset();
+    }
+    int n[4] = {};
+    char text[128];
+    while (const int type = qox_web_take_event(n, text, sizeof text)) {
+        if (mode_width_ == 0 && type != kEventResize) continue;
+        switch (type) {
+            case kEventMove: motion_to(n[0], n[1]); break;
+            case kEventButton: {
+                // Motion first, then the button. The program polls in
+                // between, as it would between the mouse's interrupts: a
+                // drag loop sees where the hand got to before the release.
+                motion_to(n[0], n[1]);
+                const uint64_t moves_before = moves_;
+                deliver_motion();
+                const ButtonChange change{static_cast<uint8_t>(n[2] & (kButtonLeft | kButtonRight | kButtonMiddle)),
+                                          n[3] != 0};
+                if (moves_ != moves_before) {
+                    held_button_ = change;
+                    held_at_poll_ = polls_;
+                    return;
+                }
+                apply_button(change);
+                break;
+            }
+            case kEventKey: {
+                const std::string_view both(text, strnlen(text, sizeof text));
+                const std::size_t split = both.find('\x01');
+                handle_key(n[0], both.substr(0, split),
+                           split == std::string_view::npos ? std::string_view{} : both.substr(split + 1));
+                break;
+            }
+            case kEventResize: resized_ = true; break;
+            case kEventRelease: set_buttons(0); break;
+            default: break;
+        }
+    }
+}
+
+void WebBackend::handle_key(int modifiers, std::string_view code, std::string_view key) {
+    const sdl::KeyModifiers mods{
+        .shift = (modifiers & kModShift) != 0,
+        .ctrl = (modifiers & kModCtrl) != 0,
+        .alt = (modifiers & kModAlt) != 0,
+        .alt_gr = (modifiers & kModAltGr) != 0,
+        .num_lock = (modifiers & kModNumLock) != 0,
+    };
+    for (const KeyStroke& k : web::key_strokes(code, key, mods)) queue_key(k);
+}
+
+void WebBackend::apply_button(ButtonChange change) {
+    set_buttons(static_cast<uint8_t>(change.down ? buttons_ | change.bit : buttons_ & ~change.bit));
+}
+
+void WebBackend::deliver_motion() {
+    if (!motion_) return;
+    if (!mouse_driver().sync_before_motion()) return;
+    const sdl::Point motion = pointer_.moved_to(*motion_);
+    motion_.reset();
+    if (motion.x == 0 && motion.y == 0) return;
+    mouse_driver().move(motion.x, motion.y);
+    ++moves_;
+    motion_paced_ = true;
+    polls_since_motion_ = 0;
+}
+
+void WebBackend::set_buttons(uint8_t buttons) {
+    if (buttons == buttons_) return;
+    buttons_ = buttons;
+    mouse_driver().set_buttons(buttons);
+    input();
+}
+
+void WebBackend::queue_key(KeyStroke key) {
+    if (keys_.size() < kHostKeyLimit) keys_.push_back(key);
+    input();
+}
+
+void WebBackend::feed_keys() {
+    Keyboard& kb = keyboard();
+    while (!keys_.empty() && kb.push(keys_.front())) keys_.pop_front();
+}
+
+void WebBackend::frame_if_due() {
+    const Clock::time_point now = Clock::now();
+    if (now < next_frame_) return;
+    next_frame_ += kFramePeriod;
+    if (next_frame_ <= now) next_frame_ = now + kFramePeriod;
+    if (!motion_) motion_paced_ = false;
+    deliver_motion();
+    present();
+}
+
+void WebBackend::present() {
+    if (mode_width_ == 0) return;
+    const VbeAdapter& adapter_state = adapter();
+    if (adapter_state.width() != mode_width_ || adapter_state.height() != mode_height_) return;
+    if (std::exchange(resized_, false)) configure_canvas();
+
+    const uint64_t generation = dac().generation();
+    if (redraw_all_ || generation != palette_generation_) {
+        const auto& entries = dac().entries();
+        for (std::size_t i = 0; i < entries.size(); ++i) palette_[i] = canvas_pixel(entries[i]);
+        palette_generation_ = generation;
+        redraw_all_ = true;
+    }
+    const std::span<const uint8_t> memory = adapter().video_memory();
+    sdl::RowSpan rows = sdl::changed_rows(memory, shown_, mode_width_, mode_height_);
+    if (redraw_all_) rows = {0, mode_height_};
+    if (rows.empty()) return;
+    sdl::copy_rows(memory, shown_, mode_width_, mode_height_, rows);
+    const auto pitch = static_cast<std::size_t>(canvas_width_);
+    if (redraw_all_) scaler_.fill_bars(canvas_.data(), pitch, 0xFF000000u);
+    scaler_.draw_rows(shown_, rows, palette_, canvas_.data(), pitch);
+    const sdl::RowSpan band = redraw_all_ ? sdl::RowSpan{0, canvas_height_} : scaler_.target_rows(rows);
+    if (!band.empty()) qox_web_put_rows(canvas_.data(), canvas_width_, band.begin, band.end);
+    redraw_all_ = false;
+    last_change_ = Clock::now();
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_web_backend() { return std::make_unique<WebBackend>(); }
+
+}  // namespace platform::host

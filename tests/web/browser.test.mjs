@@ -1,0 +1,383 @@
+// The programs of the browser build in headless Chromium, driven with real
+// input events, their canvas compared pixel for pixel with the headless
+// backend's snapshots of the same steps run natively.
+//
+// Run by scripts/test-web.sh, which builds both and sets:
+//   QOX_WEB_PAGE      the page (build-web/page)
+//   QOX_NATIVE_BUILD  the native release build (build)
+//   QOX_CHROMIUM      the browser (default /usr/bin/chromium)
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const pageDir = process.env.QOX_WEB_PAGE || join(root, "build-web", "page");
+const nativeBuild = process.env.QOX_NATIVE_BUILD || join(root, "build");
+const chromium = process.env.QOX_CHROMIUM || "/usr/bin/chromium";
+
+const scratch = mkdtempSync(join(tmpdir(), "qox-web-"));
+let server, baseUrl, browser;
+
+// Waits for check() to give a value other than undefined, up to ms; then
+// fails with what describe() says about the last state.
+async function until(what, ms, check, describeLast = () => "") {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value !== undefined) return value;
+    if (Date.now() > deadline) assert.fail(`timed out after ${ms} ms waiting for ${what}${await describeLast()}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    server = spawn(process.execPath, [join(root, "web", "serve.mjs"), pageDir, "0"], { stdio: ["ignore", "pipe", "pipe"] });
+    let out = "", err = "";
+    const timer = setTimeout(() => reject(new Error("the page server did not start in 10 s: " + err)), 10000);
+    server.stdout.on("data", (d) => {
+      out += d;
+      const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    });
+    server.stderr.on("data", (d) => { err += d; });
+    server.on("exit", (code) => { clearTimeout(timer); reject(new Error(`the page server ended (${code}): ${err}`)); });
+  });
+}
+
+// The program run natively under the headless backend with this script, in
+// a fresh copy of the assets; returns its directory.
+function runHeadless(program, script) {
+  const dir = mkdtempSync(join(scratch, program + "-"));
+  cpSync(join(nativeBuild, "assets"), dir, { recursive: true });
+  writeFileSync(join(dir, "steps.qs"), script);
+  execFileSync(join(nativeBuild, "demos", program), [], {
+    cwd: dir, env: { ...process.env, QOX_SCRIPT: "steps.qs", QOX_BACKEND: "headless" }, stdio: "pipe", timeout: 60000,
+  });
+  return dir;
+}
+
+// A PNG snapshot as packed RGB bytes (Debian's Python with python3-pil).
+function pngRgb(path) {
+  return execFileSync("/usr/bin/python3", ["-c",
+    "import sys; from PIL import Image; sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())",
+    path], { maxBuffer: 64 << 20 });
+}
+
+async function openProgram(page, program) {
+  await page.goto(baseUrl + "?program=" + program);
+  await until(program + " to show its mode", 30000,
+    () => page.evaluate(() => (window.qox.picture && window.qox.state === "running") || undefined),
+    () => page.evaluate(() => `; state ${window.qox.state}, console: ${document.getElementById("console").textContent}`));
+}
+
+// The canvas as the mode's pixels (one sample per mode pixel), packed RGB.
+async function modePixels(page) {
+  const b64 = await page.evaluate(() => {
+    const p = window.qox.picture, canvas = document.getElementById("screen");
+    const scale = p.width / p.modeWidth;
+    const data = canvas.getContext("2d").getImageData(p.x, p.y, p.width, p.height).data;
+    const out = new Uint8Array(p.modeWidth * p.modeHeight * 3);
+    for (let y = 0, o = 0; y < p.modeHeight; ++y)
+      for (let x = 0; x < p.modeWidth; ++x, o += 3) {
+        const i = ((y * scale) * p.width + x * scale) * 4;
+        out[o] = data[i]; out[o + 1] = data[i + 1]; out[o + 2] = data[i + 2];
+      }
+    let s = "";
+    for (let i = 0; i < out.length; i += 0x8000) s += String.fromCharCode.apply(null, out.subarray(i, i + 0x8000));
+    return btoa(s);
+  });
+  return Buffer.from(b64, "base64");
+}
+
+function firstDifference(a, b, width) {
+  if (a.length !== b.length) return `sizes differ: ${a.length} and ${b.length} bytes`;
+  let count = 0, first = -1;
+  for (let i = 0; i < a.length; i += 3)
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) { if (first < 0) first = i / 3; ++count; }
+  if (count === 0) return "";
+  return `${count} pixels differ, the first at (${first % width}, ${Math.floor(first / width)})`;
+}
+
+// Where a failed comparison leaves both screens, as PPM pictures.
+const outputDir = process.env.QOX_WEB_OUTPUT || join(root, "build-web", "test-output");
+function keepScreens(name, actual, expected, width) {
+  mkdirSync(outputDir, { recursive: true });
+  const height = expected.length / 3 / width;
+  const ppm = (rgb) => Buffer.concat([Buffer.from(`P6\n${width} ${rgb.length / 3 / width}\n255\n`), rgb]);
+  writeFileSync(join(outputDir, name + ".actual.ppm"), ppm(actual));
+  writeFileSync(join(outputDir, name + ".expected.ppm"), ppm(expected));
+  return ` (both screens, ${width} x ${height}, in ${outputDir}/${name}.{actual,expected}.ppm)`;
+}
+
+// Waits until the canvas shows expected (RGB of a width-wide mode).
+async function expectScreen(page, expected, width, name) {
+  let last = "", actual = null;
+  await until(name, 15000, async () => {
+    actual = await modePixels(page);
+    last = firstDifference(actual, expected, width);
+    return last === "" ? true : undefined;
+  }, () => ": " + last + keepScreens(name, actual, expected, width));
+}
+
+// Waits until the canvas stops changing (the program's first drawing done).
+async function settle(page) {
+  let previous = null, sameSince = Date.now();
+  await until("the screen to settle", 20000, async () => {
+    const now = await modePixels(page);
+    if (!previous || !now.equals(previous)) { previous = now; sameSince = Date.now(); return undefined; }
+    return Date.now() - sameSince >= 400 ? true : undefined;
+  });
+}
+
+// The page point over the centre of mode pixel (x, y).
+async function at(page, x, y) {
+  const { left, top, p } = await page.evaluate(() => {
+    const r = document.getElementById("screen").getBoundingClientRect();
+    return { left: r.left, top: r.top, p: window.qox.picture };
+  });
+  const scale = p.width / p.modeWidth;
+  return { x: left + p.x + x * scale + scale / 2, y: top + p.y + y * scale + scale / 2 };
+}
+async function moveTo(page, x, y, steps = 1) {
+  const q = await at(page, x, y);
+  await page.mouse.move(q.x, q.y, { steps });
+}
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+// A click as a hand makes one: there, down, a moment, up.
+async function click(page, x, y) {
+  await moveTo(page, x, y, 4);
+  await page.mouse.down();
+  await pause(40);
+  await page.mouse.up();
+  await pause(40);
+}
+async function drag(page, x1, y1, x2, y2) {
+  await moveTo(page, x1, y1, 4);
+  await page.mouse.down();
+  await pause(40);
+  await moveTo(page, x2, y2, 10);
+  await pause(40);
+  await page.mouse.up();
+  await pause(40);
+}
+
+async function exitCode(page) {
+  return until("the program to end", 15000,
+    () => page.evaluate(() => (window.qox.state === "exited" ? window.qox.exitCode : undefined)),
+    () => page.evaluate(() => `; state ${window.qox.state}`));
+}
+
+before(async () => {
+  assert.ok(existsSync(join(pageDir, "index.html")), `no page at ${pageDir}: build it with bash scripts/web.sh --build`);
+  baseUrl = await startServer();
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: join(scratch, "profile"),
+    args: ["--no-sandbox", "--disable-gpu", "--force-color-profile=srgb", "--mute-audio"],
+    protocolTimeout: 60000,
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) { server.removeAllListeners("exit"); server.kill(); }
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+// Each test in a browser context of its own: storage of its own, kept over
+// reloads within the test.
+async function newPage() {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1400, height: 1000 });
+  page.on("pageerror", (e) => console.error("page error:", e.message));
+  return page;
+}
+
+describe("sinewave in the page", () => {
+  test("its window dragged by the title bar is the headless run's screen, and Esc ends it with code 0", async () => {
+    const dir = runHeadless("sinewave", [
+      "wait 10", "move 100 30", "drag 100 30 300 130", "move 600 400", "wait 10", "snap dragged.png", "key Esc", ""].join("\n"));
+    const expected = pngRgb(join(dir, "dragged.png"));
+    const page = await newPage();
+    await openProgram(page, "sinewave");
+    await settle(page);
+    await moveTo(page, 100, 30);
+    await page.mouse.down();
+    await moveTo(page, 300, 130, 25);
+    await page.mouse.up();
+    await moveTo(page, 600, 400, 10);
+    await expectScreen(page, expected, 640, "sinewave-dragged");
+    await page.keyboard.press("Escape");
+    assert.equal(await exitCode(page), 0);
+    await page.browserContext().close();
+  });
+});
+
+describe("the page's files", () => {
+  test("an uploaded file is listed, offered back byte for byte and still there after a reload", async () => {
+    const bytes = Buffer.from([0, 1, 2, 250, 255, 10, 13, 26]);
+    const upload = join(scratch, "UP.WOB");
+    writeFileSync(upload, bytes);
+    const page = await newPage();
+    await openProgram(page, "sinewave");
+    const input = await page.$("#upload");
+    await input.uploadFile(upload);
+    const listed = () => page.evaluate(() => (window.qox.synced.includes("UP.WOB") ? true : undefined));
+    await until("UP.WOB to be listed as kept", 10000, listed);
+    await page.reload();
+    await openProgram(page, "sinewave");
+    await until("UP.WOB to be kept over the reload", 10000, listed);
+    const back = await page.evaluate(() => Array.from(Module.FS.readFile("/qox/UP.WOB")));
+    assert.deepEqual(Buffer.from(back), bytes);
+    // Names that could leave the directory or hide are refused.
+    const bad = join(scratch, "..hidden");
+    writeFileSync(bad, "x");
+    await (await page.$("#upload")).uploadFile(bad);
+    await until("the refusal", 5000, () => page.evaluate(() =>
+      document.getElementById("console").textContent.includes("'..hidden' is not taken") || undefined));
+    await page.browserContext().close();
+  });
+});
+
+// WOBEdit's editor at its first place: the cells, the palette, the menu.
+const editor = {
+  wx: 20, wy: 20,
+  cell(x, y) { return [this.wx + 10 + 10 * x, this.wy + 55 + 10 * y]; },
+  colour(c, k) {
+    const row = c === 1 ? k : k - 50 * (c - 1) + 1;
+    return [this.wx + (c === 1 ? 402 : 397 + 5 * c), this.wy + 52 + 5 * row];
+  },
+  menuTitle() { return [this.wx + 20, this.wy + 37]; },
+  menuItem(i) { return [this.wx + 30, this.wy + 45 + 15 * i + 7]; },
+};
+const park = [600, 450];
+
+// The steps both runs take: the headless script's text, and the same done
+// with the page's mouse and keyboard.
+const wobSteps = [
+  ["click", ...editor.colour(1, 1)],
+  ["drag", ...editor.cell(1, 1), ...editor.cell(5, 1)],
+  ["click", ...editor.colour(3, 137)],
+  ["click", ...editor.cell(10, 10)],
+  ["move", ...park],
+  ["snap", "painted"],
+  // File, Save, the input box: its field, the name, Enter, Ok.
+  ["click", ...editor.menuTitle()], ["move", ...editor.menuItem(3)], ["click", ...editor.menuItem(3)],
+  ["click", 300, 250], ["type", "ICON.WOB"], ["key", "Enter"], ["click", 250, 282],
+  ["move", ...park],
+  ["snap", "saved"],
+  // File, Screen shot: WOBEDIT.pcx.
+  ["click", ...editor.menuTitle()], ["move", ...editor.menuItem(4)], ["click", ...editor.menuItem(4)],
+  ["move", ...park],
+  ["snap", "shot"],
+];
+const wobScript = "move " + park.join(" ") + "\n" + wobSteps.map(([op, ...a]) =>
+  op === "snap" ? `wait 10\nsnap ${a[0]}.png` : op === "key" ? `key ${a[0]}` : `${op} ${a.join(" ")}`).join("\n") + "\nkey Esc\n";
+
+async function kept(page, name) {
+  return until(name + " to be kept in the browser's storage", 10000,
+    () => page.evaluate((n) => (window.qox.synced.includes(n) ? true : undefined), name),
+    () => page.evaluate(() => "; kept: " + window.qox.synced.join(", ")));
+}
+const pageFile = async (page, name) => Buffer.from(await page.evaluate((n) => Array.from(Module.FS.readFile("/qox/" + n)), name));
+
+describe("WOBEdit in the page", () => {
+  test("paints, picks a colour and saves an icon as the native build does, and the icon outlives a reload", async () => {
+    const dir = runHeadless("WOBEdit", wobScript);
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await moveTo(page, ...park);
+    for (const [op, ...a] of wobSteps) {
+      if (op === "click") await click(page, a[0], a[1]);
+      else if (op === "drag") await drag(page, ...a);
+      else if (op === "move") await moveTo(page, a[0], a[1], 5);
+      else if (op === "type") await page.keyboard.type(a[0], { delay: 20 });
+      else if (op === "key") await page.keyboard.press(a[0]);
+      else if (op === "snap") await expectScreen(page, pngRgb(join(dir, a[0] + ".png")), 640, "wobedit-" + a[0]);
+    }
+    for (const name of ["ICON.WOB", "WOBEDIT.pcx"]) {
+      await kept(page, name);
+      assert.ok((await pageFile(page, name)).equals(readFileSync(join(dir, name))), name + " is the native build's, byte for byte");
+    }
+    await page.keyboard.press("Escape");
+    assert.equal(await exitCode(page), 0);
+
+    await page.reload();
+    await openProgram(page, "WOBEdit");
+    await kept(page, "ICON.WOB");
+    assert.ok((await pageFile(page, "ICON.WOB")).equals(readFileSync(join(dir, "ICON.WOB"))), "ICON.WOB after the reload");
+    const listed = await page.$$eval("#file-list a", (links) => links.map((a) => a.textContent));
+    assert.deepEqual(listed.sort(), ["ICON.WOB", "WOBEDIT.pcx"]);
+    // Its link downloads it as it is.
+    const downloads = mkdtempSync(join(scratch, "downloads-"));
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior",
+      { behavior: "allow", downloadPath: downloads, browserContextId: page.browserContext().id });
+    const [link] = await page.$$("#file-list a ::-p-text(ICON.WOB)");
+    await link.click();
+    const downloaded = join(downloads, "ICON.WOB");
+    await until("the download of ICON.WOB", 10000, () => (existsSync(downloaded) &&
+      readFileSync(downloaded).length === readFileSync(join(dir, "ICON.WOB")).length ? true : undefined));
+    assert.ok(readFileSync(downloaded).equals(readFileSync(join(dir, "ICON.WOB"))), "the download is the file");
+    await page.browserContext().close();
+  });
+});
+
+describe("the end of a program", () => {
+  test("a run-time error shows its exit code, and its line in the console", async () => {
+    // A font file cut to nothing, put where the program reads its font.
+    const empty = join(scratch, "BITMAPS.FNT");
+    writeFileSync(empty, "");
+    const page = await newPage();
+    await openProgram(page, "sinewave");
+    await (await page.$("#upload")).uploadFile(empty);
+    await kept(page, "BITMAPS.FNT");
+    await page.reload();
+    const code = await until("the program to end", 30000,
+      () => page.evaluate(() => (window.qox.state === "exited" ? window.qox.exitCode : undefined)),
+      () => page.evaluate(() => `; state ${window.qox.state}`));
+    assert.equal(code, 100);
+    const status = await page.$eval("#status", (e) => e.textContent);
+    assert.match(status, /sinewave ended with exit code 100/);
+    const lines = await page.$$eval("#console .error", (els) => els.map((e) => e.textContent));
+    assert.ok(lines.some((l) => /^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.$/.test(l)), lines.join(" | "));
+    await page.browserContext().close();
+  });
+});
+
+describe("keyboard in the page", () => {
+  test("a held key sounds its tone through Web Audio, and a typed frequency shows as in the native run", async () => {
+    const park = [600, 400];
+    const key10 = [2 + 5 + 20 * 9 + 9, 177];  // 660 Hz
+    const dir = runHeadless("keyboard", ["click 180 74", "type 440", "key Enter", "sleep 400",
+      `move ${park.join(" ")}`, "wait 10", "snap typed.png", "key Esc", ""].join("\n"));
+    const page = await newPage();
+    await openProgram(page, "keyboard");
+    await settle(page);
+    await moveTo(page, ...key10, 4);
+    await page.mouse.down();
+    await until("the 660 Hz tone", 5000, () => page.evaluate(() => (window.qox.tone === 660 ? true : undefined)),
+      () => page.evaluate(() => `; tone ${window.qox.tone}`));
+    assert.notEqual(await page.evaluate(() => window.qox.audio()), "none", "the press started Web Audio");
+    await page.mouse.up();
+    await until("silence", 5000, () => page.evaluate(() => (window.qox.tone === 0 ? true : undefined)));
+    await click(page, 180, 74);
+    await page.keyboard.type("440", { delay: 20 });
+    await page.keyboard.press("Enter");
+    await moveTo(page, ...park, 5);
+    await expectScreen(page, pngRgb(join(dir, "typed.png")), 640, "keyboard-typed");
+    await page.keyboard.press("Escape");
+    assert.equal(await exitCode(page), 0);
+    await page.browserContext().close();
+  });
+});
