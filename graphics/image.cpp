@@ -160,31 +160,62 @@ QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, u
     }
 }
 
-// The rows of a rectangle that lies on the screen, top to bottom. A row
-// inside the bank already selected goes straight to the window; the others
-// (another bank, or across a boundary) through the span routines.
+// The rows of a rectangle that lies on the screen, top to bottom: the rows
+// that lie wholly inside one bank go straight to the window, bank by bank;
+// a row across a boundary goes through the span routines.
 void put_rows(const uint8_t* source, int source_pitch, uint32_t width, int x, int y, int rows, ImageMode mode) {
-    const VideoModeState& vm = video_mode_state();
+    const uint32_t pitch = video_mode_state().BytesPerLine;
     auto at = static_cast<uint32_t>(linear(x, y));
-    for (int r = 0; r < rows; ++r, at += vm.BytesPerLine, source += source_pitch) {
+    while (rows > 0) {
         const uint32_t w = at & 0xFFFF;
-        if ((at >> 16) != vm.CurrentBank || w + width > kBankSize) {
+        if (w + width > kBankSize) {
             WriteScreenSpan(source, width, static_cast<int32_t>(at), mode);
+            --rows;
+            at += pitch;
+            source += source_pitch;
             continue;
         }
+        const int here = std::min<int>(rows, pitch ? static_cast<int>((kBankSize - width - w) / pitch) + 1 : rows);
+        SelectBank(static_cast<uint8_t>(at >> 16));
         const platform::VideoWindow& window = platform::video_window();
-        if (mode == ModeCopy) move_bytes(window.write + w, source, width);
-        else combine_span(source, window.read + w, window.write + w, width, mode);
+        uint8_t* out = window.write + w;
+        const uint8_t* old = window.read + w;
+        // A block never lies in video memory: its rows and the window's are apart.
+        if (mode == ModeCopy && width > 32) {
+            for (int r = 0; r < here; ++r, out += pitch, source += source_pitch) std::memcpy(out, source, width);
+        } else if (mode == ModeCopy) {
+            for (int r = 0; r < here; ++r, out += pitch, source += source_pitch) move_bytes(out, source, width);
+        } else {
+            for (int r = 0; r < here; ++r, out += pitch, old += pitch, source += source_pitch)
+                combine_span(source, old, out, width, mode);
+        }
+        rows -= here;
+        at += static_cast<uint32_t>(here) * pitch;
     }
 }
 
 void get_rows(uint8_t* dest, uint32_t width, int x, int y, int rows) {
-    const VideoModeState& vm = video_mode_state();
+    const uint32_t pitch = video_mode_state().BytesPerLine;
     auto at = static_cast<uint32_t>(linear(x, y));
-    for (int r = 0; r < rows; ++r, at += vm.BytesPerLine, dest += width) {
+    while (rows > 0) {
         const uint32_t w = at & 0xFFFF;
-        if ((at >> 16) != vm.CurrentBank || w + width > kBankSize) ReadScreenSpan(static_cast<int32_t>(at), width, dest);
-        else move_bytes(dest, platform::video_window().read + w, width);
+        if (w + width > kBankSize) {
+            ReadScreenSpan(static_cast<int32_t>(at), width, dest);
+            --rows;
+            at += pitch;
+            dest += width;
+            continue;
+        }
+        const int here = std::min<int>(rows, pitch ? static_cast<int>((kBankSize - width - w) / pitch) + 1 : rows);
+        SelectBank(static_cast<uint8_t>(at >> 16));
+        const uint8_t* in = platform::video_window().read + w;
+        if (width > 32) {
+            for (int r = 0; r < here; ++r, in += pitch, dest += width) std::memcpy(dest, in, width);
+        } else {
+            for (int r = 0; r < here; ++r, in += pitch, dest += width) move_bytes(dest, in, width);
+        }
+        rows -= here;
+        at += static_cast<uint32_t>(here) * pitch;
     }
 }
 
@@ -197,16 +228,22 @@ int32_t ImageSize(int32_t width, int32_t height) {
     return rounded > 0xFFFF ? 0 : static_cast<int32_t>(rounded);
 }
 
-ImageBlock* NewImage(int16_t width, int16_t height) {
+namespace {
+// A new block whose bytes are zero where the caller does not write them:
+// all of it (the heap zero-fills), or, with for_capture, the header only,
+// the caller filling the pixels (see GetImage).
+ImageBlock* new_image(int16_t width, int16_t height, bool for_capture) {
     const int32_t size = ImageSize(width, height);
     if (size == 0) return nullptr;
-    // The heap hands out zero-filled blocks.
-    auto* image = static_cast<ImageBlock*>(platform::heap::get_mem(static_cast<std::size_t>(size)));
-    image->Size = static_cast<uint16_t>(size);
-    image->Width = width;
-    image->Height = height;
+    const auto bytes = static_cast<std::size_t>(size);
+    void* block = for_capture ? platform::heap::get_mem_for_overwrite(bytes) : platform::heap::get_mem(bytes);
+    auto* image = static_cast<ImageBlock*>(block);
+    *image = ImageBlock{static_cast<uint16_t>(size), 0, 0, width, height};
     return image;
 }
+}  // namespace
+
+ImageBlock* NewImage(int16_t width, int16_t height) { return new_image(width, height, false); }
 
 void FreeImage(ImageBlock*& image) {
     if (image) FreeBlock(image, image->Size);
@@ -214,9 +251,17 @@ void FreeImage(ImageBlock*& image) {
 
 ImageBlock* GetImage(int16_t x, int16_t y, int16_t width, int16_t height) {
     NormalizeRect(x, y, width, height);
-    ImageBlock* image = NewImage(width, height);
-    if (image && width > 0 && height > 0)
+    // The capture writes the first Width x Height pixels; only the bytes
+    // after them are zero-filled, so the block is as NewImage would give it.
+    ImageBlock* image = new_image(width, height, true);
+    if (!image) return nullptr;
+    std::size_t written = 0;
+    if (width > 0 && height > 0) {
         CaptureImage(x, y, static_cast<int16_t>(x + width - 1), static_cast<int16_t>(y + height - 1), image);
+        written = std::size_t(std::max<int>(image->Width, 0)) * std::size_t(std::max<int>(image->Height, 0));
+    }
+    const std::size_t capacity = image->Size - ImageBlock::kHeaderSize;
+    std::memset(image->Pixels() + written, 0, capacity - std::min(written, capacity));
     return image;
 }
 

@@ -564,6 +564,27 @@ namespace {
 
 // A vertical run of n pixels from window offset w, by base mode (0 copy,
 // 1 XOR, 2 OR, 8 transparent copy, 3 for every other value: AND).
+// The solid column of one bank: a plain strided store (or read and store),
+// four pixels a step.
+template <uint8_t Base>
+[[gnu::always_inline]] inline void solid_column(uint8_t* out, const uint8_t* old, std::size_t w, int here,
+                                                std::size_t pitch, uint8_t c) {
+    const auto put = [&](std::size_t at) {
+        if constexpr (Base == 0 || Base == 8) out[at] = c;
+        else if constexpr (Base == 1) out[at] = static_cast<uint8_t>(old[at] ^ c);
+        else if constexpr (Base == 2) out[at] = static_cast<uint8_t>(old[at] | c);
+        else out[at] = static_cast<uint8_t>(old[at] & c);
+    };
+    int i = 0;
+    for (; i + 4 <= here; i += 4, w += 4 * pitch) {
+        put(w);
+        put(w + pitch);
+        put(w + 2 * pitch);
+        put(w + 3 * pitch);
+    }
+    for (; i < here; ++i, w += pitch) put(w);
+}
+
 template <uint8_t Base>
 void vertical_walk(uint32_t w, int n, uint32_t pitch, uint16_t pattern, uint8_t draw, uint8_t back) {
     const bool solid = pattern == kSolidPattern;
@@ -572,6 +593,16 @@ void vertical_walk(uint32_t w, int n, uint32_t pitch, uint16_t pattern, uint8_t 
         const int here = std::min<int>(n, static_cast<int>((kBankSize - 1 - w) / pitch) + 1);
         uint8_t* out = write_ptr();
         const uint8_t* old = read_ptr();
+        if (solid) {
+            solid_column<Base>(out, old, w, here, pitch, draw);
+            w += static_cast<uint32_t>(here) * pitch;
+            n -= here;
+            if (n > 0) {
+                w -= kBankSize;
+                NextBank();
+            }
+            continue;
+        }
         for (int i = 0; i < here; ++i, w += pitch) {
             const bool bit = solid || (pattern & 0x8000);
             if (!solid) pattern = rotl(pattern, 1);

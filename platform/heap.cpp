@@ -76,9 +76,7 @@ bool take_segment(uint16_t& segment) {
     return true;
 }
 
-}  // namespace
-
-void* get_mem(std::size_t size) {
+void* allocate(std::size_t size, bool zero) {
     HeapState& s = state();
     const std::size_t needed = charge(size);
     if (size > kMaxBlock || needed > max_avail()) run_error(kErrHeapOverflow);
@@ -86,7 +84,8 @@ void* get_mem(std::size_t size) {
     uint16_t segment = 0;
     if (!take_segment(segment)) run_error(kErrHeapOverflow);
     // One host byte at least, so that an empty block is still unique.
-    auto* data = static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+    const std::size_t host_size = size == 0 ? 1 : size;
+    auto* data = static_cast<uint8_t*>(zero ? std::calloc(host_size, 1) : std::malloc(host_size));
     if (data == nullptr) {
         s.recycled.insert(segment);
         run_error(kErrHeapOverflow);
@@ -96,6 +95,11 @@ void* get_mem(std::size_t size) {
     s.in_use += needed;
     return data;
 }
+}  // namespace
+
+void* get_mem(std::size_t size) { return allocate(size, true); }
+
+void* get_mem_for_overwrite(std::size_t size) { return allocate(size, false); }
 
 void free_mem(void* block, std::size_t size) {
     HeapState& s = state();

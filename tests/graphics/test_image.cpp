@@ -72,6 +72,26 @@ TEST_F(GraphicsTest, CaptureAtNegativeCoordinatesRoundTrips) {
     FreeImage(image);
 }
 
+// GetImage fills its block without the heap's zero fill: what the capture
+// does not write (the rows and columns clipped away, the rounding) must
+// still be zero, also where the host memory held other bytes before, and a
+// block of no width holds only zeros.
+TEST_F(GraphicsTest, GetImageLeavesZeroWhereTheCaptureWritesNothing) {
+    open(0);
+    paint_picture();
+    for (int round = 0; round < 3; ++round) {
+        auto* dirty = static_cast<uint8_t*>(platform::heap::get_mem(ImageSize(20, 10)));
+        std::memset(dirty, 0xEE, static_cast<std::size_t>(ImageSize(20, 10)));
+        platform::heap::free_mem(dirty, static_cast<std::size_t>(ImageSize(20, 10)));
+        ImageBlock* image = round == 2 ? GetImage(5, 5, 0, 10) : GetImage(-5, -3, 20, 10);
+        ASSERT_NE(image, nullptr);
+        const int written = image->Width * image->Height;
+        EXPECT_EQ(written, round == 2 ? 0 : 15 * 7);
+        for (int i = written; i < image->Size - ImageBlock::kHeaderSize; ++i) ASSERT_EQ(image->Pixels()[i], 0) << i;
+        FreeImage(image);
+    }
+}
+
 TEST_F(GraphicsTest, GetImageNormalisesANegativeSize) {
     open(0);
     paint_picture();
