@@ -66,19 +66,9 @@ Rect visible_part(int x1, int y1, int x2, int y2) {
 
 int32_t linear(int x, int y) { return static_cast<int32_t>(y) * video_mode_state().BytesPerLine + x; }
 
-// memmove for the short rows of cursors, text and small blocks, where the
-// call into the C library costs more than the bytes: every load happens
-// before any store, so overlapping ranges are safe as with memmove.
-[[gnu::always_inline]] inline void move_bytes(uint8_t* to, const uint8_t* from, std::size_t n) {
-    if (n > 32) {
-        std::memmove(to, from, n);
-    } else if (n >= 16) {
-        uint8_t head[16], tail[16];
-        std::memcpy(head, from, 16);
-        std::memcpy(tail, from + n - 16, 16);
-        std::memcpy(to, head, 16);
-        std::memcpy(to + n - 16, tail, 16);
-    } else if (n >= 8) {
+// move_bytes for fewer than 16 bytes.
+[[gnu::always_inline]] inline void move_short(uint8_t* to, const uint8_t* from, std::size_t n) {
+    if (n >= 8) {
         uint64_t head, tail;
         std::memcpy(&head, from, 8);
         std::memcpy(&tail, from + n - 8, 8);
@@ -98,29 +88,59 @@ int32_t linear(int x, int y) { return static_cast<int32_t>(y) * video_mode_state
     }
 }
 
+// memmove for the short rows of cursors, text and small blocks, where the
+// call into the C library costs more than the bytes: every load happens
+// before any store, so overlapping ranges are safe as with memmove.
+[[gnu::always_inline]] inline void move_bytes(uint8_t* to, const uint8_t* from, std::size_t n) {
+    if (n > 32) {
+        std::memmove(to, from, n);
+    } else if (n >= 16) {
+        uint8_t head[16], tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + n - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + n - 16, tail, 16);
+    } else {
+        move_short(to, from, n);
+    }
+}
+
 // The span loops are compiled for AVX2 as well as for the baseline; the
 // loader picks the one the host runs (GNU indirect functions).
 #define QOX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
 // out[i] = op(source[i], out[i]) for i < n, source and out apart: in fixed
-// blocks of 32, which the compiler vectorises at every optimisation level.
-// Indices are size_t: 32-bit ones would wrap, which stops the vectoriser.
+// blocks of 32, which the compiler vectorises at every optimisation level,
+// and the last bytes as two blocks of 16, 8 or 4 that may overlap, both
+// computed before either is stored (as move_bytes does), so that a short
+// row (a cursor is 12 or 16 wide) takes no byte loop. Indices are size_t:
+// 32-bit ones would wrap, which stops the vectoriser.
+template <std::size_t Size, class Op>
+[[gnu::always_inline]] inline void block_in_place(const uint8_t* __restrict from, uint8_t* __restrict to, Op op) {
+    for (std::size_t j = 0; j < Size; ++j) to[j] = op(from[j], to[j]);
+}
+
+template <std::size_t Size, class Op>
+[[gnu::always_inline]] inline void two_blocks(const uint8_t* source, uint8_t* out, std::size_t first,
+                                              std::size_t second, Op op) {
+    uint8_t a[Size], b[Size];
+    for (std::size_t j = 0; j < Size; ++j) a[j] = op(source[first + j], out[first + j]);
+    for (std::size_t j = 0; j < Size; ++j) b[j] = op(source[second + j], out[second + j]);
+    std::memcpy(out + first, a, Size);
+    std::memcpy(out + second, b, Size);
+}
+
 template <class Op>
 [[gnu::always_inline]] inline void in_place(const uint8_t* __restrict source, uint8_t* __restrict out, std::size_t n,
                                             Op op) {
     std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const uint8_t* __restrict from = source + i;
-        uint8_t* __restrict to = out + i;
-        for (std::size_t j = 0; j < 32; ++j) to[j] = op(from[j], to[j]);
-    }
-    // Short rows (a cursor is 16 wide) in fixed blocks too, not byte by byte.
-    for (; i + 16 <= n; i += 16) {
-        const uint8_t* __restrict from = source + i;
-        uint8_t* __restrict to = out + i;
-        for (std::size_t j = 0; j < 16; ++j) to[j] = op(from[j], to[j]);
-    }
-    for (; i < n; ++i) out[i] = op(source[i], out[i]);
+    for (; i + 32 <= n; i += 32) block_in_place<32>(source + i, out + i, op);
+    const std::size_t rest = n - i;
+    if (rest >= 16) two_blocks<16>(source, out, i, n - 16, op);
+    else if (rest >= 8) two_blocks<8>(source, out, i, n - 8, op);
+    else if (rest >= 4) two_blocks<4>(source, out, i, n - 4, op);
+    else
+        for (; i < n; ++i) out[i] = op(source[i], out[i]);
 }
 
 // Any other case: old bytes read elsewhere (read and write windows apart),
@@ -141,7 +161,8 @@ template <class Op>
 // One piece of a span: old bytes are read through `old` and the result
 // stored through `out`, which are the same memory except on adapters whose
 // read and write windows are apart. No branches per byte.
-QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, uint8_t* out, uint32_t n, ImageMode mode) {
+[[gnu::always_inline]] inline void combine_span_body(const uint8_t* source, const uint8_t* old, uint8_t* out,
+                                                     uint32_t n, ImageMode mode) {
     using B = uint8_t;
     switch (mode) {
         case ModeCopy: move_bytes(out, source, n); return;
@@ -158,6 +179,18 @@ QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, u
             return;
         default: return;
     }
+}
+
+QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, uint8_t* out, uint32_t n, ImageMode mode) {
+    combine_span_body(source, old, out, n, mode);
+}
+
+// rows spans of n bytes, row by row in order as combine_span would do them,
+// in one call: the mode and the host's vector unit chosen once per block.
+QOX_VECTOR_CLONES void combine_rows(const uint8_t* source, std::size_t source_pitch, const uint8_t* old, uint8_t* out,
+                                    std::size_t out_pitch, uint32_t n, int rows, ImageMode mode) {
+    for (int r = 0; r < rows; ++r, source += source_pitch, old += out_pitch, out += out_pitch)
+        combine_span_body(source, old, out, n, mode);
 }
 
 // The rows of a rectangle that lies on the screen, top to bottom: the rows
@@ -186,8 +219,8 @@ void put_rows(const uint8_t* source, int source_pitch, uint32_t width, int x, in
         } else if (mode == ModeCopy) {
             for (int r = 0; r < here; ++r, out += pitch, source += source_pitch) move_bytes(out, source, width);
         } else {
-            for (int r = 0; r < here; ++r, out += pitch, old += pitch, source += source_pitch)
-                combine_span(source, old, out, width, mode);
+            combine_rows(source, static_cast<std::size_t>(source_pitch), old, out, pitch, width, here, mode);
+            source += static_cast<std::ptrdiff_t>(here) * source_pitch;
         }
         rows -= here;
         at += static_cast<uint32_t>(here) * pitch;
@@ -330,8 +363,13 @@ void BlitImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y,
     if (w <= 0 || h <= 0) return;
     const uint8_t* s = source->Pixels() + static_cast<std::ptrdiff_t>(from_y) * source->Width + from_x;
     uint8_t* d = dest->Pixels() + static_cast<std::ptrdiff_t>(at_y) * dest->Width + at_x;
-    for (int row = 0; row < h; ++row, s += source->Width, d += dest->Width)
-        SpanOp(s, d, static_cast<uint32_t>(w), mode);
+    if (mode == ModeCopy) {
+        for (int row = 0; row < h; ++row, s += source->Width, d += dest->Width)
+            move_bytes(d, s, static_cast<std::size_t>(w));
+        return;
+    }
+    combine_rows(s, static_cast<std::size_t>(source->Width), d, d, static_cast<std::size_t>(dest->Width),
+                 static_cast<uint32_t>(w), h, mode);
 }
 
 void CropImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, int16_t width, int16_t height) {

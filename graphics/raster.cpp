@@ -109,12 +109,16 @@ void build_run(PatternRun& run, const SpanPen& pen, unsigned phase, uint32_t cou
 // loader picks the one the host runs (GNU indirect functions).
 #define QOX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
-// out[i] = op(out[i]) for i < n: in fixed blocks of 32 and then of 8, which
+// out[i] = op(out[i]) for i < n: in fixed blocks of 64, 32 and then 8, which
 // the compiler vectorises at every optimisation level, then the last bytes.
 // Indices are size_t: 32-bit ones would wrap, which stops the vectoriser.
 template <class Op>
 [[gnu::always_inline]] inline void in_place(uint8_t* __restrict out, std::size_t n, Op op) {
     std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        uint8_t* __restrict block = out + i;
+        for (std::size_t j = 0; j < 64; ++j) block[j] = op(block[j]);
+    }
     for (; i + 32 <= n; i += 32) {
         uint8_t* __restrict block = out + i;
         for (std::size_t j = 0; j < 32; ++j) block[j] = op(block[j]);
@@ -197,16 +201,27 @@ QOX_VECTOR_CLONES void pattern_piece(uint8_t* out, const uint8_t* old, uint32_t 
     }
 }
 
+// The rows of a combining fill, the mode chosen once for all of them.
+template <class Op>
+[[gnu::always_inline]] inline void combine_rows(uint8_t* out, const uint8_t* old, std::size_t pitch, uint32_t rows,
+                                                std::size_t count, Op op) {
+    if (out == old) {
+        for (uint32_t r = 0; r < rows; ++r, out += pitch) in_place(out, count, op);
+        return;
+    }
+    for (uint32_t r = 0; r < rows; ++r, out += pitch, old += pitch) apart(out, old, count, op);
+}
+
 // rows solid runs of count bytes, pitch apart, all inside the current bank.
 QOX_VECTOR_CLONES void solid_rows(uint8_t* out, const uint8_t* old, uint32_t pitch, uint32_t rows, uint32_t count,
                                   uint8_t base, uint8_t c) {
-    for (uint32_t r = 0; r < rows; ++r, out += pitch, old += pitch) {
-        switch (base) {
-            case 0: std::memset(out, c, count); break;
-            case 1: combine(out, old, count, [c](uint8_t o) { return static_cast<uint8_t>(o ^ c); }); break;
-            case 2: combine(out, old, count, [c](uint8_t o) { return static_cast<uint8_t>(o | c); }); break;
-            default: combine(out, old, count, [c](uint8_t o) { return static_cast<uint8_t>(o & c); }); break;
-        }
+    switch (base) {
+        case 0:
+            for (uint32_t r = 0; r < rows; ++r, out += pitch) std::memset(out, c, count);
+            return;
+        case 1: combine_rows(out, old, pitch, rows, count, [c](uint8_t o) { return static_cast<uint8_t>(o ^ c); }); return;
+        case 2: combine_rows(out, old, pitch, rows, count, [c](uint8_t o) { return static_cast<uint8_t>(o | c); }); return;
+        default: combine_rows(out, old, pitch, rows, count, [c](uint8_t o) { return static_cast<uint8_t>(o & c); }); return;
     }
 }
 
