@@ -243,6 +243,38 @@ TEST_F(GraphicsTest, ImageModesCombineSourceAndDestination) {
     }
 }
 
+// Every length a row can end on (short rows take their last bytes as
+// blocks that may overlap): each byte combined exactly once, none beside.
+TEST_F(GraphicsTest, SpansOfEveryShortLengthCombineEachByteOnce) {
+    const auto rule = [](ImageMode mode, uint8_t s, uint8_t d) -> uint8_t {
+        switch (mode) {
+            case ModeCopy: return s;
+            case ModeXor: return d ^ s;
+            case ModeOr: return d | s;
+            case ModeAnd: return d & s;
+            case ModeNot: return static_cast<uint8_t>(~s);
+            case ModeXorNot: return static_cast<uint8_t>(d ^ ~s);
+            case ModeOrNot: return static_cast<uint8_t>(d | ~s);
+            case ModeAndNot: return static_cast<uint8_t>(d & ~s);
+            default: return s == 0 ? d : s;
+        }
+    };
+    std::vector<uint8_t> source(100), dest(120);
+    for (int mode = ModeCopy; mode <= ModeTransparent; ++mode) {
+        for (uint32_t n = 0; n <= 96; ++n) {
+            for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i % 5 == 0 ? 0 : i * 37 + n);
+            for (std::size_t i = 0; i < dest.size(); ++i) dest[i] = static_cast<uint8_t>(i * 11 + 3);
+            SpanOp(source.data() + 1, dest.data() + 8, n, static_cast<ImageMode>(mode));
+            for (std::size_t i = 0; i < dest.size(); ++i) {
+                const auto before = static_cast<uint8_t>(i * 11 + 3);
+                const bool inside = i >= 8 && i < 8 + n;
+                ASSERT_EQ(dest[i], inside ? rule(static_cast<ImageMode>(mode), source[i - 7], before) : before)
+                    << "mode " << mode << " length " << n << " byte " << i;
+            }
+        }
+    }
+}
+
 TEST_F(GraphicsTest, ScreenSpansSplitOnlyAtBankBoundaries) {
     open(0);
     std::vector<uint8_t> row(30);
