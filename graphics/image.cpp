@@ -261,22 +261,24 @@ int32_t ImageSize(int32_t width, int32_t height) {
     return rounded > 0xFFFF ? 0 : static_cast<int32_t>(rounded);
 }
 
-namespace {
-// A new block whose bytes are zero where the caller does not write them:
-// all of it (the heap zero-fills), or, with for_capture, the header only,
-// the caller filling the pixels (see GetImage).
-ImageBlock* new_image(int16_t width, int16_t height, bool for_capture) {
+ImageBlock* NewImage(int16_t width, int16_t height) {
     const int32_t size = ImageSize(width, height);
     if (size == 0) return nullptr;
-    const auto bytes = static_cast<std::size_t>(size);
-    void* block = for_capture ? platform::heap::get_mem_for_overwrite(bytes) : platform::heap::get_mem(bytes);
-    auto* image = static_cast<ImageBlock*>(block);
+    // The heap hands out zero-filled blocks.
+    auto* image = static_cast<ImageBlock*>(platform::heap::get_mem(static_cast<std::size_t>(size)));
     *image = ImageBlock{static_cast<uint16_t>(size), 0, 0, width, height};
     return image;
 }
-}  // namespace
 
-ImageBlock* NewImage(int16_t width, int16_t height) { return new_image(width, height, false); }
+ImageBlock* new_image_to_fill(int16_t width, int16_t height) {
+    const int32_t size = ImageSize(width, height);
+    if (size == 0) return nullptr;
+    auto* image = static_cast<ImageBlock*>(platform::heap::get_mem_for_overwrite(static_cast<std::size_t>(size)));
+    *image = ImageBlock{static_cast<uint16_t>(size), 0, 0, width, height};
+    const std::size_t filled = width > 0 && height > 0 ? std::size_t(width) * std::size_t(height) : 0;
+    std::memset(image->Pixels() + filled, 0, std::size_t(size) - ImageBlock::kHeaderSize - filled);
+    return image;
+}
 
 void FreeImage(ImageBlock*& image) {
     if (image) FreeBlock(image, image->Size);
@@ -284,17 +286,14 @@ void FreeImage(ImageBlock*& image) {
 
 ImageBlock* GetImage(int16_t x, int16_t y, int16_t width, int16_t height) {
     NormalizeRect(x, y, width, height);
-    // The capture writes the first Width x Height pixels; only the bytes
-    // after them are zero-filled, so the block is as NewImage would give it.
-    ImageBlock* image = new_image(width, height, true);
-    if (!image) return nullptr;
-    std::size_t written = 0;
-    if (width > 0 && height > 0) {
-        CaptureImage(x, y, static_cast<int16_t>(x + width - 1), static_cast<int16_t>(y + height - 1), image);
-        written = std::size_t(std::max<int>(image->Width, 0)) * std::size_t(std::max<int>(image->Height, 0));
-    }
-    const std::size_t capacity = image->Size - ImageBlock::kHeaderSize;
-    std::memset(image->Pixels() + written, 0, capacity - std::min(written, capacity));
+    ImageBlock* image = new_image_to_fill(width, height);
+    if (!image || width <= 0 || height <= 0) return image;
+    CaptureImage(x, y, static_cast<int16_t>(x + width - 1), static_cast<int16_t>(y + height - 1), image);
+    // The capture wrote its first Width x Height pixels (fewer where it was
+    // cut, none when refused): the rest is zero, as in a NewImage block.
+    const std::size_t written = std::size_t(std::max<int>(image->Width, 0)) * std::size_t(std::max<int>(image->Height, 0));
+    const std::size_t asked = std::size_t(width) * std::size_t(height);
+    if (written < asked) std::memset(image->Pixels() + written, 0, asked - written);
     return image;
 }
 

@@ -79,13 +79,25 @@ std::string join(const std::string& dir, const std::string& entry) {
     return dir + '/' + entry;
 }
 
+// What an lstat of a path found, kept so that it is not asked again.
+struct Found {
+    bool known = false;  // the path exists and st describes it
+    struct stat st {};
+    // Whether st says what stat (following links) would say.
+    bool final() const { return known && !S_ISLNK(st.st_mode); }
+};
+
 // The entry of host directory dir ("" = the current one) that the DOS
 // component denotes: the exact spelling if it exists, else the first match
 // without regard to case in byte order of the names; empty when none.
-std::string find_entry(const std::string& dir, const std::string& component) {
+// found is the exact spelling's lstat, when it exists.
+std::string find_entry(const std::string& dir, const std::string& component, Found& found) {
+    found = {};
     if (component == "." || component == "..") return component;
-    struct stat st {};
-    if (::lstat(join(dir, component).c_str(), &st) == 0) return component;
+    if (::lstat(join(dir, component).c_str(), &found.st) == 0) {
+        found.known = true;
+        return component;
+    }
 
     DIR* listing = ::opendir(dir.empty() ? "." : dir.c_str());
     if (listing == nullptr) return {};
@@ -100,27 +112,37 @@ std::string find_entry(const std::string& dir, const std::string& component) {
     return best;
 }
 
-bool is_directory(const std::string& path) {
+bool is_directory(const std::string& path, const Found& found) {
+    if (found.final()) return S_ISDIR(found.st.st_mode);
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The host path of a parsed name; false when a directory on the way is
-// missing (or is not a directory).
-bool resolve(const DosName& name, std::string& path) {
+// missing (or is not a directory). last is what an lstat of the final
+// entry found, where one was made.
+bool resolve(const DosName& name, std::string& path, Found& last_found) {
     path = name.absolute ? "/" : "";
+    last_found = {};
     for (std::size_t i = 0; i < name.components.size(); ++i) {
         const bool last = i + 1 == name.components.size();
-        std::string entry = find_entry(path, name.components[i]);
+        Found found;
+        std::string entry = find_entry(path, name.components[i], found);
         if (entry.empty()) {
             if (!last) return false;
             entry = name.components[i];
         }
         path = join(path, entry);
-        if (!last && !is_directory(path)) return false;
+        if (!last && !is_directory(path, found)) return false;
+        if (last) last_found = found;
     }
     if (path.empty()) path = ".";
     return true;
+}
+
+bool resolve(const DosName& name, std::string& path) {
+    Found unused;
+    return resolve(name, path, unused);
 }
 
 Error error_from_errno(int err) {
@@ -158,12 +180,13 @@ Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handl
     const DosName parsed = parse(name);
     if (!parsed.names_file) return kPathNotFound;
     std::string path;
-    if (!resolve(parsed, path)) return kPathNotFound;
+    Found found;
+    if (!resolve(parsed, path, found)) return kPathNotFound;
 
     // DOS has no permission but the read-only attribute: the owner's write
     // bit, checked here because root would be let through by the host.
-    struct stat st {};
-    const bool existed = ::stat(path.c_str(), &st) == 0;
+    struct stat st = found.st;
+    const bool existed = found.final() || ::stat(path.c_str(), &st) == 0;
     if (existed) {
         if (S_ISDIR(st.st_mode)) return kAccessDenied;
         if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
@@ -254,12 +277,14 @@ Error seek(Handle handle, int32_t offset, SeekFrom from, uint32_t& position) {
         case SeekFrom::kCurrent: whence = SEEK_CUR; break;
         case SeekFrom::kEnd: whence = SEEK_END; break;
     }
-    const off_t before = ::lseek(file->fd, 0, SEEK_CUR);
+    // Only a seek from the end can pass what a 32-bit DOS position holds
+    // (the offset is 32-bit): only then is the old position asked for.
+    const off_t before = whence == SEEK_END ? ::lseek(file->fd, 0, SEEK_CUR) : 0;
     const off_t result = ::lseek(file->fd, offset, whence);
     if (result < 0) return kSeekError;
     // Beyond what a 32-bit DOS position can hold: stay where we were.
     if (result > off_t{std::numeric_limits<uint32_t>::max()}) {
-        ::lseek(file->fd, before, SEEK_SET);
+        ::lseek(file->fd, whence == SEEK_CUR ? result - offset : before, SEEK_SET);
         return kSeekError;
     }
     position = static_cast<uint32_t>(result);
