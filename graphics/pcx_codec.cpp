@@ -179,7 +179,10 @@ inline uint64_t remap8(uint64_t bytes, const uint8_t* remap) {
 template <bool kRemap>
 inline void copy_literals(uint8_t* dst, const uint8_t* src, uint32_t n, const uint8_t* remap) {
     if constexpr (kRemap) {
-        for (uint32_t k = 0; k < n; k += 8) store8(dst + k, remap8<true>(load8(src + k), remap));
+        // Byte by byte in whole words of 8: independent loads and stores,
+        // no chain of shifts through one register.
+        for (uint32_t k = 0; k < n; k += 8)
+            for (uint32_t j = 0; j < 8; ++j) dst[k + j] = remap[src[k + j]];
     } else {
         for (uint32_t k = 0; k < n; k += 16) std::memcpy(dst + k, src + k, 16);
     }
