@@ -163,17 +163,6 @@ inline uint64_t value_positions(uint64_t candidates) {
     return (kEven ^ (sum << 1)) & follows;
 }
 
-template <bool kRemap>
-inline uint64_t remap8(uint64_t bytes, const uint8_t* remap) {
-    if constexpr (!kRemap) {
-        return bytes;
-    } else {
-        uint64_t out = 0;
-        for (int i = 0; i < 64; i += 8) out |= uint64_t{remap[(bytes >> i) & 0xFF]} << i;
-        return out;
-    }
-}
-
 // Copies n literal pixels in whole words: up to 15 bytes past n are read
 // and written.
 template <bool kRemap>
