@@ -7,8 +7,12 @@ target_compile_options(qox_options INTERFACE
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wnull-dereference
   $<$<BOOL:${QOX_WERROR}>:-Werror>)
 if(QOX_SANITIZE)
+  # The instrumentation makes GCC report uninitialised uses that are not
+  # there, inside the standard library (std::function in std::regex's
+  # automaton); the release build keeps the warning, as an error.
   target_compile_options(qox_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(qox_options INTERFACE -fsanitize=address,undefined)
 endif()
 

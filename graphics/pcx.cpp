@@ -37,22 +37,32 @@ void check(dos::Error error, int io_error) {
 std::string_view name_of(const char* name) { return name ? std::string_view(name) : std::string_view(); }
 
 // A file opened for one operation, closed on every way out of it, a
-// run-time error included.
+// run-time error included. A picture being saved is written beside the old
+// file and takes its place only at commit; any other way out leaves the old
+// file as it was.
 class PcxFile {
 public:
-    enum class Purpose { kRead, kCreate };
+    enum class Purpose { kRead, kReplace };
     PcxFile(const char* name, Purpose purpose) {
         const dos::Error error = purpose == Purpose::kRead ? dos::open(name_of(name), dos::OpenMode::kRead, handle_)
-                                                           : dos::create(name_of(name), handle_);
+                                                           : dos::create_for_replace(name_of(name), handle_);
         check(error, purpose == Purpose::kRead ? platform::kErrDiskRead : platform::kErrDiskWrite);
+        open_ = true;
     }
-    ~PcxFile() { dos::close(handle_); }
+    ~PcxFile() {
+        if (open_) dos::close(handle_);
+    }
+    void commit() {
+        open_ = false;
+        check(dos::commit(handle_), platform::kErrDiskWrite);
+    }
     PcxFile(const PcxFile&) = delete;
     PcxFile& operator=(const PcxFile&) = delete;
     dos::Handle handle() const { return handle_; }
 
 private:
     dos::Handle handle_;
+    bool open_ = false;
 };
 
 uint32_t file_size(dos::Handle file) {
@@ -434,7 +444,7 @@ void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t heig
     const HeapBuffer encoded(pcx::max_encoded_row(columns));
     const PcxHeader header = pcx::build_header(rx1, ry1, rx2, ry2);
 
-    const PcxFile file(name, PcxFile::Purpose::kCreate);
+    PcxFile file(name, PcxFile::Purpose::kReplace);
     write_all(file.handle(), header.data(), pcx::kHeaderBytes);
     PcxWriter writer{file.handle(), PcxBuffer.data()};
     for (int32_t r = ry1; r <= ry2; ++r) {
@@ -453,6 +463,7 @@ void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t heig
     writer.put(&marker, 1);
     writer.flush();
     write_all(file.handle(), PaletteBuffer().data(), pcx::kPaletteBytes);
+    file.commit();
 }
 
 void SaveScreenPcx(const char* name) {

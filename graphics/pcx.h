@@ -59,7 +59,10 @@ void LoadPcx(const char* name, int16_t x, int16_t y, ImageMode mode, const PcxOp
 ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero);
 // Writes the screen rectangle with top-left (x, y), viewport-relative, and
 // the size given (negative: extending left or up) as a PCX file, creating or
-// replacing it. Nothing is written when no pixel of it is visible.
+// replacing it. Nothing is written when no pixel of it is visible. The
+// picture is written into a temporary beside the file and renamed over it
+// once complete (platform::dos::create_for_replace): a save that stops with
+// a run-time error leaves the old file whole and no temporary behind.
 void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t height);
 // Writes the whole screen.
 void SaveScreenPcx(const char* name);

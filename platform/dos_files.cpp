@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -28,10 +29,32 @@ constexpr mode_t kCreatedMode = 0644;
 struct OpenFile {
     int fd = -1;
     OpenMode mode = OpenMode::kRead;
+    // For messages: the name as the program gave it and where it led.
+    std::string name;
+    std::string host_path;
+    // A replacing handle: the temporary it writes and the host file that
+    // commit puts it in place of. Both empty for other handles.
+    std::string temporary;
+    std::string target;
+    bool replacing() const { return !temporary.empty(); }
+};
+
+// One file operation, as cause_of tells it.
+struct Operation {
+    const char* what = nullptr;  // "open", "read", ...; null: none yet
+    std::string name;            // as the program gave it; empty for a handle without a file
+    std::string host_path;
+    uint16_t handle = 0;
+    Error error = kOk;
+    uint16_t asked = 0, done = 0;  // bytes of a read or write
+    bool short_transfer() const { return asked != done; }
+    bool failed() const { return error != kOk || short_transfer(); }
 };
 
 struct FileState {
     std::array<OpenFile, kMaxHandles> files{};
+    Operation last;     // the last operation on a file
+    Operation failure;  // the last failure since a success (closes not counted)
 };
 
 // Never destroyed, so that handles closed from other modules' static
@@ -119,23 +142,26 @@ bool is_directory(const std::string& path, const Found& found) {
 }
 
 // The host path of a parsed name; false when a directory on the way is
-// missing (or is not a directory). last is what an lstat of the final
-// entry found, where one was made.
+// missing (or is not a directory), with path then holding what was found
+// and the rest as written. last_found is what an lstat of the final entry
+// found, where one was made.
 bool resolve(const DosName& name, std::string& path, Found& last_found) {
     path = name.absolute ? "/" : "";
     last_found = {};
+    bool found = true;
     for (std::size_t i = 0; i < name.components.size(); ++i) {
         const bool last = i + 1 == name.components.size();
-        Found found;
-        std::string entry = find_entry(path, name.components[i], found);
+        Found entry_found;
+        std::string entry = found ? find_entry(path, name.components[i], entry_found) : std::string{};
         if (entry.empty()) {
-            if (!last) return false;
+            if (!last) found = false;
             entry = name.components[i];
         }
         path = join(path, entry);
-        if (!last && !is_directory(path, found)) return false;
-        if (last) last_found = found;
+        if (found && !last && !is_directory(path, entry_found)) found = false;
+        if (last) last_found = entry_found;
     }
+    if (!found) return false;
     if (path.empty()) path = ".";
     return true;
 }
@@ -173,7 +199,105 @@ int free_handle() {
     return -1;
 }
 
-Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handle) {
+// An absolute host path for messages: relative ones are taken from the
+// current directory.
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+    if (path.empty() || path == ".") return cwd;
+    return join(cwd, path);
+}
+
+Error record(Operation operation) {
+    FileState& s = state();
+    const Error error = operation.error;
+    if (operation.failed()) {
+        s.failure = operation;
+    } else if (std::string_view(operation.what) != "close") {
+        s.failure = Operation{};
+    }
+    s.last = std::move(operation);
+    return error;
+}
+
+// Records an operation on a handle. The file's name and path are copied
+// only for a failure or a close, after which the handle no longer names
+// them; a plain read or write keeps the handle alone.
+Error record_on(const char* what, Handle handle, Error error, uint16_t asked = 0, uint16_t done = 0) {
+    Operation operation;
+    operation.what = what;
+    operation.handle = handle.value;
+    operation.error = error;
+    operation.asked = asked;
+    operation.done = done;
+    if (!operation.failed() && std::string_view(what) != "close") {
+        FileState& s = state();
+        s.failure = Operation{};
+        s.last = operation;
+        return error;
+    }
+    if (handle.value < kMaxHandles) {
+        const OpenFile& file = state().files[handle.value];
+        if (file.fd >= 0) {
+            operation.name = file.name;
+            operation.host_path = file.host_path;
+        }
+    }
+    return record(std::move(operation));
+}
+
+enum class Purpose : uint8_t { kOpen, kCreate, kReplace };
+
+Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle);
+
+// A replacing create is recorded as a create: the messages name the file
+// the program asked for.
+Error open_and_record(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
+    const Error error = open_host(name, mode, purpose, handle);
+    Operation operation;
+    operation.what = purpose == Purpose::kOpen ? "open" : "create";
+    operation.name = std::string(name);
+    operation.error = error;
+    if (error == kOk) {
+        operation.host_path = state().files[handle.value].host_path;
+        operation.handle = handle.value;
+    } else {
+        std::string path;
+        resolve(parse(name), path);
+        operation.host_path = absolute(path);
+    }
+    return record(std::move(operation));
+}
+
+// The host directory a resolved path lies in.
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new temporary beside target, mode 0600 until its mode is set; -1 with
+// errno when the host refuses it.
+int make_temporary(const std::string& target, std::string& temporary) {
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    temporary = dir + "~" + base + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) temporary.clear();
+    return fd;
+}
+
+// Closes a replacing handle's temporary and removes it.
+void drop_temporary(OpenFile& file) {
+    ::close(file.fd);
+    ::unlink(file.temporary.c_str());
+    file = OpenFile{};
+}
+
+Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
+    const bool create = purpose != Purpose::kOpen;
     const int slot = free_handle();
     if (slot < 0) return kTooManyOpenFiles;
 
@@ -193,6 +317,29 @@ Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handl
     } else if (!create) {
         return kFileNotFound;
     }
+    if (purpose == Purpose::kReplace) {
+        // Through a symbolic link the file it points to is replaced, as
+        // create would have written into it.
+        std::string target = path;
+        struct stat link {};
+        if (existed && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char* real = ::realpath(path.c_str(), nullptr);
+            if (real == nullptr) return error_from_errno(errno);
+            target = real;
+            std::free(real);
+        }
+        struct stat dir {};
+        if (::stat(directory_of(target).c_str(), &dir) != 0) return kPathNotFound;
+        if ((dir.st_mode & S_IWUSR) == 0) return kAccessDenied;
+        std::string temporary;
+        const int fd = make_temporary(target, temporary);
+        if (fd < 0) return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kAccessDenied;
+        ::fchmod(fd, existed ? (st.st_mode & 07777) : kCreatedMode);
+        state().files[slot] = {fd, OpenMode::kReadWrite, std::string(name), absolute(path), std::move(temporary),
+                               std::move(target)};
+        handle.value = static_cast<uint16_t>(slot);
+        return kOk;
+    }
 
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -206,7 +353,7 @@ Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handl
     // The umask must not change what a created file looks like.
     if (create && !existed) ::fchmod(fd, kCreatedMode);
 
-    state().files[slot] = {fd, mode};
+    state().files[slot] = {fd, mode, std::string(name), absolute(path), {}, {}};
     handle.value = static_cast<uint16_t>(slot);
     return kOk;
 }
@@ -214,14 +361,20 @@ Error open_host(std::string_view name, OpenMode mode, bool create, Handle& handl
 }  // namespace
 
 Error open(std::string_view name, OpenMode mode, Handle& handle) {
-    return open_host(name, mode, false, handle);
+    return open_and_record(name, mode, Purpose::kOpen, handle);
 }
 
 Error create(std::string_view name, Handle& handle) {
-    return open_host(name, OpenMode::kReadWrite, true, handle);
+    return open_and_record(name, OpenMode::kReadWrite, Purpose::kCreate, handle);
 }
 
-Error read(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
+Error create_for_replace(std::string_view name, Handle& handle) {
+    return open_and_record(name, OpenMode::kReadWrite, Purpose::kReplace, handle);
+}
+
+namespace {
+
+Error read_file(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
     // No device gives input through a handle: keys come from the keyboard BIOS.
     if (is_device(handle)) return kOk;
@@ -241,7 +394,7 @@ Error read(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
 }
 
 // A count of 0 writes nothing (DOS would truncate the file there).
-Error write(Handle handle, const void* buffer, uint16_t count, uint16_t& done) {
+Error write_file(Handle handle, const void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
     if (is_device(handle)) {
         if (handle.value <= kLastConsoleHandle) console::write({static_cast<const char*>(buffer), count});
@@ -263,7 +416,7 @@ Error write(Handle handle, const void* buffer, uint16_t count, uint16_t& done) {
     return kOk;
 }
 
-Error seek(Handle handle, int32_t offset, SeekFrom from, uint32_t& position) {
+Error seek_file(Handle handle, int32_t offset, SeekFrom from, uint32_t& position) {
     if (is_device(handle)) {
         position = 0;
         return kOk;
@@ -291,7 +444,7 @@ Error seek(Handle handle, int32_t offset, SeekFrom from, uint32_t& position) {
     return kOk;
 }
 
-Error size(Handle handle, uint32_t& bytes) {
+Error size_of_file(Handle handle, uint32_t& bytes) {
     bytes = 0;
     if (is_device(handle)) return kOk;
     OpenFile* file = file_of(handle);
@@ -302,14 +455,157 @@ Error size(Handle handle, uint32_t& bytes) {
     return kOk;
 }
 
+}  // namespace
+
+// The standard devices are no files: what is done to them is not recorded.
+Error read(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
+    const Error error = read_file(handle, buffer, count, done);
+    if (is_device(handle)) return error;
+    // A read that ends at the end of the file is no failure of its own: it
+    // becomes one when the program needed the bytes (a disk read error).
+    return record_on("read", handle, error, count, done);
+}
+
+Error write(Handle handle, const void* buffer, uint16_t count, uint16_t& done) {
+    const Error error = write_file(handle, buffer, count, done);
+    if (is_device(handle)) return error;
+    return record_on("write", handle, error, count, done);
+}
+
+Error seek(Handle handle, int32_t offset, SeekFrom from, uint32_t& position) {
+    const Error error = seek_file(handle, offset, from, position);
+    if (is_device(handle)) return error;
+    return record_on("seek", handle, error);
+}
+
+Error size(Handle handle, uint32_t& bytes) {
+    const Error error = size_of_file(handle, bytes);
+    if (is_device(handle)) return error;
+    return record_on("size", handle, error);
+}
+
 Error close(Handle handle) {
     // The standard devices stay open.
     if (is_device(handle)) return kOk;
     OpenFile* file = file_of(handle);
-    if (file == nullptr) return kInvalidHandle;
+    if (file == nullptr) return record_on("close", handle, kInvalidHandle);
+    record_on("close", handle, kOk);
+    // A replacing handle closed without commit: the old file stays.
+    if (file->replacing()) {
+        drop_temporary(*file);
+        return kOk;
+    }
     ::close(file->fd);
     *file = OpenFile{};
     return kOk;
+}
+
+// A failure to put the file in place is the save's last write failing.
+Error commit(Handle handle) {
+    OpenFile* file = is_device(handle) ? nullptr : file_of(handle);
+    if (file == nullptr || !file->replacing()) return kInvalidHandle;
+    Error error = kOk;
+    if (::fsync(file->fd) != 0) error = kWriteFault;
+    if (::close(file->fd) != 0 && error == kOk) error = kWriteFault;
+    if (error == kOk && ::rename(file->temporary.c_str(), file->target.c_str()) != 0) error = kAccessDenied;
+    if (error != kOk) ::unlink(file->temporary.c_str());
+    Operation operation;
+    operation.what = error == kOk ? "close" : "write";
+    operation.handle = handle.value;
+    operation.error = error;
+    operation.name = file->name;
+    operation.host_path = file->host_path;
+    *file = OpenFile{};
+    return record(std::move(operation));
+}
+
+Error discard(Handle handle) { return close(handle); }
+
+namespace {
+
+const char* meaning(Error error) {
+    switch (error) {
+        case kOk: return "no error";
+        case kFileNotFound: return "file not found";
+        case kPathNotFound: return "path not found";
+        case kTooManyOpenFiles: return "too many open files";
+        case kAccessDenied: return "access denied";
+        case kInvalidHandle: return "invalid handle";
+        case kSeekError: return "seek error";
+        case kReadFault: return "read fault";
+        case kWriteFault: return "write fault";
+    }
+    return "DOS error";
+}
+
+bool is_read(const Operation& op) {
+    const std::string_view what = op.what;
+    return what == "open" || what == "read" || what == "seek" || what == "size";
+}
+
+bool is_write(const Operation& op) {
+    const std::string_view what = op.what;
+    return what == "create" || what == "write" || what == "close";
+}
+
+// "open theme.ini" or "read handle 7" for a handle without a file.
+std::string subject(const Operation& op) {
+    std::string text = op.what;
+    if (!op.name.empty()) return text + ' ' + op.name;
+    return text + " handle " + std::to_string(op.handle);
+}
+
+std::string where(const Operation& op) {
+    if (op.host_path.empty()) return {};
+    const std::string_view what = op.what;
+    const bool opening = what == "open" || what == "create";
+    return std::string(" (") + (opening && op.error != kOk ? "looked for " : "") + op.host_path + ")";
+}
+
+std::string describe(const Operation& op) {
+    std::string text = subject(op) + ": ";
+    if (op.error != kOk) {
+        text += meaning(op.error);
+        if (op.error == kInvalidHandle && op.name.empty()) return text + " (no file is open on it)";
+        return text + where(op);
+    }
+    const std::string bytes = std::to_string(op.done) + " of " + std::to_string(op.asked) + " bytes";
+    if (std::string_view(op.what) == "read") return text + "end of file after " + bytes + where(op);
+    return text + "disk full after " + bytes + where(op);
+}
+
+}  // namespace
+
+std::string cause_for(std::string_view operation, std::string_view name, std::string_view meaning) {
+    std::string path;
+    resolve(parse(name), path);
+    std::string text = std::string(operation) + ' ' + (name.empty() ? std::string("(no name)") : std::string(name));
+    text += ": " + std::string(meaning);
+    if (!name.empty()) text += " (" + absolute(path) + ")";
+    return text;
+}
+
+std::string cause_of(int runtime_error) {
+    const FileState& s = state();
+    const Operation& failure = s.failure;
+    if (failure.what != nullptr) {
+        const bool same_error = failure.error != kOk && runtime_error == failure.error;
+        const bool read_error = runtime_error == 100 && is_read(failure);
+        const bool write_error = runtime_error == 101 && is_write(failure);
+        if (same_error || read_error || write_error) return describe(failure);
+    }
+    Operation last = s.last;
+    if (last.what != nullptr && last.name.empty()) {
+        if (const OpenFile* file = file_of(Handle{last.handle})) {
+            last.name = file->name;
+            last.host_path = file->host_path;
+        }
+    }
+    if (last.what != nullptr && !last.name.empty()) {
+        if (runtime_error == 100) return subject(last) + ": disk read error" + where(last);
+        if (runtime_error == 101) return subject(last) + ": disk write error" + where(last);
+    }
+    return {};
 }
 
 std::string host_path(std::string_view dos_name) {
@@ -332,10 +628,14 @@ int open_handles() {
 }
 
 void reset() {
-    for (OpenFile& file : state().files) {
+    FileState& s = state();
+    for (OpenFile& file : s.files) {
+        if (file.fd >= 0 && file.replacing()) drop_temporary(file);
         if (file.fd >= 0) ::close(file.fd);
         file = OpenFile{};
     }
+    s.last = Operation{};
+    s.failure = Operation{};
 }
 
 }  // namespace platform::dos

@@ -10,6 +10,16 @@
 // A file without its owner's write bit counts as read-only, also for root.
 // When several host entries match a component without regard to case, the
 // one spelt exactly as written wins, else the first in byte order.
+//
+// Replacing a file whole: create_for_replace gives a handle on a new, empty
+// temporary file in the directory of the name, and the file of that name is
+// not touched until commit writes the temporary out to the disk (fsync),
+// closes it and renames it over the name in one step. close without commit,
+// discard and reset remove the temporary instead, so a save that fails part
+// way (a full disk, a write error, a run-time error unwinding) leaves the
+// old file, if there was one, byte for byte as it was. The new file keeps
+// the old one's permission bits (0644 for a new name); a name that is a
+// symbolic link has the file it points to replaced.
 
 #include <cstdint>
 #include <string>
@@ -52,6 +62,20 @@ Error open(std::string_view name, OpenMode mode, Handle& handle);
 // Creates the file for reading and writing, or truncates it if it exists.
 // A new file keeps the name as written and gets mode 0644.
 Error create(std::string_view name, Handle& handle);
+// The replacing create (see above): the errors of create, checked on the
+// name itself, and kAccessDenied when its directory takes no new file (the
+// directory's owner write bit is clear, also for root, or the host refuses
+// the temporary). The handle reads and writes the temporary.
+Error create_for_replace(std::string_view name, Handle& handle);
+// Ends a replacing handle by putting the temporary in place of the name.
+// kWriteFault when the data cannot be made durable and kAccessDenied when
+// the rename fails, the temporary removed in both cases; kInvalidHandle for
+// a handle that is not a replacing one (left open). The handle is free
+// afterwards in every other case.
+Error commit(Handle handle);
+// Ends a replacing handle and removes its temporary; on any other handle the
+// same as close.
+Error discard(Handle handle);
 // Fewer than count bytes only at the end of the file. kAccessDenied on a
 // handle opened for writing only.
 Error read(Handle handle, void* buffer, uint16_t count, uint16_t& done);
@@ -69,9 +93,26 @@ std::string host_path(std::string_view dos_name);
 // Whether a file of that DOS name exists (case-insensitive).
 bool exists(std::string_view dos_name);
 
+// Why a run-time error raised over a file operation happened, as one line
+// for the user: the operation, the file as the program named it, what the
+// DOS error means and the host path the name resolved to, e.g.
+//   open theme.ini: file not found (looked for /home/u/theme.ini)
+// Every operation records what it did; code is matched against the last
+// one that failed (an error, or a read or write that moved fewer bytes than
+// asked: "end of file", "disk full") since the last one that succeeded,
+// closes not counted, so a failed flush before a close is still the cause.
+// A disk read or write error (100, 101) over no failure names the last
+// file worked on. Empty when nothing explains code (a file not open for
+// input, say, or an error that is no file's).
+std::string cause_of(int runtime_error);
+// The same line for an error no DOS call saw (a file variable that is not
+// open): "OPERATION NAME: MEANING (HOST PATH)".
+std::string cause_for(std::string_view operation, std::string_view name, std::string_view meaning);
+
 // The program's own open files (the devices not counted).
 int open_handles();
-// Closes every open handle. For tests.
+// Closes every open handle (the temporaries of replacing ones removed) and
+// forgets the last operation. For tests.
 void reset();
 
 }  // namespace platform::dos

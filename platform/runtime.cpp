@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/dos_files.h"
 #include "platform/machine.h"
+#include "platform/speaker.h"
 
 namespace platform {
 namespace {
@@ -17,6 +19,7 @@ struct RuntimeState {
     int exit_code = 0;
     int error_code = 0;
     FarPtr error_address;
+    std::string error_cause;
     bool in_exit_chain = false;
     uint8_t pending_scan = 0;  // read_key's scan code still to come after a 0
 };
@@ -64,6 +67,32 @@ void run_exit_chain(std::exception_ptr& foreign) {
     s.in_exit_chain = false;
 }
 
+// What a run-time error number means, for the cause line.
+const char* meaning_of(int code) {
+    switch (code) {
+        case kErrFileNotOpen: return "file not open";
+        case kErrNotOpenForInput: return "file not open for input";
+        case kErrNotOpenForOutput: return "file not open for output";
+        case kErrDiskRead: return "disk read error";
+        case kErrDiskWrite: return "disk write error";
+        default: return "run-time error";
+    }
+}
+
+// The first run-time error wins: one raised by an exit handler counts only
+// when the program had none yet. The cause is made only for that one.
+template <typename Cause>
+[[noreturn]] void raise_error(int code, const void* return_address, const Cause& cause) {
+    RuntimeState& s = state();
+    if (!s.in_exit_chain || s.error_code == 0) {
+        s.exit_code = code;
+        s.error_code = code;
+        s.error_address = code_address(return_address);
+        s.error_cause = cause();
+    }
+    throw ProgramExit{code};
+}
+
 }  // namespace
 
 ExitProc exit_proc() { return state().exit_proc; }
@@ -76,31 +105,31 @@ void halt(int code) {
         s.exit_code = code;
         s.error_code = 0;
         s.error_address = {};
+        s.error_cause.clear();
     }
     throw ProgramExit{code};
 }
 
 [[gnu::noinline]] void run_error(int code) {
-    RuntimeState& s = state();
-    // The first run-time error wins: one raised by an exit handler counts
-    // only when the program had none yet.
-    if (!s.in_exit_chain || s.error_code == 0) {
-        s.exit_code = code;
-        s.error_code = code;
-        s.error_address = code_address(__builtin_return_address(0));
-    }
-    throw ProgramExit{code};
+    raise_error(code, __builtin_return_address(0), [code] { return dos::cause_of(code); });
+}
+
+[[gnu::noinline]] void run_file_error(int code, std::string_view operation, std::string_view name) {
+    raise_error(code, __builtin_return_address(0),
+                [&] { return dos::cause_for(operation, name, meaning_of(code)); });
 }
 
 int exit_code() { return state().exit_code; }
 int error_code() { return state().error_code; }
 FarPtr error_address() { return state().error_address; }
+const std::string& error_cause() { return state().error_cause; }
 
 int run_program(const std::function<void()>& body) {
     RuntimeState& s = state();
     s.exit_code = 0;
     s.error_code = 0;
     s.error_address = {};
+    s.error_cause.clear();
 
     std::exception_ptr foreign;
     try {
@@ -114,7 +143,10 @@ int run_program(const std::function<void()>& body) {
 
     // Written last, as a DOS run-time does, so that it lands on the text
     // screen the exit handlers have restored.
-    if (s.error_code != 0) console::write_line(error_message(s.error_code, s.error_address));
+    if (s.error_code != 0) {
+        if (!s.error_cause.empty()) std::fprintf(stderr, "%s\n", s.error_cause.c_str());
+        console::write_line(error_message(s.error_code, s.error_address));
+    }
     if (foreign) std::rethrow_exception(foreign);
     return s.exit_code;
 }
@@ -148,6 +180,21 @@ uint8_t read_key() {
     if (regs.al() == 0) s.pending_scan = regs.ah();
     return regs.al();
 }
+
+constexpr uint8_t kGateBits = kGateTimer2 | kGateSpeakerData;
+constexpr uint16_t kLowestTone = 19;
+
+void sound(uint16_t frequency_hz) {
+    if (frequency_hz < kLowestTone) return;
+    const auto divisor = static_cast<uint16_t>(kPitClockHz / frequency_hz);
+    const uint8_t gate = port_in(kPortSpeakerGate);
+    if ((gate & kGateBits) == 0) port_out(kPortPitControl, kPitChannel2SquareWave);
+    port_out(kPortPitChannel2, static_cast<uint8_t>(divisor & 0xFF));
+    port_out(kPortPitChannel2, static_cast<uint8_t>(divisor >> 8));
+    port_out(kPortSpeakerGate, static_cast<uint8_t>(gate | kGateBits));
+}
+
+void no_sound() { port_out(kPortSpeakerGate, static_cast<uint8_t>(port_in(kPortSpeakerGate) & ~kGateBits)); }
 
 void reset_runtime() { state() = RuntimeState{}; }
 

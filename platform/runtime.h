@@ -1,7 +1,8 @@
 #pragma once
 // The program's run-time: the exit-handler chain, normal end and halt, the
 // fatal run-time errors ("Runtime error N at XXXX:YYYY." and exit code N),
-// and the keyboard as programs read it, through the BIOS.
+// the keyboard as programs read it, through the BIOS, and the speaker's
+// tone, through its ports.
 //
 // A program's body runs inside run_program(). Halt and run-time errors
 // unwind to it by throwing ProgramExit; run_program then runs the exit
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/registers.h"
 
@@ -64,6 +66,10 @@ struct ProgramExit {
 // the exception reaches the caller, which is how tests observe them.
 [[noreturn]] void halt(int code = 0);
 [[noreturn]] void run_error(int code);
+// run_error for a file the DOS layer has no handle of (a file variable that
+// is not open, or not for this): its cause names the operation, the file
+// and the error's meaning, e.g. "read DATA.TXT: file not open for input".
+[[noreturn]] void run_file_error(int code, std::string_view operation, std::string_view name);
 
 // Exit code and error of the program that is running or last ran.
 int exit_code();
@@ -75,10 +81,17 @@ int error_code();
 // 0000:0000 when there was no error or the image cannot be found.
 FarPtr error_address();
 
+// What caused the run-time error, when a file operation did: one line
+// naming the operation, the file, the DOS error's meaning and the host
+// path (see dos::cause_of). Empty when there was no error or it is no
+// file's.
+const std::string& error_cause();
+
 // Runs body as a whole program: normal end gives code 0; halt and run-time
 // errors give theirs. The exit chain always runs, then the message of a
 // run-time error is written to the console ("Runtime error N at
-// XXXX:YYYY." and a line end). Returns the exit code. Any other exception
+// XXXX:YYYY." and a line end), after its cause, if one is known, on
+// standard error. Returns the exit code. Any other exception
 // leaves run_program after the exit chain and the message. The exit chain
 // is not cleared at the start: handlers may be installed before the body.
 // Not reentrant.
@@ -90,6 +103,15 @@ int run_program(const std::function<void()>& body);
 // each: they let the host deliver its input first. read_key() waits.
 bool key_pressed();
 uint8_t read_key();
+
+// A continuous tone of frequency_hz: PIT channel 2 counts 1193181 div
+// frequency_hz (the control word goes out only when the gate was closed, so
+// a sounding tone changes pitch without a restart) and both gate bits of
+// port 61h are set. 18 Hz or less changes nothing: the divisor would not
+// fit into 16 bits.
+void sound(uint16_t frequency_hz);
+// Closes the gate (bits 0 and 1 of port 61h): silence.
+void no_sound();
 
 // Back to program start: empty chain, no error, no scan code pending. For
 // tests.

@@ -22,7 +22,7 @@ std::string_view open_name(std::string_view name) {
 }  // namespace
 
 IoFile::~IoFile() {
-    if (mode_ == Mode::kWrite) flush_buffer();
+    if (mode_ == Mode::kWrite && !replacing_) flush_buffer();
     if (is_open()) dos::close(handle_);
 }
 
@@ -32,6 +32,7 @@ void IoFile::OpenRead() {
     close_open_file();
     check_dos_error(dos::open(open_name(name_), dos::OpenMode::kRead, handle_));
     mode_ = Mode::kRead;
+    replacing_ = false;
     position_ = 0;
     end_ = 0;
 }
@@ -40,6 +41,16 @@ void IoFile::OpenWrite() {
     close_open_file();
     check_dos_error(dos::create(open_name(name_), handle_));
     mode_ = Mode::kWrite;
+    replacing_ = false;
+    position_ = 0;
+    end_ = 0;
+}
+
+void IoFile::OpenReplace() {
+    close_open_file();
+    check_dos_error(dos::create_for_replace(open_name(name_), handle_));
+    mode_ = Mode::kWrite;
+    replacing_ = true;
     position_ = 0;
     end_ = 0;
 }
@@ -72,38 +83,53 @@ bool IoFile::AtEnd() {
 }
 
 void IoFile::WriteChar(uint8_t byte) {
-    if (mode_ != Mode::kWrite) platform::run_error(platform::kErrNotOpenForOutput);
-    if (end_ == buffer_.size() && !flush_buffer()) platform::run_error(platform::kErrDiskWrite);
+    if (mode_ != Mode::kWrite) platform::run_file_error(platform::kErrNotOpenForOutput, "write", name_);
+    if (end_ == buffer_.size() && !flush_buffer()) fail_write();
     buffer_[end_++] = byte;
 }
 
 void IoFile::WriteLine(std::string_view text) {
-    if (mode_ != Mode::kWrite) platform::run_error(platform::kErrNotOpenForOutput);
+    if (mode_ != Mode::kWrite) platform::run_file_error(platform::kErrNotOpenForOutput, "write", name_);
     for (const char c : text.substr(0, kMaxLineLength)) WriteChar(static_cast<uint8_t>(c));
     WriteChar(kCarriageReturn);
     WriteChar(kLineFeed);
 }
 
 void IoFile::CloseFile() {
-    if (!is_open()) platform::run_error(platform::kErrFileNotOpen);
+    if (!is_open()) platform::run_file_error(platform::kErrFileNotOpen, "close", name_);
     close_open_file();
 }
 
 // The handle is given back even when the last write fails, so a failing
-// close leaks nothing.
+// close leaks nothing; a replacing file is put in place only when all of it
+// got written.
 void IoFile::close_open_file() {
     if (!is_open()) return;
     const bool written = mode_ != Mode::kWrite || flush_buffer();
-    const dos::Error closed = dos::close(handle_);
+    const dos::Error closed = replacing_ && written ? dos::commit(handle_) : dos::close(handle_);
     mode_ = Mode::kClosed;
+    replacing_ = false;
     position_ = 0;
     end_ = 0;
-    if (!written) platform::run_error(platform::kErrDiskWrite);
+    if (!written || closed == dos::kWriteFault) platform::run_error(platform::kErrDiskWrite);
     check_dos_error(closed);
 }
 
+// A replacing file is dropped at once, so that no temporary outlives the
+// failed save even when the record is never destroyed.
+void IoFile::fail_write() {
+    if (replacing_) {
+        dos::discard(handle_);
+        mode_ = Mode::kClosed;
+        replacing_ = false;
+        position_ = 0;
+        end_ = 0;
+    }
+    platform::run_error(platform::kErrDiskWrite);
+}
+
 void IoFile::require_reading() const {
-    if (mode_ != Mode::kRead) platform::run_error(platform::kErrNotOpenForInput);
+    if (mode_ != Mode::kRead) platform::run_file_error(platform::kErrNotOpenForInput, "read", name_);
 }
 
 bool IoFile::fill_buffer() {

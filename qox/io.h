@@ -46,7 +46,8 @@ public:
     IoFile& operator=(const IoFile&) = delete;
     // Writes out what is still buffered and closes the file, if open,
     // without raising errors: a record going out of scope neither leaks a
-    // handle nor loses data.
+    // handle nor loses data. A file opened by OpenReplace is discarded
+    // instead, as its writing did not reach CloseFile.
     ~IoFile();
 
     // Stores the name, cut to kMaxNameLength characters. Does not touch the file.
@@ -56,6 +57,13 @@ public:
     // still holds open is closed first, as CloseFile does.
     void OpenRead();
     void OpenWrite();
+    // Writing as OpenWrite does, but into a temporary beside the file
+    // (platform::dos::create_for_replace): CloseFile puts it in place of the
+    // named file; a write error, a failing CloseFile or the record going out
+    // of scope before CloseFile (a run-time error unwinding) removes it and
+    // leaves the old file whole. Errors as OpenWrite's, and 5 when the
+    // directory takes no new file.
+    void OpenReplace();
 
     // The next byte, whatever its value; 26 without advancing when none is left.
     uint8_t ReadChar();
@@ -69,7 +77,8 @@ public:
     void WriteChar(uint8_t byte);
     // The text (up to kMaxLineLength characters), then 13 and 10.
     void WriteLine(std::string_view text);
-    // Writes out the buffer and closes the file.
+    // Writes out the buffer and closes the file; a file opened by
+    // OpenReplace takes the place of the named one now.
     void CloseFile();
 
     const std::string& name() const { return name_; }
@@ -81,6 +90,8 @@ private:
 
     void close_open_file();
     void require_reading() const;
+    // Raises write error 101; a replacing file is discarded first.
+    [[noreturn]] void fail_write();
     // False at the end of the file; refills the buffer when it is used up.
     bool fill_buffer();
     // The next byte without consuming it; false at the end of the file.
@@ -91,6 +102,7 @@ private:
     std::string name_;
     std::string line_;
     Mode mode_ = Mode::kClosed;
+    bool replacing_ = false;
     platform::dos::Handle handle_;
     std::array<uint8_t, kBufferSize> buffer_{};
     // Reading: the next byte to hand out and the end of the valid bytes.

@@ -41,6 +41,7 @@ QOX_PACKAGES=(
   xvfb                # a virtual display for the desktop's end-to-end runs
   xdotool             # moves the mouse and types there (imagemagick's import
                       # takes its screen shots)
+  x11-utils           # xprop: the desktop run reads the window's size hints
 )
 
 QOX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -46,19 +46,21 @@ qox_xvfb_start() {
   return 1
 }
 
-# Stops the server, forcibly if it has not gone within 5 s.
+# Stops the server, forcibly if it has not gone within 5 s. Succeeds also
+# when the server has already gone (so a caller under set -e goes on).
 qox_xvfb_stop() {
   if [ -n "${QOX_XVFB_PID:-}" ]; then
-    kill "$QOX_XVFB_PID" 2>/dev/null
+    kill "$QOX_XVFB_PID" 2>/dev/null || true
     local _
     for _ in $(seq 1 100); do
       kill -0 "$QOX_XVFB_PID" 2>/dev/null || break
       sleep 0.05
     done
-    kill -KILL "$QOX_XVFB_PID" 2>/dev/null
-    wait "$QOX_XVFB_PID" 2>/dev/null
+    kill -KILL "$QOX_XVFB_PID" 2>/dev/null || true
+    wait "$QOX_XVFB_PID" 2>/dev/null || true
     unset QOX_XVFB_PID
   fi
+  return 0
 }
 
 qox_with_xvfb_main() {

@@ -12,6 +12,14 @@
 //                                     default palette, nearest colour, and
 //                                     mostly transparent pixels become
 //                                     colour 0, the transparent colour
+//   pcxtool wobtopng IN.WOB OUT.PNG [PALETTE.PCX]
+//                                     the icon as a 32 x 32 indexed PNG, in
+//                                     the default palette or the palette of
+//                                     the PCX picture given
+//   pcxtool wobfrompng IN.PNG OUT.WOB a 32 x 32 PNG as an icon file: indexed
+//                                     pictures keep their indices, others
+//                                     are mapped to the default palette as
+//                                     frompng maps them
 //   pcxtool font FONTFILE N TEXT OUT.PNG, pfont (proportional) and
 //   fontsheet FONTFILE N OUT.PNG      text or all glyphs of font N of a
 //                                     BITMAPS.FNT file, as DrawText draws
@@ -28,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "demos/wob.h"
 #include "graphics/palette.h"
 #include "graphics/pcx.h"
 #include "graphics/pcx_codec.h"
@@ -168,29 +177,83 @@ private:
     std::unordered_map<uint32_t, uint8_t> cache_;
 };
 
+// A PNG's pixels as palette indices: an indexed picture's own, with its
+// palette; anything else mapped to the default palette, nearest colour,
+// mostly transparent pixels to colour 0.
+void indices_of(const platform::png::Image& image, std::vector<uint8_t>& pixels, pcx::PaletteBytes& palette) {
+    const std::size_t count = std::size_t{image.width} * image.height;
+    pixels.assign(count, 0);
+    palette = {};
+    if (image.indexed) {
+        pixels = image.pixels;
+        std::copy(image.palette.begin(), image.palette.end(), palette.begin());
+        return;
+    }
+    palette = default_palette();
+    Quantiser quantiser(palette);
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &image.pixels[4 * i];
+        pixels[i] = p[3] < 128 ? 0 : quantiser.index_of(p[0], p[1], p[2]);
+    }
+}
+
 int run_frompng(std::span<char* const> args) {
     platform::png::Image image;
     std::string error;
     if (!platform::png::read_png(args[0], image, error)) return fail(error);
     if (image.width > uint32_t{pcx::kMaxDimension} || image.height > uint32_t{pcx::kMaxDimension})
         return fail(std::string(args[0]) + ": larger than 32767 pixels across");
-    const std::size_t count = std::size_t{image.width} * image.height;
-    std::vector<uint8_t> pixels(count);
+    std::vector<uint8_t> pixels;
     pcx::PaletteBytes palette{};
-    if (image.indexed) {
-        pixels = image.pixels;
-        std::copy(image.palette.begin(), image.palette.end(), palette.begin());
-    } else {
-        palette = default_palette();
-        Quantiser quantiser(palette);
-        for (std::size_t i = 0; i < count; ++i) {
-            const uint8_t* p = &image.pixels[4 * i];
-            pixels[i] = p[3] < 128 ? 0 : quantiser.index_of(p[0], p[1], p[2]);
-        }
-    }
+    indices_of(image, pixels, palette);
     const std::vector<uint8_t> file = pcx::encode_file(pixels, static_cast<int16_t>(image.width),
                                                        static_cast<int16_t>(image.height), palette);
     if (!write_file(args[1], file, error)) return fail(error);
+    return 0;
+}
+
+int run_wobtopng(std::span<char* const> args) {
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!read_file(args[0], file, error)) return fail(error);
+    if (file.size() < qox::wob::kFileBytes)
+        std::fprintf(stderr, "pcxtool: %s: %zu bytes, not %zu: the missing pixels are colour 26\n", args[0],
+                     file.size(), qox::wob::kFileBytes);
+    const qox::wob::Icon icon = qox::wob::decode_file(file);
+    pcx::PaletteBytes palette = default_palette();
+    if (args.size() > 2) {
+        std::vector<uint8_t> picture_file;
+        if (!read_file(args[2], picture_file, error)) return fail(error);
+        pcx::Picture picture;
+        const pcx::DecodeStatus status = pcx::decode_file(picture_file, picture);
+        if (status != pcx::DecodeStatus::kOk) return fail(std::string(args[2]) + ": " + status_text(status));
+        if (!picture.has_palette) return fail(std::string(args[2]) + ": has no palette trailer");
+        palette = picture.palette;
+    }
+    std::vector<uint8_t> pixels;
+    for (int y = 1; y <= qox::wob::kIconSize; ++y)
+        for (int x = 1; x <= qox::wob::kIconSize; ++x) pixels.push_back(icon.at(x, y));
+    if (!platform::png::write_indexed_png(args[1], qox::wob::kIconSize, qox::wob::kIconSize, pixels.data(), palette.data(), 256,
+                                          error))
+        return fail(error);
+    return 0;
+}
+
+int run_wobfrompng(std::span<char* const> args) {
+    platform::png::Image image;
+    std::string error;
+    if (!platform::png::read_png(args[0], image, error)) return fail(error);
+    if (image.width != qox::wob::kIconSize || image.height != qox::wob::kIconSize)
+        return fail(std::string(args[0]) + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                    ", an icon is 32 x 32");
+    std::vector<uint8_t> pixels;
+    pcx::PaletteBytes palette{};
+    indices_of(image, pixels, palette);
+    qox::wob::Icon icon;
+    for (int y = 1; y <= qox::wob::kIconSize; ++y)
+        for (int x = 1; x <= qox::wob::kIconSize; ++x)
+            icon.at(x, y) = pixels[static_cast<std::size_t>((y - 1) * qox::wob::kIconSize + (x - 1))];
+    if (!write_file(args[1], qox::wob::encode_file(icon), error)) return fail(error);
     return 0;
 }
 
@@ -199,12 +262,16 @@ struct Command {
     const char* arguments;
     std::size_t argument_count;
     int (*run)(std::span<char* const> args);
+    // Trailing arguments that may be left out.
+    std::size_t optional_count = 0;
 };
 
 constexpr Command kCommands[] = {
     {"info", "FILE.PCX", 1, run_info},
     {"topng", "IN.PCX OUT.PNG", 2, run_topng},
     {"frompng", "IN.PNG OUT.PCX", 2, run_frompng},
+    {"wobtopng", "IN.WOB OUT.PNG [PALETTE.PCX]", 3, run_wobtopng, 1},
+    {"wobfrompng", "IN.PNG OUT.WOB", 2, run_wobfrompng},
     {"font", "FONTFILE N TEXT OUT.PNG", 4, fonttools::run_font},
     {"pfont", "FONTFILE N TEXT OUT.PNG", 4, fonttools::run_pfont},
     {"fontsheet", "FONTFILE N OUT.PNG", 3, fonttools::run_fontsheet},
@@ -223,7 +290,7 @@ int main(int argc, char** argv) {
     const std::span<char* const> args(argv + 2, static_cast<std::size_t>(argc - 2));
     for (const Command& c : kCommands) {
         if (std::strcmp(argv[1], c.name) != 0) continue;
-        if (args.size() != c.argument_count) return usage();
+        if (args.size() > c.argument_count || args.size() + c.optional_count < c.argument_count) return usage();
         return c.run(args);
     }
     return usage();

@@ -35,13 +35,20 @@ BackendSelection select_sdl(const BackendEnvironment& env, const std::string& wh
 #ifdef QOX_HAVE_SDL
     BackendSelection s;
     s.backend = make_sdl_backend(who.c_str());
-    if (!s.backend) return refuse(kExitNoBackend, who + ": the SDL window could not be opened.");
+    // The backend has said why on stderr.
+    if (!s.backend) return refuse(kExitNoBackend, who + ": the desktop backend cannot run; QOX_SCRIPT=FILE or "
+                                                        "QOX_BACKEND=headless runs the program without it.");
     if (!env.wav.empty()) s.message = who + ": QOX_WAV is recorded by the headless backend only; ignored.";
     return s;
 #else
     (void)env;
-    return refuse(kExitNoBackend, who + ": this build has no SDL backend (SDL2 was not found when it was built).\n" +
-                                      who + ": set QOX_SCRIPT=FILE to run it from a script.");
+#ifdef QOX_SDL_LEFT_OUT
+    const char* why = "it was built without the desktop backend, QOX_WITH_SDL=OFF";
+#else
+    const char* why = "SDL2's development files were not found when it was built";
+#endif
+    return refuse(kExitNoBackend, who + ": this build has no desktop backend (" + why + ").\n" + who +
+                                      ": set QOX_SCRIPT=FILE to run it from a script.");
 #endif
 }
 
@@ -58,7 +65,9 @@ BackendSelection select_headless(const BackendEnvironment& env, const std::strin
     }
     auto backend = std::make_unique<HeadlessBackend>(
         std::move(steps),
-        HeadlessOptions{.polls_per_step = kProgramPollsPerStep, .polls_after_end = kProgramPollsAfterEnd});
+        HeadlessOptions{.polls_per_step = kProgramPollsPerStep,
+                        .polls_after_end = kProgramPollsAfterEnd,
+                        .scripted = !env.script.empty()});
     if (!env.wav.empty()) {
         std::string error;
         if (!backend->record_wav(env.wav, error))

@@ -1,7 +1,8 @@
 #pragma once
 // The sinewave screen computed from the drawing rules, the theme, the
 // wallpaper and BITMAPS.FNT, as a 640 x 480 grid of palette indices, for
-// the headless end-to-end test and the desktop run.
+// the headless end-to-end test and the desktop run; its desktop, window and
+// text painters also serve the other programs' screens.
 
 #include <cmath>
 #include <cstddef>
@@ -54,7 +55,8 @@ inline std::map<std::string, std::string> read_theme(const std::filesystem::path
 // What the screen is made of: the theme's colours, the wallpaper, the
 // pointer's size and font 1 of BITMAPS.FNT.
 struct Assets {
-    int tb_color = 0, win_color = 0, light = 0, dark = 0, font_color = 0;
+    int tb_color = 0, win_color = 0, light = 0, dark = 0, font_color = 0, btn_face = 0, btn_font = 0;
+    int menu_off = 0;
     vesa256::pcx::Picture wallpaper;
     int cursor_w = 0, cursor_h = 0;
     int glyph_h = 0;
@@ -63,7 +65,9 @@ struct Assets {
     // False, with the reason, when a file is missing or unreadable.
     bool load(const std::filesystem::path& dir, std::string& error) {
         auto theme = read_theme(dir / "theme.ini");
-        for (const char* key : {"TBColor", "WinColor", "LightShad", "DarkShad", "FontColor", "WallPaper"})
+        for (const char* key :
+             {"TBColor", "WinColor", "LightShad", "DarkShad", "FontColor", "BTNFace", "BTNFont", "MenuOff",
+              "WallPaper"})
             if (!theme.count(key)) {
                 error = (dir / "theme.ini").string() + " has no " + key;
                 return false;
@@ -73,6 +77,9 @@ struct Assets {
         light = std::stoi(theme.at("LightShad"));
         dark = std::stoi(theme.at("DarkShad"));
         font_color = std::stoi(theme.at("FontColor"));
+        btn_face = std::stoi(theme.at("BTNFace"));
+        btn_font = std::stoi(theme.at("BTNFont"));
+        menu_off = std::stoi(theme.at("MenuOff"));
         if (!read_pcx(dir / theme.at("WallPaper"), wallpaper, error)) return false;
         vesa256::pcx::Picture cursor;
         if (!read_pcx(dir / "NORMAL.PCX", cursor, error)) return false;
@@ -93,6 +100,19 @@ struct Assets {
     bool glyph_ink(unsigned char ch, int row, int column) const {
         if (row < 0 || row >= glyph_h || column < 0 || column > 7) return false;
         return (glyphs[static_cast<std::size_t>(ch * glyph_h + row)] >> (7 - column)) & 1;
+    }
+    // The columns a proportional character shows: from its first inked
+    // column to one blank after its last; an empty glyph shows 1 to 7.
+    void spacing(unsigned char ch, int& first, int& count) const {
+        int bits = 0;
+        for (int row = 0; row < glyph_h; ++row) bits |= glyphs[static_cast<std::size_t>(ch * glyph_h + row)];
+        int left = 0, right = 0;
+        while (left < 8 && !((bits >> (7 - left)) & 1)) ++left;
+        while (right < 8 && !((bits >> right) & 1)) ++right;
+        if (bits == 0) left = right = 1;
+        if (right > 0) --right;
+        first = left;
+        count = 8 - left - right;
     }
 };
 
@@ -153,10 +173,8 @@ private:
 
 inline int curve_offset(int i) { return static_cast<int>(std::lround(50.0 * std::sin(i / 10.0))); }
 
-// The desktop with the sine wave window at (x, y) and the pointer's
-// picture at (pointer_x, pointer_y) left open.
-inline ExpectedScreen expected_screen(const Assets& a, int x, int y, int pointer_x, int pointer_y) {
-    ExpectedScreen e;
+// The desktop: cleared to colour 0, the wallpaper centred on it.
+inline void paint_desktop(ExpectedScreen& e, const Assets& a) {
     const auto& wp = a.wallpaper;
     const int wx = 639 / 2 - wp.width / 2, wy = 479 / 2 - wp.height / 2;
     for (int sy = 0; sy < kScreenH; ++sy)
@@ -165,7 +183,37 @@ inline ExpectedScreen expected_screen(const Assets& a, int x, int y, int pointer
             const bool on = px >= 0 && py >= 0 && px < wp.width && py < wp.height;
             e.set(sx, sy, on ? wp.pixels[static_cast<std::size_t>(py * wp.width + px)] : 0);
         }
-    const int r = x + kWinW, b = y + kWinH;
+}
+
+// Text in font 1 with its origin (the glyphs' top-left) at (x, y), fixed
+// spacing of 8 pixels, only the ink drawn.
+inline void paint_text(ExpectedScreen& e, const Assets& a, int x, int y, const std::string& text, int color) {
+    for (std::size_t k = 0; k < text.size(); ++k)
+        for (int row = 0; row < a.glyph_h; ++row)
+            for (int col = 0; col < 8; ++col)
+                if (a.glyph_ink(static_cast<unsigned char>(text[k]), row, col))
+                    e.set(x + 8 * static_cast<int>(k) + col, y + row, color);
+}
+
+// The same with proportional spacing: each character as its columns from
+// the first inked one to one blank after the last.
+inline void paint_proportional_text(ExpectedScreen& e, const Assets& a, int x, int y, const std::string& text,
+                                    int color) {
+    for (const char c : text) {
+        const auto ch = static_cast<unsigned char>(c);
+        int first = 0, count = 8;
+        a.spacing(ch, first, count);
+        for (int row = 0; row < a.glyph_h; ++row)
+            for (int col = first; col < first + count; ++col)
+                if (a.glyph_ink(ch, row, col)) e.set(x + col - first, y + row, color);
+        x += count;
+    }
+}
+
+// A window at (x, y), w x h, as Window's Draw paints it; title is the
+// stored title, with its appended blank.
+inline void paint_window(ExpectedScreen& e, const Assets& a, int x, int y, int w, int h, const std::string& title) {
+    const int r = x + w, b = y + h;
 
     // Title bar, rows y to y + 25. Its rounded corners are left open,
     // except the pixels they cut off, which keep the desktop.
@@ -201,16 +249,10 @@ inline ExpectedScreen expected_screen(const Assets& a, int x, int y, int pointer
     e.set(r - 2, y + 24, 24);
     e.set(r - 2, y + 25, 232);
 
-    // The title with its blank, in font 1: first the shadow (colour 17)
-    // 2 pixels right and down, then the text over it.
-    const std::string title = "Sine Wave ";
-    for (const int shift : {2, 0})
-        for (std::size_t k = 0; k < title.size(); ++k)
-            for (int row = 0; row < a.glyph_h; ++row)
-                for (int col = 0; col < 8; ++col)
-                    if (a.glyph_ink(static_cast<unsigned char>(title[k]), row, col))
-                        e.set(x + 6 + shift + 8 * static_cast<int>(k) + col, y + 5 + shift + row,
-                              shift ? 17 : a.font_color);
+    // The title in font 1: first the shadow (colour 17) 2 pixels right
+    // and down, then the text over it.
+    paint_text(e, a, x + 8, y + 7, title, 17);
+    paint_text(e, a, x + 6, y + 5, title, a.font_color);
 
     // Close box, raised: face, two bevels, the cross.
     const int cx = r - 20, cy = y + 5;
@@ -234,6 +276,14 @@ inline ExpectedScreen expected_screen(const Assets& a, int x, int y, int pointer
     e.fill(x, y + 26, x, b, a.light);
     e.fill(r, y + 26, r, b, a.dark);
     e.fill(x, b, r, b, a.dark);
+}
+
+// The desktop with the sine wave window at (x, y) and the pointer's
+// picture at (pointer_x, pointer_y) left open.
+inline ExpectedScreen expected_screen(const Assets& a, int x, int y, int pointer_x, int pointer_y) {
+    ExpectedScreen e;
+    paint_desktop(e, a);
+    paint_window(e, a, x, y, kWinW, kWinH, "Sine Wave ");
 
     // The curve in colour 15: 256 segments from the axis point.
     int step = 0, offset = 0;

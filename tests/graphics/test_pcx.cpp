@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_limit.h"
 #include "graphics_fixture.h"
 #include "platform/dos_files.h"
 
@@ -434,6 +435,39 @@ TEST_F(PcxTest, TheFileCanOnlyBeReplacedWhereItMayBeWritten) {
     std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
     EXPECT_EQ(run_time_error_of([&] { SavePcx(locked.c_str(), 0, 0, 10, 10); }), 5);
     EXPECT_EQ(platform::dos::open_handles(), 0);
+}
+
+// A screen shot that fails part way, into a directory that takes no file
+// or onto a disk that fills up, stops the program and leaves the old
+// picture byte for byte, with no temporary beside it.
+TEST_F(PcxTest, AFailedScreenShotKeepsTheOldPicture) {
+    open(0);
+    const Bytes old = {10, 5, 1, 8, 0, 0, 0, 0, 42};
+    std::filesystem::create_directory(path("ro"));
+    write("ro/shot.pcx", old);
+    write("shot.pcx", old);
+    std::filesystem::permissions(path("ro"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const std::string in_ro = path("RO/SHOT.PCX"), here = path("SHOT.PCX");
+    EXPECT_EQ(run_time_error_of([&] { SaveScreenPcx(in_ro.c_str()); }), 5);
+    {
+        const qox_test::FileSizeLimit limit(2000);
+        EXPECT_EQ(run_time_error_of([&] { SaveScreenPcx(here.c_str()); }), 101);
+    }
+    std::filesystem::permissions(path("ro"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(read("shot.pcx"), old);
+    EXPECT_EQ(read("ro/shot.pcx"), old);
+    const auto count = [&](const std::string& dir) {
+        return std::distance(std::filesystem::directory_iterator(path(dir)), std::filesystem::directory_iterator{});
+    };
+    EXPECT_EQ(count(""), 2) << "no temporary is left";
+    EXPECT_EQ(count("ro"), 1);
+    EXPECT_EQ(platform::dos::open_handles(), 0);
+
+    SaveScreenPcx(here.c_str());
+    EXPECT_EQ(read("shot.pcx").size(), std::filesystem::file_size(path("shot.pcx")));
+    EXPECT_GT(read("shot.pcx").size(), 2000u) << "a whole 640 x 480 shot replaces the old one";
+    EXPECT_EQ(count(""), 2);
 }
 
 TEST_F(PcxTest, AMissingFileStopsTheProgramWithError2) {

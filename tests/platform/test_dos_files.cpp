@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "file_limit.h"
 #include "file_test.h"
 
 namespace platform {
@@ -223,6 +227,186 @@ TEST_F(DosFilesTest, StandardDevicesStayOpen) {
     EXPECT_EQ(dos::close(Handle{1}), dos::kOk);
     EXPECT_EQ(dos::write(Handle{2}, "", 0, done), dos::kOk);
     EXPECT_EQ(dos::open_handles(), 0);
+}
+
+
+// The entries of the current directory, so that a temporary left behind shows.
+std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(DosFilesTest, ReplacingWritesBesideTheFileUntilCommit) {
+    make_file("icon.wob", "old bytes");
+    fs::permissions("icon.wob", fs::perms::owner_read | fs::perms::owner_write);
+    Handle h;
+    ASSERT_EQ(dos::create_for_replace("ICON.WOB", h), dos::kOk);
+    uint16_t done = 0;
+    ASSERT_EQ(dos::write(h, "new", 3, done), dos::kOk);
+    EXPECT_EQ(file_bytes("icon.wob"), "old bytes") << "the old file is untouched before commit";
+    EXPECT_EQ(entries().size(), 2u) << "the temporary lies in the same directory";
+    EXPECT_EQ(dos::commit(h), dos::kOk);
+    EXPECT_EQ(entries(), std::vector<std::string>{"icon.wob"}) << "replaced under the name found, no temporary left";
+    EXPECT_EQ(file_bytes("icon.wob"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat("icon.wob", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the old file's permissions stay";
+    EXPECT_EQ(dos::open_handles(), 0);
+
+    ASSERT_EQ(dos::create_for_replace("NEW.WOB", h), dos::kOk);
+    EXPECT_EQ(dos::commit(h), dos::kOk);
+    ASSERT_EQ(::stat("NEW.WOB", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(fs::file_size("NEW.WOB"), 0u);
+}
+
+TEST_F(DosFilesTest, ReplacingEndedAnyOtherWayKeepsTheOldFile) {
+    make_file("keep.dat", "old bytes");
+    const std::function<void(Handle)> ends[] = {
+        [](Handle h) { EXPECT_EQ(dos::close(h), dos::kOk); },
+        [](Handle h) { EXPECT_EQ(dos::discard(h), dos::kOk); },
+        [](Handle) { dos::reset(); },
+    };
+    for (std::size_t i = 0; i < std::size(ends); ++i) {
+        SCOPED_TRACE("way out " + std::to_string(i));
+        Handle h;
+        ASSERT_EQ(dos::create_for_replace("keep.dat", h), dos::kOk);
+        uint16_t done = 0;
+        ASSERT_EQ(dos::write(h, "new", 3, done), dos::kOk);
+        ends[i](h);
+        EXPECT_EQ(file_bytes("keep.dat"), "old bytes");
+        EXPECT_EQ(entries(), std::vector<std::string>{"keep.dat"});
+        EXPECT_EQ(dos::open_handles(), 0);
+    }
+    Handle plain;
+    ASSERT_EQ(dos::create("plain.dat", plain), dos::kOk);
+    EXPECT_EQ(dos::commit(plain), dos::kInvalidHandle) << "only a replacing handle commits";
+    EXPECT_EQ(dos::close(plain), dos::kOk);
+}
+
+TEST_F(DosFilesTest, ReplacingIsRefusedWhereNoFileCanBeMade) {
+    make_file("ro/old.dat", "old bytes");
+    make_file("locked.dat", "locked");
+    fs::permissions("locked.dat", fs::perms::owner_read);
+    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
+    Handle h;
+    EXPECT_EQ(dos::create_for_replace("RO\\OLD.DAT", h), dos::kAccessDenied) << "a directory without write bit";
+    EXPECT_EQ(dos::create_for_replace("RO\\NEW.DAT", h), dos::kAccessDenied);
+    EXPECT_EQ(dos::create_for_replace("LOCKED.DAT", h), dos::kAccessDenied);
+    EXPECT_EQ(dos::create_for_replace("RO", h), dos::kAccessDenied) << "a directory is no file to replace";
+    EXPECT_EQ(dos::create_for_replace("NODIR\\NEW.DAT", h), dos::kPathNotFound);
+    EXPECT_EQ(dos::create_for_replace("RO\\", h), dos::kPathNotFound);
+    fs::permissions("ro", fs::perms::owner_all);
+    EXPECT_EQ(file_bytes("ro/old.dat"), "old bytes");
+    EXPECT_EQ(fs::file_size("locked.dat"), 6u);
+    EXPECT_EQ(std::distance(fs::directory_iterator("ro"), fs::directory_iterator{}), 1);
+    EXPECT_EQ(dos::open_handles(), 0);
+}
+
+TEST_F(DosFilesTest, AFullDiskFailsTheWriteAndTheOldFileStays) {
+    make_file("big.dat", std::string(300, 'o'));
+    Handle h;
+    ASSERT_EQ(dos::create_for_replace("big.dat", h), dos::kOk);
+    const std::string data(200, 'n');
+    uint16_t done = 0;
+    {
+        const qox_test::FileSizeLimit limit(150);
+        EXPECT_EQ(dos::write(h, data.data(), 200, done), dos::kWriteFault);
+    }
+    EXPECT_EQ(done, 150) << "done tells how far the data got";
+    EXPECT_EQ(dos::close(h), dos::kOk);
+    EXPECT_EQ(file_bytes("big.dat"), std::string(300, 'o'));
+    EXPECT_EQ(entries(), std::vector<std::string>{"big.dat"});
+}
+
+TEST_F(DosFilesTest, ReplacingThroughALinkReplacesWhatItPointsTo) {
+    make_file("real/target.dat", "old");
+    fs::create_symlink("real/target.dat", "link.dat");
+    Handle h;
+    ASSERT_EQ(dos::create_for_replace("LINK.DAT", h), dos::kOk);
+    uint16_t done = 0;
+    ASSERT_EQ(dos::write(h, "new", 3, done), dos::kOk);
+    ASSERT_EQ(dos::commit(h), dos::kOk);
+    EXPECT_TRUE(fs::is_symlink("link.dat"));
+    EXPECT_EQ(file_bytes("real/target.dat"), "new");
+}
+
+// The line a run-time error over a file operation is explained by: each
+// case does some file operations and raises the error its caller would.
+TEST_F(DosFilesTest, CauseOfARunTimeErrorNamesOperationFileMeaningAndHostPath) {
+    make_file("Theme.ini", "K=1\r\n");
+    make_file("short.fnt", "12345");
+    make_file("locked.txt", "x");
+    ::chmod("locked.txt", 0444);
+    fs::create_directory("Sub");
+    struct Case {
+        const char* what;
+        void (*operations)();
+        int runtime_error;
+        std::string cause;  // "@" stands for the current directory
+    };
+    const Case cases[] = {
+        {"missing file", [] { Handle h; dos::open("theme.dat", OpenMode::kRead, h); }, 2,
+         "open theme.dat: file not found (looked for @/theme.dat)"},
+        {"found without regard to case, then short",
+         [] {
+             Handle h;
+             dos::open("THEME.INI", OpenMode::kRead, h);
+             char b[16];
+             uint16_t done = 0;
+             dos::read(h, b, sizeof b, done);
+         },
+         100, "read THEME.INI: end of file after 5 of 16 bytes (@/Theme.ini)"},
+        {"missing directory, the rest as written",
+         [] { Handle h; dos::create("C:SUB\\NODIR\\OUT.PCX", h); }, 3,
+         "create C:SUB\\NODIR\\OUT.PCX: path not found (looked for @/Sub/NODIR/OUT.PCX)"},
+        {"read-only", [] { Handle h; dos::open("locked.txt", OpenMode::kWrite, h); }, 5,
+         "open locked.txt: access denied (looked for @/locked.txt)"},
+        {"closed handle", [] { char b; uint16_t done = 0; dos::read(Handle{7}, &b, 1, done); }, 6,
+         "read handle 7: invalid handle (no file is open on it)"},
+        {"a failed read mapped to a disk read error",
+         [] {
+             Handle h;
+             dos::open("short.fnt", OpenMode::kWrite, h);
+             char b;
+             uint16_t done = 0;
+             dos::read(h, &b, 1, done);
+         },
+         100, "read short.fnt: access denied (@/short.fnt)"},
+        {"the failure before a close is still the cause",
+         [] {
+             Handle h;
+             dos::open("short.fnt", OpenMode::kRead, h);
+             char b[8];
+             uint16_t done = 0;
+             dos::read(h, b, sizeof b, done);
+             dos::close(h);
+         },
+         100, "read short.fnt: end of file after 5 of 8 bytes (@/short.fnt)"},
+        {"a success since: the last file worked on",
+         [] {
+             Handle h;
+             dos::open("nothere", OpenMode::kRead, h);
+             dos::open("short.fnt", OpenMode::kRead, h);
+             uint32_t bytes = 0;
+             dos::size(h, bytes);
+         },
+         100, "size short.fnt: disk read error (@/short.fnt)"},
+        {"an error no file operation explains",
+         [] { Handle h; dos::open("nothere", OpenMode::kRead, h); }, 203, ""},
+        {"nothing done", [] {}, 2, ""},
+    };
+    const std::string here = fs::current_path().string();
+    for (const Case& c : cases) {
+        dos::reset();
+        c.operations();
+        std::string expected = c.cause;
+        for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, here);
+        EXPECT_EQ(dos::cause_of(c.runtime_error), expected) << c.what;
+    }
+    ::chmod("locked.txt", 0644);
 }
 
 }  // namespace

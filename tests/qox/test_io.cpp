@@ -15,6 +15,7 @@
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
 #include "qox/hostile_files.h"
+#include "file_limit.h"
 #include "file_test.h"
 
 namespace {
@@ -350,8 +351,80 @@ TEST_F(IoTest, FailuresEndTheProgramWithTheirRunTimeError) {
         if (c.error != platform::kErrTooManyOpenFiles) {
             EXPECT_EQ(dos::open_handles(), 0) << "no handle is left behind";
         }
+        EXPECT_FALSE(platform::error_cause().empty()) << "every error of a file names its cause";
     }
     EXPECT_EQ(file_bytes("locked.txt"), "keep");
+}
+
+TEST_F(IoTest, OpenReplacePutsTheNewFileInPlaceOnlyAtCloseFile) {
+    make_file("icon.wob", "old");
+    IoFile file;
+    file.SetFileName("ICON.WOB");
+    file.OpenReplace();
+    for (int i = 0; i < 300; ++i) file.WriteChar(static_cast<uint8_t>(i));
+    EXPECT_EQ(file_bytes("icon.wob"), "old");
+    file.CloseFile();
+    ASSERT_EQ(fs::file_size("icon.wob"), 300u);
+    EXPECT_EQ(static_cast<uint8_t>(file_bytes("icon.wob")[299]), 299 % 256);
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator{}), 1);
+    EXPECT_EQ(dos::open_handles(), 0);
+}
+
+// Every way a replacing save can fail keeps the old file byte for byte and
+// leaves no temporary, while the program still stops with its error.
+TEST_F(IoTest, AFailedReplacingSaveLeavesTheOldFileWhole) {
+    const std::string old = "32x32x256\r\n" + std::string(200, '\x1a');
+    fs::create_directory("ro");
+    make_file("ro/icon.wob", old);
+    make_file("icon.wob", old);
+    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const auto replace = [](const char* name) {
+        return [name](IoFile& f) {
+            f.SetFileName(name);
+            f.OpenReplace();
+        };
+    };
+    const std::vector<ErrorCase> cases = {
+        {"a directory that cannot be written", replace("RO\\ICON.WOB"), 5},
+        {"a full disk as the buffer fills",
+         [&](IoFile& f) {
+             replace("icon.wob")(f);
+             const qox_test::FileSizeLimit limit(100);
+             for (int i = 0; i < 1131; ++i) f.WriteChar('n');
+         },
+         101},
+        {"a full disk at CloseFile",
+         [&](IoFile& f) {
+             replace("icon.wob")(f);
+             for (int i = 0; i < 100; ++i) f.WriteChar('n');
+             const qox_test::FileSizeLimit limit(50);
+             f.CloseFile();
+         },
+         101},
+        {"another run-time error before CloseFile",
+         [&](IoFile& f) {
+             replace("icon.wob")(f);
+             f.WriteLine("new");
+             f.ReadChar();
+         },
+         104},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::console::begin_capture();
+        const int code = platform::run_program([&] {
+            IoFile file;
+            c.body(file);
+        });
+        platform::console::end_capture();
+        EXPECT_EQ(code, c.error);
+        EXPECT_EQ(file_bytes("icon.wob"), old);
+        EXPECT_EQ(file_bytes("ro/icon.wob"), old);
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator{}), 2) << "no temporary is left";
+        EXPECT_EQ(dos::open_handles(), 0);
+    }
+    fs::permissions("ro", fs::perms::owner_all);
+    EXPECT_EQ(std::distance(fs::directory_iterator("ro"), fs::directory_iterator{}), 1);
 }
 
 }  // namespace

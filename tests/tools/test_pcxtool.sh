@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# pcxtool end to end: PNG to PCX and back, with the pictures made and
-# checked by PIL. Exits 77 (skipped) without a python3 that has PIL.
+# pcxtool end to end: PNG to PCX and back, WOB icons to PNG and back, with
+# the pictures made and checked by PIL. Exits 77 (skipped) without a python3
+# that has PIL.
 #
 #   bash test_pcxtool.sh PATH/TO/pcxtool
 set -euo pipefail
@@ -71,6 +72,63 @@ data = open(f"{work}/out8.pcx", "rb").read()
 open(f"{work}/short.pcx", "wb").write(data[:300])
 short = run("topng", f"{work}/short.pcx", f"{work}/short.png")
 check("truncated file still converts, with a warning", short.returncode == 0 and "truncated" in short.stderr)
+
+# WOB icons: the layout written by wobfrompng, read back by wobtopng.
+def wob_bytes(rows):
+    out = b"32x32x256\r\n"
+    for row in rows:
+        out += bytes(row) + b"|\r\n"
+    return out
+
+rows = [[random.randrange(256) for _ in range(32)] for _ in range(32)]
+rows[0][:4] = [10, 13, 26, 124]
+rows[5][31] = 13
+icon = Image.new('P', (32, 32))
+icon.putpalette([random.randrange(256) for _ in range(768)])
+icon.putdata([v for row in rows for v in row])
+icon.save(f"{work}/icon.png")
+check("wobfrompng", run("wobfrompng", f"{work}/icon.png", f"{work}/icon.wob").returncode == 0)
+written = open(f"{work}/icon.wob", "rb").read()
+check("WOB layout, 1131 bytes, indices kept", written == wob_bytes(rows) and len(written) == 1131)
+check("wobtopng", run("wobtopng", f"{work}/icon.wob", f"{work}/icon_back.png").returncode == 0)
+back = Image.open(f"{work}/icon_back.png")
+default = back.getpalette()
+check("WOB to PNG indices", back.mode == 'P' and back.size == (32, 32)
+      and list(back.getdata()) == [v for row in rows for v in row])
+check("WOB to PNG in the default palette", default[231 * 3:232 * 3] == [255, 255, 255])
+
+# With the palette of a PCX picture.
+check("wobtopng with a PCX palette", run("wobtopng", f"{work}/icon.wob", f"{work}/icon_pal.png",
+                                         f"{work}/out8.pcx").returncode == 0)
+check("the PCX's palette", Image.open(f"{work}/icon_pal.png").getpalette()[:768]
+      == Image.open(f"{work}/out8.pcx").getpalette()[:768])
+
+# True colour: the nearest default palette entry, transparent to 0.
+def entry(i):
+    return tuple(default[3 * i:3 * i + 3])
+rgb = Image.new('RGBA', (32, 32), entry(20) + (255,))
+rgb.putpixel((0, 0), entry(231) + (255,))
+rgb.putpixel((1, 0), (0, 0, 0, 0))
+near = entry(100)
+rgb.putpixel((2, 0), (near[0] + 2, max(near[1] - 2, 0), near[2]) + (255,))
+rgb.save(f"{work}/rgb.png")
+check("RGB wobfrompng", run("wobfrompng", f"{work}/rgb.png", f"{work}/rgb.wob").returncode == 0)
+mapped_rows = [[20] * 32 for _ in range(32)]
+mapped_rows[0][:3] = [231, 0, 100]
+check("RGB mapped to the default palette", open(f"{work}/rgb.wob", "rb").read() == wob_bytes(mapped_rows))
+
+# A short file converts with a warning, the missing pixels 26; wrong sizes
+# and bad palettes are refused.
+open(f"{work}/short.wob", "wb").write(written[:11 + 35 * 2 + 5])
+short = run("wobtopng", f"{work}/short.wob", f"{work}/short_icon.png")
+got = list(Image.open(f"{work}/short_icon.png").getdata()) if short.returncode == 0 else []
+check("short WOB converts with a warning", short.returncode == 0 and "26" in short.stderr
+      and got[:69] == [v for row in rows[:2] for v in row] + rows[2][:5] and got[69:] == [26] * (1024 - 69))
+Image.new('P', (33, 32)).save(f"{work}/wide.png")
+check("wobfrompng refuses 33 x 32", run("wobfrompng", f"{work}/wide.png", f"{work}/wide.wob").returncode == 1)
+check("wobtopng refuses a bad palette file",
+      run("wobtopng", f"{work}/icon.wob", f"{work}/x.png", f"{work}/junk.pcx").returncode == 1)
+check("wobtopng usage", run("wobtopng", f"{work}/icon.wob").returncode == 1)
 
 sys.exit(1 if failures else 0)
 PY

@@ -44,7 +44,9 @@ void HeadlessBackend::poll(PollKind /*kind*/) {
         if (options_.polls_after_end > 0 && !ended_polling_ &&
             ++polls_after_end_ > static_cast<uint64_t>(options_.polls_after_end)) {
             ended_polling_ = true;
-            input_exhausted("Input script ended while the program still polls for input.");
+            input_exhausted(options_.scripted ? "Input script ended while the program still polls for input."
+                                              : "No input (headless without an input script) while the program "
+                                                "still polls for input.");
         }
         return;
     }
@@ -58,7 +60,10 @@ void HeadlessBackend::wait_for_key() {
     wait_left_ = 0;
     sleep_through();
     while (keyboard().empty()) {
-        if (steps_.empty()) input_exhausted("Input script ended while the program waited for a key.");
+        if (steps_.empty())
+            input_exhausted(options_.scripted ? "Input script ended while the program waited for a key."
+                                              : "No input (headless without an input script) while the program "
+                                                "waited for a key.");
         hand_over_next(false);
         wait_left_ = 0;
         sleep_through();

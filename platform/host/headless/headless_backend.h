@@ -46,6 +46,9 @@ struct HeadlessOptions {
     // Once the steps are used up, the program may poll this often more
     // before it is ended with kExitInputExhausted; 0 lets it poll forever.
     int polls_after_end = 0;
+    // False for a run without a script: its end says there is no input
+    // rather than that a script ended.
+    bool scripted = true;
 };
 
 struct ToneChange {

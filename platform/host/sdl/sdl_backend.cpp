@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "platform/host/sdl/frame.h"
 #include "platform/host/sdl/tone.h"
 #include "platform/host/sdl/translate.h"
+#include "platform/host/sdl/window_manager.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -47,6 +49,13 @@ constexpr Clock::duration kPumpInterval = 1ms;
 // last poll (a program that works between polls is never held up).
 constexpr Clock::duration kIdleAfter = 50ms;
 constexpr Clock::duration kBusyGap = 1ms;
+// Pointer motion reaches the program once a frame, just before the frame
+// is drawn: the cursor is drawn as often as it can be seen, and a hand
+// moving all the time costs no more than the display's pace. After each
+// delivery the program's polls run on unhindered this many times (room for
+// a main loop over its windows and widgets to answer it, as the headless
+// backend gives each step), then wait for the next frame.
+constexpr int kPollsAfterMotion = 256;
 // Changes of more pixels than this are drawn on several threads.
 constexpr int64_t kParallelPixels = 256 * 1024;
 constexpr int kDrawingHelpers = 3;
@@ -112,6 +121,57 @@ private:
     int saved_ = -1;
 };
 
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool socket_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Why the display the environment names gives no window, as far as can be
+// told from outside the window system; empty when no display is named.
+std::string display_problem() {
+    const std::string x_display = environment("DISPLAY");
+    const std::string wayland = environment("WAYLAND_DISPLAY");
+    std::string why;
+    if (!x_display.empty()) {
+        // ":N", ":N.S" or "unix:N" is the local socket /tmp/.X11-unix/XN.
+        const std::size_t colon = x_display.rfind(':');
+        const std::string host = colon == std::string::npos ? "" : x_display.substr(0, colon);
+        std::string number = colon == std::string::npos ? "" : x_display.substr(colon + 1);
+        number = number.substr(0, number.find('.'));
+        const bool local = host.empty() || host == "unix";
+        const std::string socket = "/tmp/.X11-unix/X" + number;
+        why = "the X display DISPLAY=" + x_display + " could not be opened: ";
+        if (colon == std::string::npos || number.empty() ||
+            number.find_first_not_of("0123456789") != std::string::npos) {
+            why += "that is not a display name (:N, host:N)";
+        } else if (local && !socket_exists(socket)) {
+            why += "no X server listens there (" + socket + " does not exist)";
+        } else {
+            why += "its X server did not accept the connection (not running, or this user is not allowed: "
+                   "see XAUTHORITY)";
+        }
+    }
+    if (!wayland.empty()) {
+        if (!why.empty()) why += "; ";
+        const std::string runtime_dir = environment("XDG_RUNTIME_DIR");
+        why += "the Wayland display WAYLAND_DISPLAY=" + wayland + " could not be opened: ";
+        const std::string socket = wayland.front() == '/' ? wayland : runtime_dir + "/" + wayland;
+        if (wayland.front() != '/' && runtime_dir.empty()) {
+            why += "XDG_RUNTIME_DIR, where its socket lies, is not set";
+        } else if (!socket_exists(socket)) {
+            why += "no compositor listens there (" + socket + " does not exist)";
+        } else {
+            why += "its compositor did not accept the connection";
+        }
+    }
+    return why;
+}
+
 class SdlBackend final : public Backend {
 public:
     explicit SdlBackend(const char* title) : title_(title && *title ? title : "QOX") {}
@@ -137,6 +197,7 @@ private:
     void open_window(int width, int height);
     void close_window();
     void toggle_full_screen();
+    void apply_full_screen();
     bool acquire_surface();
 
     void pump_events();
@@ -145,6 +206,9 @@ private:
     void handle_key(const SDL_KeyboardEvent& event);
     void handle_text(const SDL_TextInputEvent& event);
     void pointer_at(int x, int y);
+    void motion_to(int x, int y);
+    void deliver_motion();
+    void wait_for_frame_or_input();
     void set_buttons(uint8_t buttons);
     void queue_key(KeyStroke key);
     void feed_keys();
@@ -153,6 +217,11 @@ private:
     void present();
     void end_if_closed();
     void changed() { last_change_ = Clock::now(); }
+    // Keys and buttons: the program answers them at once, unpaced.
+    void input() {
+        last_change_ = last_input_ = Clock::now();
+        ++inputs_;
+    }
 
     std::string title_;
     bool video_started_ = false;
@@ -162,6 +231,10 @@ private:
     SDL_Surface* surface_ = nullptr;  // the window's; SDL frees it, a resize invalidates it
     SDL_Surface* canvas_ = nullptr;   // 32-bit stand-in when the window's surface is not 32-bit
     bool full_screen_ = false;
+    // Without a window manager full screen is the window moved and sized
+    // over the display by the backend, and back to this.
+    bool window_manager_ = true;
+    SDL_Rect windowed_{};
     int mode_width_ = 0, mode_height_ = 0;
     std::vector<uint8_t> shown_;  // the mode's pixels as on screen now
     sdl::FrameScaler scaler_;
@@ -173,6 +246,10 @@ private:
 
     sdl::PointerTracker pointer_;
     std::optional<sdl::Point> warped_to_;  // the motion event our own warp will cause
+    std::optional<sdl::Point> motion_;     // where the hand went since the last frame
+    bool motion_paced_ = false;            // motion reached the program at the last frame
+    int polls_since_motion_ = 0;
+    uint64_t inputs_ = 0;
     uint8_t buttons_ = 0;
 
     std::deque<KeyStroke> keys_;
@@ -182,7 +259,7 @@ private:
     bool close_requested_ = false;
     bool ended_ = false;
 
-    Clock::time_point next_frame_{}, next_pump_{}, last_change_{}, last_poll_end_{};
+    Clock::time_point next_frame_{}, next_pump_{}, last_change_{}, last_input_{}, last_poll_end_{};
 
     SDL_AudioDeviceID audio_ = 0;
     std::unique_ptr<sdl::SquareWave> wave_;
@@ -193,8 +270,18 @@ bool SdlBackend::start() {
     // Ctrl+C in the terminal keeps ending the process at once, even while the
     // program is busy and not polling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "qox: cannot start SDL video: %s\n", SDL_GetError());
+    int started = 0;
+    {
+        // The window system's client libraries report every display they
+        // cannot reach there, often not the one that matters; what went
+        // wrong is said below.
+        const QuietStderr quiet;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
+        const std::string why = display_problem();
+        std::fprintf(stderr, "%s: cannot start SDL video: %s%s%s\n", title_.c_str(), SDL_GetError(),
+                     why.empty() ? "" : "; ", why.c_str());
         return false;
     }
     video_started_ = true;
@@ -203,10 +290,14 @@ bool SdlBackend::start() {
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     const bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
     if (invisible && !(requested && driver == requested)) {
-        std::fprintf(stderr,
-                     "qox: no display to open a window on (SDL found only its '%.*s' video driver); "
-                     "set DISPLAY or WAYLAND_DISPLAY, or run with QOX_BACKEND=headless\n",
-                     static_cast<int>(driver.size()), driver.data());
+        const std::string why = display_problem();
+        if (why.empty()) {
+            std::fprintf(stderr,
+                         "%s: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+                         title_.c_str());
+        } else {
+            std::fprintf(stderr, "%s: %s\n", title_.c_str(), why.c_str());
+        }
         return false;
     }
     // Where the window system draws window surfaces itself, SDL would
@@ -218,7 +309,7 @@ bool SdlBackend::start() {
     dac().set_retrace_clock(&real_time_retrace);
     tone_hz_.store(speaker().frequency_hz(), std::memory_order_relaxed);
     start_audio();
-    last_change_ = last_poll_end_ = next_frame_ = next_pump_ = Clock::now();
+    last_change_ = last_input_ = last_poll_end_ = next_frame_ = next_pump_ = Clock::now();
     return true;
 }
 
@@ -278,16 +369,19 @@ void SdlBackend::open_window(int width, int height) {
     int scale = 1;
     if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0)
         scale = sdl::initial_scale(width, height, usable.w, usable.h);
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | (full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                               height * scale, flags);
+                               height * scale, SDL_WINDOW_RESIZABLE);
     if (!window_) {
         std::fprintf(stderr, "qox: cannot open a %d x %d window: %s\n", width * scale, height * scale,
                      SDL_GetError());
         halt(kExitNoBackend);
     }
     window_id_ = SDL_GetWindowID(window_);
-    SDL_SetWindowMinimumSize(window_, std::min(width, 160), std::min(height, 120));
+    // Smaller, the picture would be scaled by a fraction: the mode at 1x is
+    // the least a window shows.
+    SDL_SetWindowMinimumSize(window_, width, height);
+    window_manager_ = sdl::has_window_manager(window_);
+    if (full_screen_) apply_full_screen();
     SDL_ShowCursor(SDL_DISABLE);  // the program draws its own
     SDL_StartTextInput();
 
@@ -298,6 +392,8 @@ void SdlBackend::open_window(int width, int height) {
     SDL_GetWindowSize(window_, &window_w, &window_h);
     pointer_.start(width, height, sdl::fit_picture(width, height, window_w, window_h));
     warped_to_.reset();
+    motion_.reset();
+    motion_paced_ = false;
     surface_ = nullptr;
     redraw_all_ = true;
     next_frame_ = Clock::now();
@@ -319,8 +415,29 @@ void SdlBackend::close_window() {
 
 void SdlBackend::toggle_full_screen() {
     full_screen_ = !full_screen_;
-    SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    apply_full_screen();
+}
+
+void SdlBackend::apply_full_screen() {
     surface_ = nullptr;
+    if (window_manager_) {
+        SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    // Asked of a display without a window manager, SDL would take the window
+    // for full screen while it stays as it is, and place the picture for a
+    // size it does not have.
+    if (full_screen_) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0) return;
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+    } else if (windowed_.w > 0 && windowed_.h > 0) {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
 }
 
 bool SdlBackend::acquire_surface() {
@@ -356,16 +473,31 @@ void SdlBackend::poll(PollKind kind) {
     feed_keys();
     frame_if_due();
     end_if_closed();
-    // Retrace waits are timed by the program; they never sleep here.
-    if (kind != PollKind::kRetrace && polling_in_a_loop && now - last_change_ >= kIdleAfter) {
-        SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), next_frame_));
-        pump_events();
-        next_pump_ = Clock::now() + kPumpInterval;
+    // Quiet for a while, or answering motion and done with it: the next
+    // poll can wait for the next frame. Retrace waits are timed by the
+    // program; they never sleep here.
+    const bool quiet = now - last_change_ >= kIdleAfter;
+    const bool motion_answered = motion_paced_ && ++polls_since_motion_ > kPollsAfterMotion &&
+                                 now - last_input_ >= kIdleAfter;
+    if (kind != PollKind::kRetrace && polling_in_a_loop && (quiet || motion_answered)) {
+        wait_for_frame_or_input();
         feed_keys();
         frame_if_due();
         end_if_closed();
     }
     last_poll_end_ = Clock::now();
+}
+
+// Until the next frame is due, or sooner for keys, buttons or the window's
+// close; motion alone waits for the frame.
+void SdlBackend::wait_for_frame_or_input() {
+    const uint64_t inputs_before = inputs_;
+    for (;;) {
+        SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), next_frame_));
+        pump_events();
+        next_pump_ = Clock::now() + kPumpInterval;
+        if (inputs_ != inputs_before || close_requested_ || Clock::now() >= next_frame_) return;
+    }
 }
 
 void SdlBackend::wait_for_key() {
@@ -393,6 +525,9 @@ void SdlBackend::wait_for_key() {
 void SdlBackend::pointer_placed(int x, int y) {
     if (!window_) return;
     const sdl::Point target = pointer_.placed({x, y});
+    // Motion not yet delivered led to where the hand was before the program
+    // took the pointer away; from here on the hand moves from the target.
+    motion_.reset();
     // The program placed its cursor; the driver keeps the resynchronisation
     // due (see mouse_driver.h) until the hand's next motion.
     // Only a pointer over the window is brought along; one elsewhere on the
@@ -416,7 +551,7 @@ void SdlBackend::handle(const SDL_Event& event) {
             if (event.window.windowID == window_id_ && window_) handle_window(event.window);
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.windowID == window_id_ && window_) pointer_at(event.motion.x, event.motion.y);
+            if (event.motion.windowID == window_id_ && window_) motion_to(event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -460,26 +595,43 @@ void SdlBackend::handle_window(const SDL_WindowEvent& event) {
     }
 }
 
+// Motion before a press, a release or the pointer's leaving reaches the
+// program at once, before them.
 void SdlBackend::pointer_at(int x, int y) {
+    motion_to(x, y);
+    deliver_motion();
+}
+
+// The hand is at window point (x, y): kept for the next frame. Only where
+// it ends up counts, so motion events coming faster than frames cost nothing
+// and no motion is lost.
+void SdlBackend::motion_to(int x, int y) {
     if (warped_to_) {
         const bool ours = warped_to_->x == x && warped_to_->y == y;
         warped_to_.reset();
         if (ours) return;
     }
-    // Held while interrupts are off after a placement: the tracker keeps
-    // the old position, so the next motion event brings this one along.
+    motion_ = sdl::Point{x, y};
+}
+
+void SdlBackend::deliver_motion() {
+    if (!motion_) return;
+    // Held while interrupts are off after a placement: the motion waits for
+    // the next frame.
     if (!mouse_driver().sync_before_motion()) return;
-    const sdl::Point motion = pointer_.moved_to({x, y});
+    const sdl::Point motion = pointer_.moved_to(*motion_);
+    motion_.reset();
     if (motion.x == 0 && motion.y == 0) return;
     mouse_driver().move(motion.x, motion.y);
-    changed();
+    motion_paced_ = true;
+    polls_since_motion_ = 0;
 }
 
 void SdlBackend::set_buttons(uint8_t buttons) {
     if (buttons == buttons_) return;
     buttons_ = buttons;
     mouse_driver().set_buttons(buttons);
-    changed();
+    input();
 }
 
 void SdlBackend::handle_key(const SDL_KeyboardEvent& event) {
@@ -514,7 +666,7 @@ void SdlBackend::handle_text(const SDL_TextInputEvent& event) {
 
 void SdlBackend::queue_key(KeyStroke key) {
     if (keys_.size() < kHostKeyLimit) keys_.push_back(key);
-    changed();
+    input();
 }
 
 void SdlBackend::feed_keys() {
@@ -527,6 +679,12 @@ void SdlBackend::frame_if_due() {
     if (now < next_frame_) return;
     next_frame_ += kFramePeriod;
     if (next_frame_ <= now) next_frame_ = now + kFramePeriod;
+    // A frame without motion ends the pacing: the program's own drawing
+    // runs unhindered again.
+    if (!motion_) motion_paced_ = false;
+    // The program's handler draws the cursor as the motion arrives, so the
+    // frame shows it.
+    deliver_motion();
     present();
 }
 

@@ -2,21 +2,33 @@
 //
 //   e2e_desktop_check screen shot=ROOT.ppm assets=DIR snap=SNAP.pcx
 //                     geometry=X,Y,W,H scale=S window=WX,WY pointer=PX,PY
-//       The screen shot of the root window against the sinewave screen with
+//                     [program=keyboard label=TEXT field=TEXT]
+//       The screen shot of the root window against the sinewave screen (or
+//       the keyboard's, with these texts in its label and edit field) with
 //       its window at (WX, WY) and the pointer at mode pixel (PX, PY), drawn
-//       at scale S in the X window at X, Y (W x H): every mode pixel as an
-//       S x S block of exactly its DAC colour. The drawing rules give the
+//       at scale S, the largest whole one that W x H holds, centred in the X
+//       window at X, Y (W x H): every mode pixel as an S x S block of
+//       exactly its DAC colour, every pixel around the picture black. The drawing rules give the
 //       pixels; where they leave one open (the title bar's rounded corners,
 //       the pointer's picture) the headless run's snap SNAP of the same
 //       state gives it. The snap's palette is the DAC scaled to 8 bits.
 //   e2e_desktop_check cursor
 //       Whether the host pointer shows: "blank" (exit 0) or "visible"
 //       (exit 1); exit 2 when that cannot be told.
+//   e2e_desktop_check tones raw=FILE rate=HZ expect=F1,F2,... min=MS1,MS2,...
+//       The tones in FILE, raw 32-bit float mono samples at HZ as SDL's
+//       disk audio driver writes them, against the expected ones in order:
+//       each within 1% of its frequency and at least its length long.
+//   e2e_desktop_check wob FILE.WOB X,Y,COLOUR...
+//       Whether the file is, byte for byte, the 1131-byte icon file of an
+//       icon of colour 0 with the cells (X, Y) in the colours given.
 //
 // Exit 0 when it matches, 1 when it does not (the first differences
 // spelt out), 2 for bad arguments or unreadable files.
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,7 +38,10 @@
 #include <string>
 #include <vector>
 
+#include "demos/wob.h"
+#include "tests/e2e/keyboard_screen.h"
 #include "tests/e2e/sinewave_screen.h"
+#include "tests/e2e/tone_analysis.h"
 
 #ifdef QOX_HAVE_XFIXES
 #include <X11/Xlib.h>
@@ -158,11 +173,12 @@ int check_screen(Arguments& args) {
         return kExitUsage;
     }
 
-    // The backend's whole-number scale fills a window of exactly the
-    // mode's size times the scale; anything else is a wrong scale.
-    if (gw != kScreenW * scale || gh != kScreenH * scale) {
-        std::printf("the window is %d x %d, not 640 x 480 at %dx (%d x %d)\n", gw, gh, scale, kScreenW * scale,
-                    kScreenH * scale);
+    // The picture is the mode at the largest whole scale the window holds,
+    // centred, with black bars around it (none in a window opened at that
+    // scale).
+    if (std::min(gw / kScreenW, gh / kScreenH) != scale) {
+        std::printf("the window is %d x %d, which holds 640 x 480 at %dx, not at %dx\n", gw, gh,
+                    std::min(gw / kScreenW, gh / kScreenH), scale);
         return kExitDiffers;
     }
     if (gx < 0 || gy < 0 || gx + gw > shot.width || gy + gh > shot.height) {
@@ -171,13 +187,36 @@ int check_screen(Arguments& args) {
         return kExitDiffers;
     }
 
-    const ExpectedScreen want = expected_screen(assets, window[0], window[1], pointer[0], pointer[1]);
+    const bool keyboard = args.values.count("program") && args.values["program"] == "keyboard";
+    if (args.values.count("program") && !keyboard) {
+        std::fprintf(stderr, "e2e_desktop_check screen: program= takes keyboard\n");
+        return kExitUsage;
+    }
+    keyboard_screen::State state;
+    state.x = window[0];
+    state.y = window[1];
+    if (args.values.count("label")) state.label = args.values["label"];
+    if (args.values.count("field")) state.field = args.values["field"];
+    const ExpectedScreen want = keyboard ? keyboard_screen::expected_screen(assets, state, pointer[0], pointer[1])
+                                         : expected_screen(assets, window[0], window[1], pointer[0], pointer[1]);
     const auto dac = [&](int index) {
         const auto* p = &snap.palette[static_cast<std::size_t>(3 * index)];
         return Rgb{p[0], p[1], p[2]};
     };
     std::ostringstream out;
     int wrong = 0, by_rules = 0, by_snap = 0;
+    // Where the picture starts in the window; outside it every pixel is black.
+    const int px = (gw - kScreenW * scale) / 2, py = (gh - kScreenH * scale) / 2;
+    int bar_pixels = 0, lit_bar_pixels = 0;
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x) {
+            if (x >= px && x < px + kScreenW * scale && y >= py && y < py + kScreenH * scale) continue;
+            ++bar_pixels;
+            if (shot.at(gx + x, gy + y) != Rgb{} && ++lit_bar_pixels <= 4)
+                out << "\n  bar pixel (" << x << "," << y << ") of the window is " << hex(shot.at(gx + x, gy + y))
+                    << ", not black";
+        }
+    wrong += lit_bar_pixels;
     for (int y = 0; y < kScreenH; ++y)
         for (int x = 0; x < kScreenW; ++x) {
             int index = want.at(x, y);
@@ -190,8 +229,8 @@ int check_screen(Arguments& args) {
             int sx = 0, sy = 0;
             for (int j = 0; j < scale && same; ++j)
                 for (int i = 0; i < scale && same; ++i) {
-                    sx = gx + scale * x + i;
-                    sy = gy + scale * y + j;
+                    sx = gx + px + scale * x + i;
+                    sy = gy + py + scale * y + j;
                     seen = shot.at(sx, sy);
                     same = seen == colour;
                 }
@@ -201,12 +240,37 @@ int check_screen(Arguments& args) {
                     << ", not colour " << index << " " << hex(colour) << (open ? " (from the snap)" : "");
         }
     if (wrong == 0) {
-        std::printf("matches: %d mode pixels from the drawing rules, %d from the snap, each a %d x %d block\n",
-                    by_rules, by_snap, scale, scale);
+        std::printf("matches: %d mode pixels from the drawing rules, %d from the snap, each a %d x %d block, "
+                    "at %d,%d in the window, %d black bar pixels\n",
+                    by_rules, by_snap, scale, scale, px, py, bar_pixels);
         return 0;
     }
     std::printf("%d of %d mode pixels differ:%s\n", wrong, kScreenW * kScreenH, out.str().c_str());
     return kExitDiffers;
+}
+
+int check_tones(Arguments& args) {
+    const std::string raw = args.text("raw");
+    const std::vector<int> rate = args.numbers("rate", 1);
+    const std::string expect_text = args.text("expect");
+    const auto count = static_cast<std::size_t>(std::count(expect_text.begin(), expect_text.end(), ',')) + 1u;
+    const std::vector<int> expect = args.numbers("expect", count), min_ms = args.numbers("min", count);
+    if (!args.error.empty()) {
+        std::fprintf(stderr, "e2e_desktop_check tones:%s\n", args.error.c_str());
+        return kExitUsage;
+    }
+    const tone_analysis::Recording rec = tone_analysis::read_raw_float(raw, rate[0]);
+    if (rec.samples.empty()) {
+        std::fprintf(stderr, "e2e_desktop_check: %s holds no samples\n", raw.c_str());
+        return kExitUsage;
+    }
+    const std::vector<tone_analysis::Tone> found = tone_analysis::tones(rec);
+    const std::string seen = tone_analysis::describe(found);
+    bool same = found.size() == count;
+    for (std::size_t k = 0; same && k < count; ++k)
+        same = std::abs(found[k].hz - expect[k]) <= 0.01 * expect[k] && found[k].length_ms >= min_ms[k];
+    std::printf("%.0f ms recorded, tones:%s\n", tone_analysis::length_ms(rec), seen.c_str());
+    return same ? 0 : kExitDiffers;
 }
 
 int check_cursor() {
@@ -244,12 +308,37 @@ int check_cursor() {
 #endif
 }
 
+int check_wob(int argc, char** argv) {
+    qox::wob::Icon icon;
+    for (int i = 3; i < argc; ++i) {
+        int x = 0, y = 0, colour = 0;
+        if (std::sscanf(argv[i], "%d,%d,%d", &x, &y, &colour) != 3 || x < 1 || x > 32 || y < 1 || y > 32 ||
+            colour < 0 || colour > 255) {
+            std::fprintf(stderr, "e2e_desktop_check wob: %s is not X,Y,COLOUR of a cell\n", argv[i]);
+            return kExitUsage;
+        }
+        icon.at(x, y) = static_cast<uint8_t>(colour);
+    }
+    const std::vector<uint8_t> want = qox::wob::encode_file(icon);
+    const std::vector<uint8_t> got = file_bytes(argv[2]);
+    if (got == want) {
+        std::printf("%s: the %zu bytes of the icon\n", argv[2], want.size());
+        return 0;
+    }
+    std::size_t first = 0;
+    while (first < got.size() && first < want.size() && got[first] == want[first]) ++first;
+    std::printf("%s: %zu bytes, not the %zu of the icon; the first difference at offset %zu\n", argv[2], got.size(),
+                want.size(), first);
+    return kExitDiffers;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "cursor" && argc == 2) return check_cursor();
-    if (command == "screen") {
+    if (command == "wob" && argc >= 3) return check_wob(argc, argv);
+    if (command == "screen" || command == "tones") {
         Arguments args;
         for (int i = 2; i < argc; ++i) {
             const std::string a = argv[i];
@@ -260,8 +349,9 @@ int main(int argc, char** argv) {
             }
             args.values[a.substr(0, eq)] = a.substr(eq + 1);
         }
-        return check_screen(args);
+        return command == "screen" ? check_screen(args) : check_tones(args);
     }
-    std::fprintf(stderr, "usage: e2e_desktop_check screen key=value... | cursor\n");
+    std::fprintf(stderr,
+                 "usage: e2e_desktop_check screen key=value... | tones key=value... | cursor | wob FILE X,Y,COLOUR...\n");
     return kExitUsage;
 }

@@ -21,7 +21,7 @@ skip() {
 }
 case "$sdl_built" in
   ON | on | TRUE | true | 1) ;;
-  *) skip "this build has no SDL backend (SDL2 was not found when it was configured)" ;;
+  *) skip "this build has no desktop backend (QOX_WITH_SDL=OFF, or SDL2 was not found when it was configured)" ;;
 esac
 # /usr/bin explicitly: another program of the same name may come first in PATH.
 xdotool=/usr/bin/xdotool
@@ -127,9 +127,11 @@ running() { kill -0 "$program_pid" 2>/dev/null; }
 window="$(timeout 20 "$xdotool" search --sync --onlyvisible --name '^sinewave$' | head -n 1)"
 [ -n "$window" ] || { running || fail "sinewave ended before its window showed"; fail "no sinewave window within 20 s"; }
 
-# Window pixel at the middle of mode pixel N.
+# Window pixel at the middle of mode pixel N; in full screen the picture
+# starts at (ox, oy) in the window.
+ox=0 oy=0
 at() { echo $((scale * $1 + scale / 2)); }
-point() { x mousemove --window "$window" "$(at "$1")" "$(at "$2")"; }
+point() { x mousemove --window "$window" $((ox + $(at "$1"))) $((oy + $(at "$2"))); }
 
 # Screen shots until one matches, for 20 s; the last comparison is shown
 # when none does. BEFORE_SHOT is run before each shot.
@@ -190,6 +192,53 @@ sleep 0.1
 # The window and its curve at the new place, the desktop back at the old.
 before_shot=(point "${park[@]}")
 expect_screen moved reference-moved.pcx "${moved_window[@]}" "${park[@]}"
+
+# A fast drag back, every move sent at once, far faster than frames are
+# shown: the motion reaches the program at the display's pace, and none of
+# it is lost, so the window ends exactly where it started.
+# The press is taken where the program next polls the button, so the hand
+# holds still a moment after it, as it does before letting go.
+moves=(mousemove --window "$window" "$(at "${drop[0]}")" "$(at "${drop[1]}")" sleep 0.1 mousedown 1 sleep 0.2)
+for i in $(seq 1 100); do
+  moves+=(mousemove --window "$window" "$(at $((drop[0] - i)))" "$(at $((drop[1] - i)))")
+done
+moves+=(sleep 0.2 mouseup 1)
+x "${moves[@]}" || fail "xdotool: the fast drag"
+before_shot=(point "${start_pointer[@]}")
+expect_screen dragged-back reference-start.pcx 20 20 "${start_pointer[@]}"
+
+# Full screen and back, with no window manager to carry it out: the window
+# covers the screen, the picture whole and centred at the largest whole
+# scale (2x in 1280 x 1024, 32 rows of black above and below), then the
+# window as before.
+screen_w="${QOX_XVFB_SCREEN%%x*}" screen_h="${QOX_XVFB_SCREEN#*x}" screen_h="${screen_h%%x*}"
+geometry_is() {
+  local X="" Y="" WIDTH="" HEIGHT="" i
+  for i in $(seq 1 50); do
+    eval "$(x getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
+    [ "$X,$Y,$WIDTH,$HEIGHT" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the window is at $X,$Y, $WIDTH x $HEIGHT, not $1 ($2)"
+}
+x key --window "$window" alt+Return || fail "xdotool key alt+Return"
+geometry_is "0,0,$screen_w,$screen_h" "full screen"
+ox=$(((screen_w - 640 * scale) / 2)) oy=$(((screen_h - 480 * scale) / 2))
+expect_screen full-screen reference-start.pcx 20 20 "${start_pointer[@]}"
+x key --window "$window" alt+Return || fail "xdotool key alt+Return"
+geometry_is "0,$(((screen_h - 480 * scale) / 2)),$((640 * scale)),$((480 * scale))" "back from full screen"
+ox=0 oy=0
+expect_screen windowed-again reference-start.pcx 20 20 "${start_pointer[@]}"
+
+# The window cannot be made smaller than the mode at 1x (the window
+# manager's hint; a bare X server lets anyone resize anything).
+if [ -x /usr/bin/xprop ]; then
+  hints="$(timeout 10 /usr/bin/xprop -id "$window" WM_NORMAL_HINTS)" || fail "xprop"
+  grep -q "minimum size: 640 by 480" <<<"$hints" || fail "the window's minimum size is not 640 x 480: $hints"
+  echo "minimum size: 640 x 480"
+else
+  echo "note: the minimum size is not checked (no /usr/bin/xprop; Debian package x11-utils)"
+fi
 
 # Esc ends the program with exit code 0.
 x key --delay 50 Escape || fail "xdotool key"

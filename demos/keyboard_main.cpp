@@ -1,0 +1,3 @@
+#include "demos/keyboard.h"
+
+int main() { return keyboard::run(); }

@@ -1,0 +1,84 @@
+#include "demos/wob.h"
+
+#include "qox/io.h"
+
+namespace qox::wob {
+
+void Save(const Icon& icon, std::string_view name) {
+    if (name.empty()) return;
+    io::IoFile file;
+    file.SetFileName(name);
+    file.OpenReplace();
+    file.WriteLine(kHeader);
+    for (int y = 1; y <= kIconSize; ++y) {
+        for (int x = 1; x <= kIconSize; ++x) file.WriteChar(icon.at(x, y));
+        file.WriteLine(kRowEnd);
+    }
+    file.CloseFile();
+}
+
+void Load(Icon& icon, std::string_view name) {
+    if (name.empty()) return;
+    io::IoFile file;
+    file.SetFileName(name);
+    file.OpenRead();
+    file.ReadLine();
+    for (int y = 1; y <= kIconSize; ++y) {
+        for (int x = 1; x <= kIconSize; ++x) icon.at(x, y) = file.ReadChar();
+        file.ReadLine();
+    }
+    file.CloseFile();
+}
+
+std::vector<uint8_t> encode_file(const Icon& icon) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(kFileBytes);
+    const auto line = [&](std::string_view text) {
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.push_back(io::kCarriageReturn);
+        bytes.push_back(io::kLineFeed);
+    };
+    line(kHeader);
+    for (int y = 1; y <= kIconSize; ++y) {
+        for (int x = 1; x <= kIconSize; ++x) bytes.push_back(icon.at(x, y));
+        line(kRowEnd);
+    }
+    return bytes;
+}
+
+namespace {
+
+// IoFile's reading rules on a byte span (qox/io.h): a character is any byte,
+// 26 past the end without advancing; a line ends at 13 (with one 10 after
+// it) and stops in front of a 26, which it never consumes.
+class Reader {
+public:
+    explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    uint8_t read_char() { return at_ < bytes_.size() ? bytes_[at_++] : io::kCtrlZ; }
+    void skip_line() {
+        while (at_ < bytes_.size() && bytes_[at_] != io::kCarriageReturn && bytes_[at_] != io::kCtrlZ) ++at_;
+        if (at_ < bytes_.size() && bytes_[at_] == io::kCarriageReturn) {
+            ++at_;
+            if (at_ < bytes_.size() && bytes_[at_] == io::kLineFeed) ++at_;
+        }
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+Icon decode_file(std::span<const uint8_t> bytes) {
+    Icon icon;
+    Reader reader(bytes);
+    reader.skip_line();
+    for (int y = 1; y <= kIconSize; ++y) {
+        for (int x = 1; x <= kIconSize; ++x) icon.at(x, y) = reader.read_char();
+        reader.skip_line();
+    }
+    return icon;
+}
+
+}  // namespace qox::wob

@@ -1,0 +1,206 @@
+#include "demos/wobedit.h"
+
+#include <string>
+
+#include "graphics/draw.h"
+#include "graphics/image.h"
+#include "graphics/mouse.h"
+#include "graphics/pcx.h"
+#include "graphics/raster.h"
+#include "graphics/video_mode.h"
+#include "platform/host/select.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "qox/mousei.h"
+#include "qox/qox.h"
+#include "qox/video.h"
+#include "qox/window.h"
+#include "widgets/input_box.h"
+#include "widgets/menu.h"
+
+namespace qox::wobedit {
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kOutlineColour = 15;
+constexpr uint8_t kNumberColour = 15;
+constexpr int16_t kCell = 10;
+// Fill pattern 0 and line style 0 are solid; thickness 1 makes Bar draw a
+// one-pixel outline.
+constexpr uint8_t kSolidFill = 0, kSolidLine = 0, kThinOutline = 1;
+// The grid's origin from the window's top-left corner: cell (x, y) is the
+// square from origin + 10 (x, y) to origin + 10 (x, y) + 10.
+constexpr int16_t kGridLeft = 5, kGridTop = 50;
+// The palette picker: column 1 at 400, each next column 5 to the right and
+// (from column 2 on) one swatch lower; swatches 5 apart, 6 pixels square.
+constexpr int16_t kPaletteLeft = 400, kPaletteTop = 50;
+constexpr int16_t kSwatch = 5;
+constexpr int kColumnColours = 50;
+constexpr int kPaletteColumns = 5;
+// Where a press picks a colour, strictly inside, from the palette origin.
+constexpr int16_t kPickRight = 450, kPickBottom = 305;
+// The current colour box and where its number goes.
+constexpr int16_t kBoxLeft = 400, kBoxTop = 330, kBoxRight = 440, kBoxBottom = 360;
+constexpr int16_t kNumberX = 403, kNumberY = 340;
+constexpr char kScreenShotName[] = "WOBEDIT.pcx";
+
+enum MenuItem : int16_t { kNew = 0, kOpen = 1, kSave = 3, kScreenShot = 4, kExit = 6 };
+
+// The program's objects, all static as the program keeps them.
+struct ProgramObjects {
+    Desktop desktop;
+    Window window;
+    widgets::Menu menu;
+};
+ProgramObjects objects;
+EditorState editor;
+
+void SolidBar(int x1, int y1, int x2, int y2, uint8_t colour) {
+    vesa256::SetFillStyle(colour, kSolidFill, vesa256::ModeCopy);
+    vesa256::Bar(to_coord(x1), to_coord(y1), to_coord(x2), to_coord(y2));
+}
+
+void DrawGrid(int16_t ox, int16_t oy) {
+    mousei::MouseHide();
+    for (int x = 1; x <= wob::kIconSize; ++x)
+        for (int y = 1; y <= wob::kIconSize; ++y) {
+            const int x1 = ox + kCell * x, y1 = oy + kCell * y;
+            SolidBar(x1, y1, x1 + kCell, y1 + kCell, editor.icon.at(x, y));
+            vesa256::SetLineStyle(kOutlineColour, kSolidLine, kThinOutline, vesa256::ModeCopy);
+            vesa256::Bar(to_coord(x1), to_coord(y1), to_coord(x1 + kCell), to_coord(y1 + kCell));
+        }
+    mousei::MouseShow();
+}
+
+// Column c (1 to 5) holds the colours 50 (c - 1) to 50 c, so its first and
+// last colour are also the neighbours' last and first.
+void DrawPalette() {
+    const int wx = objects.window.X, wy = objects.window.Y;
+    mousei::MouseHide();
+    for (int c = 1; c <= kPaletteColumns; ++c)
+        for (int k = kColumnColours * (c - 1); k <= kColumnColours * c; ++k) {
+            const auto colour = static_cast<uint8_t>(k);
+            const int x1 = c == 1 ? wx + kPaletteLeft : wx + kPaletteLeft - kSwatch + kSwatch * c;
+            const int row = c == 1 ? k : k - kColumnColours * (c - 1) + 1;
+            const int y1 = wy + kPaletteTop + kSwatch * row;
+            vesa256::SetLineStyle(colour, kSolidLine, kThinOutline, vesa256::ModeCopy);
+            SolidBar(x1, y1, x1 + kSwatch, y1 + kSwatch, colour);
+        }
+    SolidBar(wx + kBoxLeft, wy + kBoxTop, wx + kBoxRight, wy + kBoxBottom, editor.colour);
+    mousei::MouseShow();
+}
+
+void RedrawAll() {
+    Window& w = objects.window;
+    w.Draw();
+    DrawGrid(to_coord(w.X + kGridLeft), to_coord(w.Y + kGridTop));
+    editor.palette_x = w.X;
+    editor.palette_y = w.Y;
+    DrawPalette();
+    objects.menu.Draw();
+}
+
+void RedrawAfterMove() {
+    Window& w = objects.window;
+    DrawGrid(to_coord(w.X + kGridLeft), to_coord(w.Y + kGridTop));
+    editor.palette_x = w.X;
+    editor.palette_y = w.Y;
+    DrawPalette();
+    objects.menu.FollowParent(w);
+}
+
+// Truncating division, as the cell arithmetic is signed.
+void Paint(int16_t ox, int16_t oy) {
+    if (!mousei::MouseDown()) return;
+    const int cx = (mousei::MouseX() - ox) / kCell, cy = (mousei::MouseY() - oy) / kCell;
+    if (cx < 1 || cx > wob::kIconSize || cy < 1 || cy > wob::kIconSize) return;
+    const int x1 = ox + kCell * cx + 1, y1 = oy + kCell * cy + 1;
+    const int x2 = ox + kCell * cx + 9, y2 = oy + kCell * cy + 9;
+    mousei::MouseHide();
+    editor.icon.at(cx, cy) = editor.colour;
+    SolidBar(x1, y1, x2, y2, editor.colour);
+    mousei::MouseShow();
+    // Once per entry: the button may be up or down meanwhile. Its state is
+    // read all the same, as a call to the mouse driver: that is when the
+    // emulated PC's host hands over the motion that moves the pointer out.
+    while (mousei::MouseIn(to_coord(x1), to_coord(y1), to_coord(x2), to_coord(y2))) mousei::MouseDown();
+}
+
+void PickColour() {
+    const int px = editor.palette_x, py = editor.palette_y;
+    if (!mousei::MouseIn(to_coord(px + kPaletteLeft), to_coord(py + kPaletteTop), to_coord(px + kPickRight),
+                         to_coord(py + kPickBottom)) ||
+        !mousei::MouseDown())
+        return;
+    mousei::MouseHide();
+    editor.colour = vesa256::GetPixel(mousei::MouseX(), mousei::MouseY());
+    SolidBar(px + kBoxLeft, py + kBoxTop, px + kBoxRight, py + kBoxBottom, editor.colour);
+    video::SetTextColor(kNumberColour);
+    video::OutIntXY(to_coord(px + kNumberX), to_coord(py + kNumberY), editor.colour);
+    mousei::MouseShow();
+    while (mousei::MouseDown()) vesa256::PollMouse();
+}
+
+void RunMenuCommand(int16_t selection) {
+    switch (selection) {
+        case kExit: editor.quit = true; break;
+        case kNew: break;
+        case kOpen: wob::Load(editor.icon, widgets::InputBox("Open WOB")); break;
+        case kSave: wob::Save(editor.icon, widgets::InputBox("Save WOB")); break;
+        case kScreenShot:
+            RedrawAll();
+            mousei::MouseHide();
+            vesa256::SaveScreenPcx(kScreenShotName);
+            mousei::MouseShow();
+            break;
+        default: break;  // -1 or a separator
+    }
+}
+
+// Every step runs in every pass; the flag is tested only at the top.
+void MainLoop() {
+    Window& w = objects.window;
+    while (!editor.quit) {
+        if (platform::key_pressed() && platform::read_key() == kEsc) editor.quit = true;
+        if (w.PollClose()) editor.quit = true;
+        if (w.PollMove()) RedrawAfterMove();
+        if (w.PollResize()) RedrawAfterMove();
+        Paint(to_coord(w.X + kGridLeft), to_coord(w.Y + kGridTop));
+        PickColour();
+        if (objects.menu.PollMenu()) {
+            objects.menu.CloseMenu();
+            RunMenuCommand(objects.menu.selection);
+            RedrawAll();
+            // The press that chose the item may still be held, over the
+            // grid where the list was: it must not paint the cell there.
+            while (mousei::MouseDown()) vesa256::PollMouse();
+        }
+    }
+}
+
+void Program() {
+    editor = {};  // also when the end-to-end tests run the program again
+    vesa256::initialize();
+    qox::initialize();
+    objects.desktop.LoadTheme();
+    objects.desktop.StartDesktop();
+    objects.window.Init(20, 20, 500, 400, "WOB Edit", 450, 380);
+    objects.menu.Init(2, 100, "File", objects.window);
+    const char* const items[] = {"New", "Open", "ID1015", "Save", "Screen Shot", "ID1015", "Exit"};
+    for (int16_t i = 0; i < static_cast<int16_t>(std::size(items)); ++i) objects.menu.AddItem(i, items[i]);
+    RedrawAll();
+    MainLoop();
+    objects.desktop.CloseDesktop();
+}
+
+}  // namespace
+
+int run() {
+    platform::reset_machine();
+    platform::host::install_backend_from_environment("WOBEdit");
+    return platform::run_program(Program);
+}
+
+const EditorState& editor_state() { return editor; }
+
+}  // namespace qox::wobedit

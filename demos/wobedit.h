@@ -1,0 +1,44 @@
+#pragma once
+// WOBEdit: the icon editor. One window, "WOB Edit", shows a 32 x 32 icon as
+// a grid of 10-pixel cells, a palette picker of the colours 0 to 250 and a
+// box with the current colour, under a "File" menu with "New", "Open",
+// "Save", "Screen Shot" and "Exit". A press on a cell paints it (once per
+// entry of the pointer, so a drag paints every cell it crosses), a press on
+// the palette picks the colour on the screen under the pointer. Icons are
+// WOB files (demos/wob.h) named in the input box; "Screen Shot" writes the
+// whole screen to "WOBEDIT.pcx". Esc, the close box and "Exit" end it
+// without asking to save.
+//
+// The press that chooses a menu item is waited out after the command, so
+// that a list lying over the grid never paints the cell under that press.
+//
+// File errors end the program with their run-time error, as the WOB files
+// and the PCX writer report them; a save or screen shot that fails part way
+// leaves the file that was there before whole.
+
+#include <cstdint>
+
+#include "demos/wob.h"
+
+namespace qox::wobedit {
+
+// The whole program on a freshly powered-on PC, with the host backend that
+// the environment chooses (platform/host/select.h). Returns the exit code.
+int run();
+
+// The editor's own state; the window and the menu are program objects of
+// their own. Back to these values at every start of the program.
+struct EditorState {
+    wob::Icon icon;
+    uint8_t colour = 0;
+    // The window's corner at the last full redraw or move: the palette's
+    // hit test follows it.
+    int16_t palette_x = 0, palette_y = 0;
+    bool quit = false;
+};
+
+// What the program holds, also after it ended (for the tests that run it
+// in their own process).
+const EditorState& editor_state();
+
+}  // namespace qox::wobedit

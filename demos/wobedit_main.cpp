@@ -1,0 +1,3 @@
+#include "demos/wobedit.h"
+
+int main() { return qox::wobedit::run(); }

@@ -1,0 +1,327 @@
+// WOBEdit end to end: the built program under the headless backend and an
+// input script, in a copy of the asset directory; its snaps, screen shot
+// and icon files compared with what the drawing rules and the file layout
+// give.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "demos/wob.h"
+#include "demos/wobedit.h"
+#include "graphics/pcx_codec.h"
+#include "graphics/vesa256.h"
+#include "platform/heap.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "platform/vbe_adapter.h"
+#include "tests/e2e/wobedit_screen.h"
+#include "tests/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace wobedit_screen;
+using qox::wob::Icon;
+
+// Where the scripts park the pointer before a snap, off the window.
+constexpr int kParkX = 600, kParkY = 450;
+
+std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+std::string click(int x, int y) { return "click " + at(x, y) + "\n"; }
+std::string drag(int x1, int y1, int x2, int y2) { return "drag " + at(x1, y1) + " " + at(x2, y2) + "\n"; }
+const std::string kPark = "move " + at(kParkX, kParkY) + "\n";
+
+// The script's hand on an editor whose window is at (wx, wy).
+struct Hand {
+    int wx = 20, wy = 20;
+    // The middle of cell (x, y).
+    std::string cell(int x, int y) const { return click(wx + 10 + 10 * x, wy + 55 + 10 * y); }
+    std::string drag_cells(int x1, int y1, int x2, int y2) const {
+        return drag(wx + 10 + 10 * x1, wy + 55 + 10 * y1, wx + 10 + 10 * x2, wy + 55 + 10 * y2);
+    }
+    // The middle of colour k's swatch in palette column c, where no later
+    // swatch covers it.
+    std::string colour(int c, int k) const {
+        const int row = c == 1 ? k : k - 50 * (c - 1) + 1;
+        return click(wx + (c == 1 ? 402 : 397 + 5 * c), wy + 52 + 5 * row);
+    }
+    // File, then item i of the list (rows of 15 below the title box).
+    std::string menu(int i) const {
+        const int x = wx + 30, y = wy + 45 + 15 * i + 7;
+        return click(wx + 20, wy + 37) + "move " + at(x, y) + "\n" + click(x, y);
+    }
+    // The input box's field, the name, Enter and Ok.
+    static std::string input(const std::string& name) {
+        return click(300, 250) + "type " + name + "\nkey Enter\n" + click(250, 282);
+    }
+};
+
+class WobEditRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(files_.make("qox-wobedit"));
+        dir_ = files_.path();
+        for (const auto& entry : fs::directory_iterator(QOX_ASSET_DIR))
+            if (entry.is_regular_file()) fs::copy_file(entry.path(), dir_ / entry.path().filename());
+        std::string error;
+        EXPECT_TRUE(assets_.load(dir_, error)) << error;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir_ / "ro", fs::perms::owner_all, ignored);
+        files_.remove();
+    }
+
+    // Runs the built program in the copy with the script; its exit code, or
+    // -1 when it did not exit by itself. file_limit > 0 lets no file of the
+    // program grow beyond that many bytes: a disk that fills up.
+    int run(const std::string& script, rlim_t file_limit = 0) {
+        std::ofstream(dir_ / "run.qs", std::ios::binary) << script;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+            const int out = ::creat("out.txt", 0644);
+            if (out < 0) ::_exit(126);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::setenv("QOX_BACKEND", "headless", 1);
+            ::setenv("QOX_SCRIPT", "run.qs", 1);
+            ::unsetenv("QOX_WAV");
+            if (file_limit > 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = file_limit;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ::execl(QOX_WOBEDIT, "WOBEdit", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The names in the run directory, but the script and the output.
+    std::vector<std::string> names(const fs::path& sub = {}) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_ / sub)) {
+            const std::string n = e.path().filename().string();
+            if (n != "run.qs" && n != "out.txt") out.push_back(n);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::string output() const {
+        const auto bytes = file_bytes(dir_ / "out.txt");
+        return {bytes.begin(), bytes.end()};
+    }
+    vesa256::pcx::Picture picture(const std::string& name) const {
+        vesa256::pcx::Picture p;
+        std::string error;
+        EXPECT_TRUE(read_pcx(dir_ / name, p, error)) << error;
+        return p;
+    }
+    // The snap against the editor in state v with the pointer parked.
+    std::string compare(const std::string& snap, const View& v) const {
+        return expected_screen(assets_, v, kParkX, kParkY).compare(picture(snap));
+    }
+
+    qox_test::TempDir files_;
+    fs::path dir_;
+    Assets assets_;
+};
+
+// The icon after each stage of the long run below.
+struct Stages {
+    Icon painted, overpainted, moved;
+};
+
+Stages stages() {
+    Stages s;
+    Icon& p = s.painted;
+    for (int x = 1; x <= 5; ++x) p.at(x, 1) = 1;  // the drag
+    p.at(4, 3) = 1;                               // an outline column
+    p.at(7, 4) = 1;                               // an outline row
+    p.at(10, 10) = 137;
+    s.overpainted = p;
+    for (int x = 1; x <= 3; ++x) s.overpainted.at(x, 1) = 137;
+    s.overpainted.at(32, 32) = 137;
+    s.moved = p;  // opened again
+    s.moved.at(3, 3) = 5;
+    return s;
+}
+
+}  // namespace
+
+// Paint, pick, save, New, paint over, open, screen shot, move, resize, Exit:
+// one session, snapped after each stage.
+TEST_F(WobEditRun, ASessionFromPaintingToExit) {
+    const Hand at_start;
+    const Hand moved{70, 50};
+    std::string script = kPark + "snap start.pcx\n";
+    // Colour 1 from column 1; a drag across five cells; presses on the
+    // outline column of cell (4, 3) and the outline row of cell (7, 4); one
+    // left of the grid and one above it, which paint nothing.
+    script += at_start.colour(1, 1) + at_start.drag_cells(1, 1, 5, 1);
+    script += click(65, 105) + click(95, 110) + click(34, 105) + click(40, 79);
+    // Colour 137 from column 3, its number drawn, and one more cell.
+    script += at_start.colour(3, 137) + at_start.cell(10, 10) + kPark + "snap painted.pcx\n";
+    // Save through the input box; New; paint over; open again.
+    script += at_start.menu(3) + Hand::input("ICON.WOB") + kPark + "snap saved.pcx\n";
+    script += at_start.menu(0) + kPark + "snap new.pcx\n";
+    script += at_start.drag_cells(1, 1, 3, 1) + at_start.cell(32, 32) + kPark + "snap overpainted.pcx\n";
+    script += at_start.menu(1) + Hand::input("icon.wob") + kPark + "snap opened.pcx\n";
+    script += at_start.menu(4);
+    // The window dragged 50 right and 30 down, a colour picked and a cell
+    // painted at the new place; then resized by 22 both ways.
+    script += drag(200, 30, 250, 60) + moved.colour(1, 5) + moved.cell(3, 3) + kPark + "snap moved.pcx\n";
+    script += drag(568, 448, 590, 470) + kPark + "snap resized.pcx\n";
+    script += moved.menu(6) + "wait 2000\nsnap late.pcx\n";
+
+    ASSERT_EQ(run(script), 0) << output();
+    const Stages s = stages();
+    View v;
+    EXPECT_EQ(compare("start.pcx", v), "") << "1024 black cells outlined in 15, colour box 0";
+    v.icon = s.painted;
+    v.colour = 137;
+    v.number = 137;
+    EXPECT_EQ(compare("painted.pcx", v), "");
+    v.number = -1;
+    EXPECT_EQ(compare("saved.pcx", v), "");
+    EXPECT_EQ(file_bytes(dir_ / "ICON.WOB"), qox::wob::encode_file(s.painted));
+    EXPECT_EQ(compare("new.pcx", v), "") << "New leaves the icon as it is";
+    v.icon = s.overpainted;
+    EXPECT_EQ(compare("overpainted.pcx", v), "");
+    v.icon = s.painted;
+    EXPECT_EQ(compare("opened.pcx", v), "") << "the icon as it was saved";
+    EXPECT_EQ(expected_screen(assets_, v, -1, -1).compare(picture("WOBEDIT.pcx")), "")
+        << "the screen shot shows the window, without the menu list and the pointer";
+
+    View after_move = v;
+    after_move.x = 70;
+    after_move.y = 50;
+    after_move.icon = s.moved;
+    after_move.colour = 5;
+    after_move.number = 5;
+    EXPECT_EQ(compare("moved.pcx", after_move), "");
+    after_move.width = 522;
+    after_move.height = 422;
+    after_move.number = -1;
+    EXPECT_EQ(compare("resized.pcx", after_move), "");
+    EXPECT_FALSE(fs::exists(dir_ / "late.pcx")) << "Exit ended the program";
+}
+
+TEST_F(WobEditRun, EscAndTheCloseBoxEndIt) {
+    const std::string endings[] = {"key Esc\n", click(20 + 500 - 12, 20 + 13)};
+    for (const std::string& end : endings) {
+        SCOPED_TRACE(end);
+        EXPECT_EQ(run(kPark + "key a\n" + end + "wait 2000\nsnap late.pcx\n"), 0) << output();
+        EXPECT_FALSE(fs::exists(dir_ / "late.pcx"));
+    }
+}
+
+// Cancel, and Ok on an empty field, touch no file.
+TEST_F(WobEditRun, AnEmptyNameSavesAndOpensNothing) {
+    const Hand hand;
+    const std::string script = hand.colour(1, 9) + hand.cell(2, 2) + hand.menu(3) + click(360, 282) +
+                               hand.menu(3) + click(250, 282) + hand.menu(1) + click(250, 282) + kPark +
+                               "snap after.pcx\nkey Esc\n";
+    std::vector<std::string> files = names();
+    files.push_back("after.pcx");
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(run(script), 0) << output();
+    EXPECT_EQ(names(), files) << "only the snap is new";
+    View v;
+    v.icon.at(2, 2) = 9;
+    v.colour = 9;
+    EXPECT_EQ(compare("after.pcx", v), "");
+}
+
+// A save that cannot be made, into a directory that takes no file or onto a
+// disk that fills up, ends the program with its run-time error and leaves
+// the old file byte for byte, with no temporary beside it.
+TEST_F(WobEditRun, AFailedSaveKeepsTheOldFile) {
+    Icon old_icon;
+    old_icon.fill(77);
+    const std::vector<uint8_t> old = qox::wob::encode_file(old_icon);
+    fs::create_directory(dir_ / "ro");
+    for (const fs::path& p : {dir_ / "ro" / "OLD.WOB", dir_ / "OLD.WOB"})
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
+    fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const Hand hand;
+    const std::string paint = hand.colour(1, 3) + hand.drag_cells(1, 1, 32, 1);
+    struct Case {
+        const char* what;
+        std::string name;
+        rlim_t limit;
+        int error;
+        std::string cause;  // the line before the run-time error's, naming the file
+    };
+    const Case cases[] = {
+        {"a directory that cannot be written", "RO\\OLD.WOB", 0, 5,
+         "create RO\\OLD.WOB: access denied (looked for " + (dir_ / "ro" / "OLD.WOB").string() + ")"},
+        {"a disk that fills up part way", "OLD.WOB", 600, 101,
+         "write OLD.WOB: write fault (" + (dir_ / "OLD.WOB").string() + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> before = names();
+        EXPECT_EQ(run(paint + hand.menu(3) + Hand::input(c.name) + "wait 2000\n", c.limit), c.error) << output();
+        EXPECT_TRUE(std::regex_search(output(), std::regex("Runtime error " + std::to_string(c.error) +
+                                                           " at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+            << output();
+        EXPECT_NE(output().find(c.cause), std::string::npos) << output();
+        EXPECT_EQ(file_bytes(dir_ / "OLD.WOB"), old);
+        EXPECT_EQ(file_bytes(dir_ / "ro" / "OLD.WOB"), old);
+        EXPECT_EQ(names(), before) << "no temporary is left";
+    }
+    fs::permissions(dir_ / "ro", fs::perms::owner_all);
+    EXPECT_EQ(names("ro"), std::vector<std::string>{"OLD.WOB"});
+}
+
+// The same program inside this process, so that its state and the emulated
+// PC can be looked at after its end. The press that chooses a menu item is
+// held on over the grid (Screen Shot and a separator lie over cells (2, 6)
+// and (2, 3)): it paints nothing.
+TEST_F(WobEditRun, AHeldMenuPressPaintsNothingAndTheEndIsTextMode3) {
+    const Hand hand;
+    const auto held = [&](int i) {
+        const int x = hand.wx + 30, y = hand.wy + 45 + 15 * i + 7;
+        return click(hand.wx + 20, hand.wy + 37) + "move " + at(x, y) + "\ndown\nwait 3000\nup\n";
+    };
+    std::ofstream(dir_ / "held.qs", std::ios::binary)
+        << hand.colour(1, 12) + held(4) + held(2) + held(5) + kPark + "key Esc\n";
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir_);
+    ::setenv("QOX_BACKEND", "headless", 1);
+    ::setenv("QOX_SCRIPT", "held.qs", 1);
+    platform::reset_runtime();
+    platform::heap::reset();
+    vesa256::reset_state();
+    const int code = qox::wobedit::run();
+    fs::current_path(previous);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(platform::error_code(), 0);
+    EXPECT_EQ(qox::wobedit::editor_state().colour, 12);
+    EXPECT_EQ(qox::wobedit::editor_state().icon, Icon{});
+    EXPECT_TRUE(fs::exists(dir_ / "WOBEDIT.pcx"));
+    EXPECT_EQ(platform::adapter().current_mode(), platform::kTextMode3);
+    EXPECT_FALSE(vesa256::video_mode_state().GraphicsOpen);
+}

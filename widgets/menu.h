@@ -1,0 +1,94 @@
+#pragma once
+// The drop-down menu: a small title box just below its window's title bar
+// that opens a list of items when pressed. The user picks an item with a
+// second press; PollMenu then reports true and `selection` holds the item's
+// index, or -1 when that press landed outside the list. An item whose text
+// is exactly "ID1015" is a separator line, not a command. Each item takes a
+// row 15 pixels high: row i spans ListTop + 15 i to ListTop + 15 i + 15.
+//
+// Menu derives from Window for its operation table only and leaves the
+// Window fields unused; its own Width and Height, the title box's, hide
+// them. Slot 0 (Draw) draws the title box; slots 8 to 11
+// are DrawDropDown, AddItem, PollMenu and a reserved operation that is
+// never called.
+//
+// Rules of our own:
+// - An AddItem index outside 0..25 is refused: nothing is stored and the
+//   count stays as it was. The count never grows past 26, so adding to an
+//   index twice can not make the list show rows that are not there.
+// - Whatever a program writes into ItemCount, the list shows, highlights
+//   and hit-tests at most 26 rows and none for a count below 1.
+// - Caption and item texts hold at most 255 characters; longer texts are
+//   cut when they are assigned.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "qox/window.h"
+
+namespace qox::widgets {
+
+inline constexpr int kMaxMenuItems = 26;
+inline constexpr std::size_t kMaxMenuText = 255;
+inline constexpr int16_t kMenuRowHeight = 15;
+// Title box distance below the window's top edge, and its height.
+inline constexpr int16_t kMenuTop = 30;
+inline constexpr int16_t kMenuHeight = 15;
+// The item text that marks a separator line.
+inline constexpr std::string_view kMenuSeparator = "ID1015";
+// Fixed fill of a highlighted or restored row.
+inline constexpr uint8_t kMenuRowColor = 7;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+class Menu : public Window {
+public:
+    int16_t Left = 0;      // title box, screen x: parent's X + RelativeX
+    int16_t Top = 0;       // title box, screen y: parent's Y + 30
+    int16_t Width = 0;     // 8 x caption length + 16
+    int16_t Height = 0;    // always 15
+    int16_t ListLeft = 0;  // the list, Left + 1, set by every press on the title box
+    int16_t ListTop = 0;   // Top + Height, likewise
+    int16_t RelativeX = 0;
+    int16_t ListWidth = 0;
+    int16_t ListHeight = 0;  // 15 x ItemCount
+    BoundedString<kMaxMenuText> Caption;
+    int16_t ItemCount = 0;
+    int16_t selection = -1;  // after PollMenu reported true: the chosen item, or -1
+    std::array<BoundedString<kMaxMenuText>, kMaxMenuItems> Items;
+    bool Pressed = false;  // Draw paints the title box sunken in MenuOn, else raised in MenuOff
+
+    // Slot 0, overridden: the title box. Slots 1 to 7 act on the unused
+    // Window part.
+    void Draw() override;
+
+    // Slots 8 to 11, in this order.
+    virtual void DrawDropDown();
+    virtual void AddItem(int16_t index, std::string_view text);
+    // Modal while the list is open. False, drawing nothing, unless the left
+    // button is down inside the title box.
+    virtual bool PollMenu();
+    virtual int16_t Reserved(int16_t a, int16_t b);
+
+    // Position from the parent's X + offset_x and Y + 30. Draws nothing and
+    // leaves the Window fields alone.
+    void Init(int16_t offset_x, int16_t list_width, std::string_view caption, const Window& parent);
+    // Takes the position from the moved parent, then Draw.
+    void FollowParent(const Window& parent);
+    // Erases the list by repainting the whole desktop; the owner redraws.
+    void CloseMenu();
+
+    // The rows the list shows: ItemCount kept to 0..26.
+    int rows() const;
+
+private:
+    void draw_row(int i, bool highlighted);
+    void draw_separator(int i);
+    bool pointer_in_row(int i) const;
+};
+
+#pragma GCC diagnostic pop
+
+}  // namespace qox::widgets
