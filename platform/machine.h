@@ -44,8 +44,8 @@ void intr(uint8_t vector, Registers& regs);
 void far_call_full(FarPtr entry, Registers& regs);
 inline void far_call(FarPtr entry, Registers& regs) {
     // The window function is called at every bank switch: its quick case
-    // is answered here, inline; the adapter never offers it for a mode
-    // whose window function is null.
+    // is answered here, inline (never while the adapter has no window
+    // function: the quick case is off then).
     if (entry == kWindowFunctionEntry && VbeAdapter::quick_window_function(regs)) return;
     far_call_full(entry, regs);  // every other case
 }
