@@ -31,6 +31,7 @@
 #include "graphics/vesa256.h"
 #include "tests/temp_dir.h"
 #include "platform/heap.h"
+#include "platform/dos_files.h"
 #include "platform/machine.h"
 
 namespace {
@@ -87,6 +88,9 @@ struct Files {
     Files() {
         if (!temp.make("qox-pcx-bench")) std::abort();
         dir = temp.path().string();
+        // The pictures are named by their host paths: drive C: is the
+        // host's whole tree here.
+        if (!platform::dos::map_drive('C', "/")) std::abort();
         // The default palette, as screen shots of the system have it.
         platform::reset_machine();
         DefaultPalette();

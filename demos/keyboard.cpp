@@ -6,6 +6,7 @@
 #include "platform/host/select.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "platform/sound.h"
 #include "qox/button.h"
 #include "qox/qox.h"
 #include "qox/window.h"

@@ -1,16 +1,102 @@
 #pragma once
-// Standard output of the program: messages in text mode and run-time
-// errors. Goes to the host's stdout, flushed at every write; tests can
-// capture it. A line end is the host's ("\n"), as a text screen on the host
-// terminal shows it.
+// The program's console: standard output for messages and run-time errors,
+// and the text console of text mode 3 (80 columns, 16 colours for text and
+// background, cursor positioning, clearing, reading a line or one key).
+//
+// Where the console goes is its host's business (ConsoleHost):
+//   - a terminal: colours and cursor as the standard ANSI/VT sequences,
+//     keys read one at a time without echo, a line read with echo and
+//     Backspace;
+//   - anything else (the default: standard output and input as they are):
+//     plain lines, no escape sequences. What the text console writes is
+//     kept as the current line of an 80-column screen, edited by cursor
+//     moves within the line and by clearing, and written out when the line
+//     ends, when the cursor leaves the row, when input is read (so a prompt
+//     stands before its answer) and when the screen is cleared. A line read
+//     is echoed with its line end, as a terminal would show it.
+// Both write a line end as "\n".
+//
+// End of input: read_line gives what came before it (an empty line from
+// then on), as the run-time reads a line at the end of a text file;
+// read_key, which would wait for ever, ends the program as an input script
+// that is used up does (kExitInputExhausted, with a message).
+//
+// Colours are the 16 text colours, 0 black to 15 white (only the low four
+// bits count); columns run 1 to 80 and rows 1 to 25, and positions outside
+// are taken as the nearest inside. Setting text mode 3 (the video BIOS)
+// clears the screen in the default colours, 7 on 0.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform::console {
 
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr std::size_t kMaxLine = 255;  // a string's length
+constexpr uint8_t kDefaultText = 7;
+constexpr uint8_t kDefaultBackground = 0;
+
+class ConsoleHost {
+public:
+    virtual ~ConsoleHost() = default;
+    // Whether the console is a terminal (sequences out, raw keys in).
+    virtual bool terminal() const = 0;
+    // The next byte of input, -1 at the end of input. Blocks until there.
+    virtual int read_byte() = 0;
+    // Whether a byte arrives within ms milliseconds: tells a lone Esc from
+    // the start of a key's escape sequence.
+    virtual bool byte_within(int ms) = 0;
+    // Another program is about to use the console (give the terminal its
+    // own modes back), and has ended (take it again).
+    virtual void hand_over() {}
+    virtual void take_back() {}
+};
+
+// Installs the console's host; null goes back to the default, plain lines
+// on the process's standard input and output.
+void set_host(std::unique_ptr<ConsoleHost> host);
+bool terminal();
+
+// Standard output: the text as it is, after the text console's pending
+// line (flushed at every write).
 void write(std::string_view text);
 void write_line(std::string_view text = {});
+
+// The text console (Crt's TextColor, TextBackground, ClrScr, GotoXY,
+// ClrEol, Write, ReadLn, ReadKey).
+void set_text_color(uint8_t color);
+void set_text_background(uint8_t color);
+void clear_screen();
+void move_cursor(int column, int row);
+void clear_to_line_end();
+// Writes at the cursor: "\n" ends the line, a character past column 80
+// goes to the next line.
+void put(std::string_view text);
+// At most 255 characters are kept; Enter ends the line.
+std::string read_line();
+// One key without echo: a character, Enter 13, Backspace 8, Esc 27, or an
+// extended key as 0 and then its scan code at the next call.
+uint8_t read_key();
+// BIOS function 00h set text mode 3 (with the clear that the mode set does).
+void text_mode_set();
+// The program is about to hand the console to another program and has got
+// it back.
+void hand_over();
+void take_back();
+
+struct TextState {
+    uint8_t text = kDefaultText;
+    uint8_t background = kDefaultBackground;
+    int row = 1;  // plain lines only: the row of the line being built
+};
+const TextState& text_state();
+
+// The escape sequences of the terminal console, for tests and the host.
+std::string color_sequence(uint8_t text, uint8_t background);
+std::string cursor_sequence(int column, int row);
 
 // While capturing, output is kept (and not written to stdout).
 // begin_capture empties the kept text; end_capture stops capturing and
@@ -19,5 +105,9 @@ void write_line(std::string_view text = {});
 void begin_capture();
 std::string end_capture();
 const std::string& captured();
+
+// Default colours, cursor at the top, no pending line or key, the default
+// host. For tests.
+void reset();
 
 }  // namespace platform::console

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -51,8 +52,23 @@ struct Operation {
     bool failed() const { return error != kOk || short_transfer(); }
 };
 
+constexpr int kDrives = 26;
+constexpr int kDriveC = 2;
+
+// A drive's current directory is kept as the host names of its components
+// below the root, so ".." is a matter of names, as in DOS.
+using Components = std::vector<std::string>;
+
+struct DriveMap {
+    bool built = false;
+    std::array<std::string, kDrives> root{};  // canonical host path, "" = unmapped
+    std::array<Components, kDrives> cwd{};
+    int current = kDriveC;
+};
+
 struct FileState {
     std::array<OpenFile, kMaxHandles> files{};
+    DriveMap drives;
     Operation last;     // the last operation on a file
     Operation failure;  // the last failure since a success (closes not counted)
 };
@@ -67,13 +83,99 @@ FileState& state() {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
+int drive_index(char letter) {
+    const char l = upper(letter);
+    return l >= 'A' && l <= 'Z' ? l - 'A' : -1;
+}
+
+// The canonical absolute form of an existing host path; empty when it
+// does not resolve.
+std::string canonical(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool inside(const std::string& root, const std::string& path) {
+    if (root == "/") return !path.empty() && path.front() == '/';
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+std::string join(const std::string& dir, const std::string& entry) {
+    if (dir.empty()) return entry;
+    if (dir.back() == '/') return dir + entry;
+    return dir + '/' + entry;
+}
+
+std::string host_dir(const std::string& root, const Components& components) {
+    std::string path = root;
+    for (const std::string& c : components) path = join(path, c);
+    return path;
+}
+
+// The components of canonical path below root (path inside root).
+Components below(const std::string& root, const std::string& path) {
+    Components components;
+    std::size_t start = root == "/" ? 1 : root.size() + 1;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) components.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return components;
+}
+
+void build_drives(DriveMap& map) {
+    map = DriveMap{};
+    map.built = true;
+    for (int d = 0; d < kDrives; ++d) {
+        const std::string name = std::string("QOX_DRIVE_") + static_cast<char>('A' + d);
+        const char* value = std::getenv(name.c_str());
+        if (value == nullptr || *value == '\0') continue;
+        const std::string root = canonical(value);
+        if (!root.empty() && is_directory(root)) map.root[d] = root;
+    }
+    const std::string start = canonical(".");
+    const char* drive_c = std::getenv("QOX_DRIVE_C");
+    if (drive_c == nullptr || *drive_c == '\0') map.root[kDriveC] = start;
+    if (const char* current = std::getenv("QOX_CURRENT_DRIVE")) {
+        const int d = drive_index(current[0]);
+        if (d >= 0 && current[1] == '\0' && !map.root[d].empty()) map.current = d;
+    }
+    const std::string& root = map.root[map.current];
+    if (root.empty()) return;
+    if (inside(root, start)) {
+        map.cwd[map.current] = below(root, start);
+    } else if (::chdir(root.c_str()) != 0) {
+        // The current directory stays the root; the programs this one
+        // starts will begin where the host left it.
+    }
+}
+
+DriveMap& drives() {
+    DriveMap& map = state().drives;
+    if (!map.built) build_drives(map);
+    return map;
+}
+
 struct DosName {
+    int drive = -1;
     bool absolute = false;
     std::vector<std::string> components;
     // False when nothing follows the last separator: the name is a directory's.
@@ -82,8 +184,13 @@ struct DosName {
 
 DosName parse(std::string_view name) {
     DosName parsed;
-    const bool has_drive = name.size() >= 2 && name[1] == ':' && lower(name[0]) >= 'a' && lower(name[0]) <= 'z';
-    if (has_drive) name.remove_prefix(2);
+    const bool has_drive = name.size() >= 2 && name[1] == ':' && drive_index(name[0]) >= 0;
+    if (has_drive) {
+        parsed.drive = drive_index(name[0]);
+        name.remove_prefix(2);
+    } else {
+        parsed.drive = drives().current;
+    }
     parsed.absolute = !name.empty() && is_separator(name.front());
     parsed.names_file = !name.empty() && !is_separator(name.back());
     std::size_t start = 0;
@@ -96,37 +203,19 @@ DosName parse(std::string_view name) {
     return parsed;
 }
 
-std::string join(const std::string& dir, const std::string& entry) {
-    if (dir.empty()) return entry;
-    if (dir.back() == '/') return dir + entry;
-    return dir + '/' + entry;
-}
-
-// What an lstat of a path found, kept so that it is not asked again.
-struct Found {
-    bool known = false;  // the path exists and st describes it
+// The entry of host directory dir that the DOS component denotes: the
+// exact spelling if it exists, else the first match without regard to
+// case in byte order of the names; empty when none.
+std::string find_entry(const std::string& dir, const std::string& component) {
     struct stat st {};
-    // Whether st says what stat (following links) would say.
-    bool final() const { return known && !S_ISLNK(st.st_mode); }
-};
+    if (::lstat(join(dir, component).c_str(), &st) == 0) return component;
 
-// The entry of host directory dir ("" = the current one) that the DOS
-// component denotes: the exact spelling if it exists, else the first match
-// without regard to case in byte order of the names; empty when none.
-// found is the exact spelling's lstat, when it exists.
-std::string find_entry(const std::string& dir, const std::string& component, Found& found) {
-    found = {};
-    if (component == "." || component == "..") return component;
-    if (::lstat(join(dir, component).c_str(), &found.st) == 0) {
-        found.known = true;
-        return component;
-    }
-
-    DIR* listing = ::opendir(dir.empty() ? "." : dir.c_str());
+    DIR* listing = ::opendir(dir.c_str());
     if (listing == nullptr) return {};
     std::string best;
     while (const dirent* entry = ::readdir(listing)) {
         std::string_view entry_name = entry->d_name;
+        if (entry_name == "." || entry_name == "..") continue;
         if (same_ignoring_case(entry_name, component) && (best.empty() || entry_name < best)) {
             best = entry_name;
         }
@@ -135,40 +224,90 @@ std::string find_entry(const std::string& dir, const std::string& component, Fou
     return best;
 }
 
-bool is_directory(const std::string& path, const Found& found) {
-    if (found.final()) return S_ISDIR(found.st.st_mode);
+enum class Found : uint8_t {
+    kEntry,    // the last component exists (path names it)
+    kMissing,  // the last component does not exist (kept as written)
+    kNoDrive,  // the drive is not mapped
+    kNoPath,   // a directory on the way is missing, or leaves the drive
+    kOutside,  // the last component is a link that leaves the drive
+};
+
+struct Resolved {
+    Found found = Found::kNoPath;
+    std::string path;       // absolute host path
+    Components components;  // below the root, as found on the host
+    int drive = -1;
+};
+
+// Whether the entry at path, when a symbolic link, stays inside root.
+// Dangling links count as leaving: nothing may be created through them.
+bool stays_inside(const std::string& root, const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    const std::string target = canonical(path);
+    return !target.empty() && inside(root, target);
 }
 
-// The host path of a parsed name; false when a directory on the way is
-// missing (or is not a directory), with path then holding what was found
-// and the rest as written. last_found is what an lstat of the final entry
-// found, where one was made.
-bool resolve(const DosName& name, std::string& path, Found& last_found) {
-    path = name.absolute ? "/" : "";
-    last_found = {};
-    bool found = true;
+// What was found and the rest as written, for messages about a path that
+// is not there.
+void rest_as_written(Resolved& r, const std::string& root, const DosName& name, std::size_t from) {
+    r.path = host_dir(root, r.components);
+    for (std::size_t i = from; i < name.components.size(); ++i) r.path = join(r.path, name.components[i]);
+}
+
+Resolved resolve(const DosName& name) {
+    Resolved r;
+    r.drive = name.drive;
+    DriveMap& map = drives();
+    const std::string& root = map.root[name.drive];
+    if (root.empty()) {
+        r.found = Found::kNoDrive;
+        return r;
+    }
+    if (!name.absolute) r.components = map.cwd[name.drive];
+    r.found = Found::kEntry;
     for (std::size_t i = 0; i < name.components.size(); ++i) {
         const bool last = i + 1 == name.components.size();
-        Found entry_found;
-        std::string entry = found ? find_entry(path, name.components[i], entry_found) : std::string{};
-        if (entry.empty()) {
-            if (!last) found = false;
-            entry = name.components[i];
+        const std::string& component = name.components[i];
+        // The host would end the name at a zero byte.
+        if (component.find('\0') != std::string::npos) {
+            r.found = Found::kNoPath;
+            rest_as_written(r, root, name, i);
+            return r;
         }
-        path = join(path, entry);
-        if (found && !last && !is_directory(path, entry_found)) found = false;
-        if (last) last_found = entry_found;
+        if (component == ".") continue;
+        if (component == "..") {
+            if (!r.components.empty()) r.components.pop_back();
+            continue;
+        }
+        const std::string dir = host_dir(root, r.components);
+        std::string entry = find_entry(dir, component);
+        if (entry.empty()) {
+            if (!last) {
+                r.found = Found::kNoPath;
+                rest_as_written(r, root, name, i);
+                return r;
+            }
+            r.components.push_back(component);
+            r.found = Found::kMissing;
+            break;
+        }
+        r.components.push_back(entry);
+        const std::string path = join(dir, entry);
+        if (!stays_inside(root, path)) {
+            r.found = last ? Found::kOutside : Found::kNoPath;
+            if (last) break;
+            rest_as_written(r, root, name, i + 1);
+            return r;
+        }
+        if (!last && !is_directory(path)) {
+            r.found = Found::kNoPath;
+            rest_as_written(r, root, name, i + 1);
+            return r;
+        }
     }
-    if (!found) return false;
-    if (path.empty()) path = ".";
-    return true;
-}
-
-bool resolve(const DosName& name, std::string& path) {
-    Found unused;
-    return resolve(name, path, unused);
+    r.path = host_dir(root, r.components);
+    return r;
 }
 
 Error error_from_errno(int err) {
@@ -263,9 +402,9 @@ Error open_and_record(std::string_view name, OpenMode mode, Purpose purpose, Han
         operation.host_path = state().files[handle.value].host_path;
         operation.handle = handle.value;
     } else {
-        std::string path;
-        resolve(parse(name), path);
-        operation.host_path = absolute(path);
+        // A drive that is not mapped has no host path to tell.
+        const std::string path = resolve(parse(name)).path;
+        if (!path.empty()) operation.host_path = absolute(path);
     }
     return record(std::move(operation));
 }
@@ -303,14 +442,20 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
 
     const DosName parsed = parse(name);
     if (!parsed.names_file) return kPathNotFound;
-    std::string path;
-    Found found;
-    if (!resolve(parsed, path, found)) return kPathNotFound;
+    const Resolved r = resolve(parsed);
+    switch (r.found) {
+        case Found::kNoDrive:
+        case Found::kNoPath: return kPathNotFound;
+        case Found::kOutside: return kAccessDenied;
+        case Found::kEntry:
+        case Found::kMissing: break;
+    }
+    const std::string& path = r.path;
 
     // DOS has no permission but the read-only attribute: the owner's write
     // bit, checked here because root would be let through by the host.
-    struct stat st = found.st;
-    const bool existed = found.final() || ::stat(path.c_str(), &st) == 0;
+    struct stat st {};
+    const bool existed = r.found == Found::kEntry && ::stat(path.c_str(), &st) == 0;
     if (existed) {
         if (S_ISDIR(st.st_mode)) return kAccessDenied;
         if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
@@ -318,15 +463,14 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
         return kFileNotFound;
     }
     if (purpose == Purpose::kReplace) {
-        // Through a symbolic link the file it points to is replaced, as
-        // create would have written into it.
+        // Through a symbolic link (one inside the drive, as resolve lets no
+        // other through) the file it points to is replaced, as create would
+        // have written into it. The temporary is made new, never through a link.
         std::string target = path;
         struct stat link {};
         if (existed && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            char* real = ::realpath(path.c_str(), nullptr);
-            if (real == nullptr) return error_from_errno(errno);
-            target = real;
-            std::free(real);
+            target = canonical(path);
+            if (target.empty()) return kPathNotFound;
         }
         struct stat dir {};
         if (::stat(directory_of(target).c_str(), &dir) != 0) return kPathNotFound;
@@ -347,7 +491,9 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
         case OpenMode::kWrite: flags |= O_WRONLY; break;
         case OpenMode::kReadWrite: flags |= O_RDWR; break;
     }
-    if (create) flags |= O_CREAT | O_TRUNC;
+    // A new file only where nothing is: never through a link that might
+    // have appeared since the name was looked up.
+    if (create) flags |= existed ? O_TRUNC : O_CREAT | O_EXCL | O_NOFOLLOW;
     const int fd = ::open(path.c_str(), flags, kCreatedMode);
     if (fd < 0) return error_from_errno(errno);
     // The umask must not change what a created file looks like.
@@ -356,6 +502,14 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     state().files[slot] = {fd, mode, std::string(name), absolute(path), {}, {}};
     handle.value = static_cast<uint16_t>(slot);
     return kOk;
+}
+
+// The DOS form of a drive and components: "C:\" or "C:\LIB\QOX".
+std::string dos_form(int drive, const Components& components) {
+    std::string text{static_cast<char>('A' + drive), ':'};
+    if (components.empty()) return text + '\\';
+    for (const std::string& c : components) text += '\\' + c;
+    return text;
 }
 
 }  // namespace
@@ -531,6 +685,9 @@ const char* meaning(Error error) {
         case kTooManyOpenFiles: return "too many open files";
         case kAccessDenied: return "access denied";
         case kInvalidHandle: return "invalid handle";
+        case kNotEnoughMemory: return "not enough memory";
+        case kBadFormat: return "invalid format";
+        case kInvalidDrive: return "invalid drive";
         case kSeekError: return "seek error";
         case kReadFault: return "read fault";
         case kWriteFault: return "write fault";
@@ -577,11 +734,10 @@ std::string describe(const Operation& op) {
 }  // namespace
 
 std::string cause_for(std::string_view operation, std::string_view name, std::string_view meaning) {
-    std::string path;
-    resolve(parse(name), path);
+    const std::string path = resolve(parse(name)).path;
     std::string text = std::string(operation) + ' ' + (name.empty() ? std::string("(no name)") : std::string(name));
     text += ": " + std::string(meaning);
-    if (!name.empty()) text += " (" + absolute(path) + ")";
+    if (!name.empty() && !path.empty()) text += " (" + absolute(path) + ")";
     return text;
 }
 
@@ -609,16 +765,135 @@ std::string cause_of(int runtime_error) {
 }
 
 std::string host_path(std::string_view dos_name) {
-    std::string path;
-    return resolve(parse(dos_name), path) ? path : std::string{};
+    const Resolved r = resolve(parse(dos_name));
+    return r.found == Found::kEntry || r.found == Found::kMissing ? r.path : std::string{};
 }
 
 bool exists(std::string_view dos_name) {
     const DosName parsed = parse(dos_name);
-    std::string path;
-    if (!parsed.names_file || !resolve(parsed, path)) return false;
+    if (!parsed.names_file) return false;
+    const Resolved r = resolve(parsed);
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return r.found == Found::kEntry && ::stat(r.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool directory_exists(std::string_view dos_name) {
+    const Resolved r = resolve(parse(dos_name));
+    return r.found == Found::kEntry && is_directory(r.path);
+}
+
+bool map_drive(char letter, std::string_view host_dir_name) {
+    const int d = drive_index(letter);
+    if (d < 0) return false;
+    DriveMap& map = drives();
+    if (host_dir_name.empty()) {
+        map.root[d].clear();
+        map.cwd[d].clear();
+        return true;
+    }
+    const std::string root = canonical(std::string(host_dir_name));
+    if (root.empty() || !is_directory(root)) return false;
+    map.root[d] = root;
+    map.cwd[d].clear();
+    // The current drive keeps the host's current directory when it lies
+    // inside, so that relative names mean what they meant before.
+    if (d == map.current) {
+        const std::string here = canonical(".");
+        if (inside(root, here)) map.cwd[d] = below(root, here);
+    }
+    return true;
+}
+
+std::string drive_root(char letter) {
+    const int d = drive_index(letter);
+    return d < 0 ? std::string{} : drives().root[d];
+}
+
+char current_drive() { return static_cast<char>('A' + drives().current); }
+
+Error current_dir(char drive, std::string& dir) {
+    DriveMap& map = drives();
+    const int d = drive == 0 ? map.current : drive_index(drive);
+    if (d < 0 || map.root[d].empty()) return kInvalidDrive;
+    dir = dos_form(d, map.cwd[d]);
+    return kOk;
+}
+
+Error change_dir(std::string_view dos_dir) {
+    const DosName parsed = parse(dos_dir);
+    DriveMap& map = drives();
+    if (map.root[parsed.drive].empty()) return kInvalidDrive;
+    if (dos_dir.empty()) return kPathNotFound;
+    const Resolved r = resolve(parsed);
+    if (r.found != Found::kEntry || !is_directory(r.path)) return kPathNotFound;
+    // The host follows, so that the programs this one starts begin there.
+    const bool makes_current = dos_dir.size() >= 2 && dos_dir[1] == ':';
+    if (makes_current || parsed.drive == map.current) {
+        if (::chdir(r.path.c_str()) != 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
+        map.current = parsed.drive;
+    }
+    map.cwd[parsed.drive] = r.components;
+    return kOk;
+}
+
+Error make_dir(std::string_view dos_dir) {
+    const DosName parsed = parse(dos_dir);
+    const Resolved r = resolve(parsed);
+    switch (r.found) {
+        case Found::kNoDrive:
+        case Found::kNoPath: return kPathNotFound;
+        case Found::kEntry:
+        case Found::kOutside: return r.components.empty() ? kPathNotFound : kAccessDenied;
+        case Found::kMissing: break;
+    }
+    if (::mkdir(r.path.c_str(), 0755) != 0) return errno == ENOENT ? kPathNotFound : kAccessDenied;
+    return kOk;
+}
+
+std::string expand_path(std::string_view name) {
+    const DosName parsed = parse(name);
+    Components components;
+    if (!parsed.absolute) components = drives().cwd[parsed.drive];
+    for (const std::string& c : parsed.components) {
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!components.empty()) components.pop_back();
+            continue;
+        }
+        components.push_back(c);
+    }
+    std::string text = dos_form(parsed.drive, components);
+    // A name ending in a separator keeps it, as DOS writes a directory.
+    if (!components.empty() && !name.empty() && is_separator(name.back())) text += '\\';
+    for (char& c : text) c = upper(c);
+    return text;
+}
+
+std::string search_file(std::string_view name, std::string_view dir_list) {
+    if (exists(name)) return std::string(name);
+    std::size_t start = 0;
+    while (start <= dir_list.size()) {
+        std::size_t end = dir_list.find(';', start);
+        if (end == std::string_view::npos) end = dir_list.size();
+        std::string dir(dir_list.substr(start, end - start));
+        start = end + 1;
+        if (dir.empty()) continue;
+        const char tail = dir.back();
+        std::string candidate = dir + (tail == ':' || tail == '\\' ? "" : "\\") + std::string(name);
+        if (exists(candidate)) return candidate;
+    }
+    return {};
+}
+
+std::vector<std::string> drive_environment() {
+    const DriveMap& map = drives();
+    std::vector<std::string> variables;
+    for (int d = 0; d < kDrives; ++d) {
+        if (map.root[d].empty()) continue;
+        variables.push_back(std::string("QOX_DRIVE_") + static_cast<char>('A' + d) + "=" + map.root[d]);
+    }
+    variables.push_back(std::string("QOX_CURRENT_DRIVE=") + static_cast<char>('A' + map.current));
+    return variables;
 }
 
 int open_handles() {
@@ -636,6 +911,7 @@ void reset() {
     }
     s.last = Operation{};
     s.failure = Operation{};
+    s.drives = DriveMap{};
 }
 
 }  // namespace platform::dos

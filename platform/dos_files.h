@@ -1,15 +1,36 @@
 #pragma once
 // DOS-style file services on the host's file system: open, create, read,
-// write, seek, size and close by handle, with DOS error numbers.
+// write, seek, size and close by handle, with DOS error numbers; and the
+// drives, current directories and directory services under them.
+//
+// Drives. Each drive letter A: to Z: is a host directory, its root:
+// QOX_DRIVE_A ... QOX_DRIVE_Z name them (an absolute or relative host
+// path, read once, at the first file operation after program start or
+// reset). Drive C: is the directory the program starts in unless
+// QOX_DRIVE_C names another, and it is the current drive at start (a child
+// started by execute() is told its parent's drives and current drive).
+// A variable that names no directory leaves its drive unmapped. Every
+// drive has a current directory, its root at start (for the current drive,
+// the host's current directory when that lies inside the drive).
 //
 // Names are written the DOS way and found the way DOS would find them:
-// backslashes and slashes both separate components, and every component is
-// matched without regard to case, so "NORMAL.PCX" finds normal.pcx. A drive
-// letter ("C:") is dropped: the path is taken relative to the current
-// directory, or to the host's root when it then starts with a separator.
-// A file without its owner's write bit counts as read-only, also for root.
-// When several host entries match a component without regard to case, the
-// one spelt exactly as written wins, else the first in byte order.
+// backslashes and slashes both separate components; a name may start with
+// a drive ("A:"), else it is on the current drive; "\" at its start is the
+// root of that drive, otherwise it is taken from the drive's current
+// directory; "." stays, ".." goes up one level and stays at the root; every
+// component is matched without regard to case, so "NORMAL.PCX" finds
+// normal.pcx. When several host entries match a component without regard
+// to case, the one spelt exactly as written wins, else the first in byte
+// order. A file without its owner's write bit counts as read-only, also
+// for root.
+//
+// No name reaches outside the drive's root: a symbolic link whose target
+// lies outside it counts as a directory that is not there on the way
+// (kPathNotFound) and as a file that may not be used at the end
+// (kAccessDenied); a file is only ever created where no entry of that name
+// is, never through a link. A name on an unmapped drive gives
+// kPathNotFound, except for change_dir and current_dir, which give
+// kInvalidDrive as DOS does.
 //
 // Replacing a file whole: create_for_replace gives a handle on a new, empty
 // temporary file in the directory of the name, and the file of that name is
@@ -19,11 +40,12 @@
 // way (a full disk, a write error, a run-time error unwinding) leaves the
 // old file, if there was one, byte for byte as it was. The new file keeps
 // the old one's permission bits (0644 for a new name); a name that is a
-// symbolic link has the file it points to replaced.
+// symbolic link (inside the drive) has the file it points to replaced.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::dos {
 
@@ -34,6 +56,9 @@ enum Error : uint16_t {
     kTooManyOpenFiles = 4,
     kAccessDenied = 5,
     kInvalidHandle = 6,
+    kNotEnoughMemory = 8,  // a program could not be started for want of room
+    kBadFormat = 11,       // a program file that is no program
+    kInvalidDrive = 15,
     kSeekError = 25,  // a position before the start or beyond 4 GB
     kReadFault = 30,
     kWriteFault = 29,
@@ -86,12 +111,55 @@ Error seek(Handle handle, int32_t offset, SeekFrom from, uint32_t& position);
 Error size(Handle handle, uint32_t& bytes);
 Error close(Handle handle);
 
-// The host path a DOS name refers to: every existing component found
-// case-insensitively, the remaining ones kept as written. Empty when a
-// directory on the way is missing.
+// The absolute host path a DOS name refers to: every existing component
+// found case-insensitively, the remaining one kept as written. Empty when a
+// directory on the way is missing or the name leaves its drive.
 std::string host_path(std::string_view dos_name);
-// Whether a file of that DOS name exists (case-insensitive).
+// Whether a file of that DOS name exists (case-insensitive); false for a
+// directory.
 bool exists(std::string_view dos_name);
+// Whether a directory of that DOS name exists (a bare drive "A:" or "\"
+// included).
+bool directory_exists(std::string_view dos_name);
+
+// Maps a drive to a host directory (empty: unmapped). False, leaving the
+// map as it was, when host_dir is not a directory or letter not A to Z.
+// Its current directory becomes its root. For tools that name host files
+// (map_drive('C', "/") keeps the host's current directory as C:'s) and
+// for tests.
+bool map_drive(char letter, std::string_view host_dir);
+// The root of a drive as a canonical host path; empty when unmapped.
+std::string drive_root(char letter);
+// The current drive, 'A' to 'Z'.
+char current_drive();
+// The current directory of a drive (0: the current one) in full DOS form,
+// "C:\" or "C:\LIB\QOX", with the names as they are on the host.
+Error current_dir(char drive, std::string& dir);
+
+// ChDir: the named directory becomes its drive's current directory, and
+// a name with a drive also makes that drive current (the host's current
+// directory follows). kPathNotFound when it is not a directory.
+Error change_dir(std::string_view dos_dir);
+// MkDir: creates the directory (mode 0755). kPathNotFound when the
+// directory above it is missing or the name is empty; kAccessDenied when
+// an entry of that name exists or the host refuses.
+Error make_dir(std::string_view dos_dir);
+
+// FExpand: the full DOS form of a name, drive and directory completed
+// from the current ones, "." and ".." resolved (never above the root),
+// separators made "\", all in upper case: "tpc.exe" in C:\TP gives
+// "C:\TP\TPC.EXE". Names are not looked up.
+std::string expand_path(std::string_view name);
+// FSearch: name itself when it names a file from the current directory;
+// else the first directory of dir_list (separated by ";", empty entries
+// skipped) that holds a file of that name, returned as that directory, a
+// "\" unless it ends in ":" or "\", and the name. Empty when none has.
+std::string search_file(std::string_view name, std::string_view dir_list);
+
+// The variables that tell a child process this program's drives:
+// QOX_DRIVE_<L> for every mapped drive and QOX_CURRENT_DRIVE, as
+// "NAME=value" strings.
+std::vector<std::string> drive_environment();
 
 // Why a run-time error raised over a file operation happened, as one line
 // for the user: the operation, the file as the program named it, what the
@@ -111,8 +179,9 @@ std::string cause_for(std::string_view operation, std::string_view name, std::st
 
 // The program's own open files (the devices not counted).
 int open_handles();
-// Closes every open handle (the temporaries of replacing ones removed) and
-// forgets the last operation. For tests.
+// Closes every open handle (the temporaries of replacing ones removed),
+// forgets the last operation and the drives, which are read from the
+// environment again at the next use. For tests.
 void reset();
 
 }  // namespace platform::dos

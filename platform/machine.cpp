@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/heap.h"
 #include "platform/host/backend.h"
@@ -65,15 +66,21 @@ void power_on(const MachineConfig& config) {
     reset_runtime();
     heap::reset();
     dos::reset();
+    console::reset();
 }
 
 void intr(uint8_t vector, Registers& regs) {
     Machine& m = machine();
     switch (vector) {
-        case 0x10:
+        case 0x10: {
+            // Function 00h, mode 3 (bit 7 clear: with the screen cleared):
+            // the text console shows the cleared screen.
+            const bool clears_text = regs.ah() == 0x00 && regs.al() == 0x03;
             m.adapter.int10(regs);
             notify_mode_change(m);
+            if (clears_text) console::text_mode_set();
             break;
+        }
         case 0x16:
             host::backend().poll(host::PollKind::kKeyboard);
             m.keyboard.int16(regs);

@@ -29,8 +29,10 @@ void reset_machine(const MachineConfig& config = {});
 
 // The platform layer's one reset: the PC switched on afresh. Every device
 // as reset_machine does, the run-time back to program start (no exit
-// handlers, no error), an empty heap with the default budget, no open files,
-// and the host backend back to the default (the replaced ones destroyed).
+// handlers, no error), an empty heap with the default budget, no open files
+// and the drives read afresh, the text console in its default colours on
+// its default host, and the host backend back to the default (the replaced
+// ones destroyed).
 void power_on(const MachineConfig& config = {});
 
 // INT n with a register record: 10h (video BIOS and VBE), 16h (keyboard

@@ -181,21 +181,6 @@ uint8_t read_key() {
     return regs.al();
 }
 
-constexpr uint8_t kGateBits = kGateTimer2 | kGateSpeakerData;
-constexpr uint16_t kLowestTone = 19;
-
-void sound(uint16_t frequency_hz) {
-    if (frequency_hz < kLowestTone) return;
-    const auto divisor = static_cast<uint16_t>(kPitClockHz / frequency_hz);
-    const uint8_t gate = port_in(kPortSpeakerGate);
-    if ((gate & kGateBits) == 0) port_out(kPortPitControl, kPitChannel2SquareWave);
-    port_out(kPortPitChannel2, static_cast<uint8_t>(divisor & 0xFF));
-    port_out(kPortPitChannel2, static_cast<uint8_t>(divisor >> 8));
-    port_out(kPortSpeakerGate, static_cast<uint8_t>(gate | kGateBits));
-}
-
-void no_sound() { port_out(kPortSpeakerGate, static_cast<uint8_t>(port_in(kPortSpeakerGate) & ~kGateBits)); }
-
 void reset_runtime() { state() = RuntimeState{}; }
 
 }  // namespace platform

@@ -104,15 +104,6 @@ int run_program(const std::function<void()>& body);
 bool key_pressed();
 uint8_t read_key();
 
-// A continuous tone of frequency_hz: PIT channel 2 counts 1193181 div
-// frequency_hz (the control word goes out only when the gate was closed, so
-// a sounding tone changes pitch without a restart) and both gate bits of
-// port 61h are set. 18 Hz or less changes nothing: the divisor would not
-// fit into 16 bits.
-void sound(uint16_t frequency_hz);
-// Closes the gate (bits 0 and 1 of port 61h): silence.
-void no_sound();
-
 // Back to program start: empty chain, no error, no scan code pending. For
 // tests.
 void reset_runtime();

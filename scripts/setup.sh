@@ -42,6 +42,7 @@ QOX_PACKAGES=(
   xdotool             # moves the mouse and types there (imagemagick's import
                       # takes its screen shots)
   x11-utils           # xprop: the desktop run reads the window's size hints
+  tmux                # a terminal for the installer's end-to-end runs
 )
 
 QOX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

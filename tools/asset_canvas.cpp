@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "graphics/vesa256.h"
+#include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -18,6 +19,9 @@ int with_canvas(const std::string& dir, const std::function<void()>& draw) {
         std::cerr << "cannot enter " << dir << ": " << ec.message() << "\n";
         return 1;
     }
+    // A host tool: the file names it is given are host paths, so drive C:
+    // is the host's whole tree, with the canvas directory current.
+    platform::dos::map_drive('C', "/");
     platform::MachineConfig config;
     config.mouse_present = false;
     platform::reset_machine(config);

@@ -40,6 +40,7 @@
 #include "graphics/palette.h"
 #include "graphics/pcx.h"
 #include "graphics/pcx_codec.h"
+#include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "tools/font_sample.h"
 #include "platform/host/png_io.h"
@@ -287,6 +288,9 @@ int usage() {
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
+    // A host tool: the files it is given are host paths, so drive C: is
+    // the host's whole tree, with the host's current directory current.
+    platform::dos::map_drive('C', "/");
     const std::span<char* const> args(argv + 2, static_cast<std::size_t>(argc - 2));
     for (const Command& c : kCommands) {
         if (std::strcmp(argv[1], c.name) != 0) continue;

@@ -111,24 +111,35 @@ BackendEnvironment BackendEnvironment::from_process() {
     return env;
 }
 
-BackendSelection select_backend(const BackendEnvironment& env, const char* program_name) {
+BackendSelection select_backend(const BackendEnvironment& env, const char* program_name, ProgramKind kind) {
     const std::string who = program_name && *program_name ? program_name : "qox";
+    const bool text = kind == ProgramKind::kText;
+    if (text && env.backend.empty() && (!env.wav.empty() || !env.display)) return select_headless(env, who);
     if (!env.backend.empty()) {
         for (const BackendChoice& choice : kBackends)
             if (env.backend == choice.name) return choice.create(env, who);
         return refuse(kExitNoBackend,
                       who + ": QOX_BACKEND=" + env.backend + " is not a backend (" + backend_names() + ").");
     }
-    for (const BackendChoice& choice : kBackends)
-        if (choice.available(env)) return choice.create(env, who);
+    for (const BackendChoice& choice : kBackends) {
+        if (!choice.available(env)) continue;
+        BackendSelection s = choice.create(env, who);
+        // A text program wanted the sound card only: it still runs, silently.
+        if (!s.backend && text) {
+            BackendSelection quiet = select_headless(env, who);
+            quiet.message = s.message + "\n" + who + ": running without sound.";
+            return quiet;
+        }
+        return s;
+    }
     return refuse(kExitNoBackend,
                   who + ": there is no display to show the program on.\n" + who +
                       ": set QOX_SCRIPT=FILE to run it from an input script, or QOX_BACKEND=headless to run it "
                       "without input, or run it under a display (DISPLAY or WAYLAND_DISPLAY).");
 }
 
-void install_backend_from_environment(const char* program_name) {
-    BackendSelection s = select_backend(BackendEnvironment::from_process(), program_name);
+void install_backend_from_environment(const char* program_name, ProgramKind kind) {
+    BackendSelection s = select_backend(BackendEnvironment::from_process(), program_name, kind);
     if (!s.message.empty()) std::fprintf(stderr, "%s\n", s.message.c_str());
     if (!s.backend) std::exit(s.exit_code);
     set_backend(std::move(s.backend));

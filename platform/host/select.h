@@ -10,13 +10,17 @@
 // Unset, the backend is headless when a script is given, else SDL when a
 // display is there (DISPLAY or WAYLAND_DISPLAY). Without either, the
 // program is not run blind: a message says what to set, and it exits with
-// kExitNoBackend. A script that cannot be read or has a malformed line
+// kExitNoBackend. A text-mode program (ProgramKind::kText, which shows
+// nothing in graphics) runs headless instead, and also when QOX_WAV asks
+// for a recording of its speaker; with a display it gets SDL's sound card,
+// or runs headless (silent, with a note) when that cannot be opened. A script that cannot be read or has a malformed line
 // exits with kExitBadScript, every such line named.
 //
 // The backends stand in one table of {name, available, create}, in the
 // order they are tried (a new backend is one more row); this file also
 // makes the default backend that backend() falls back on.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -39,12 +43,15 @@ struct BackendSelection {
     std::string message;               // lines for stderr; may be a note beside a backend
 };
 
+enum class ProgramKind : uint8_t { kGraphics, kText };
+
 // Decides without side effects on the process, except that it reads the
 // script and creates the WAV file.
-BackendSelection select_backend(const BackendEnvironment& environment, const char* program_name);
+BackendSelection select_backend(const BackendEnvironment& environment, const char* program_name,
+                                ProgramKind kind = ProgramKind::kGraphics);
 
 // For a program's main, before run_program: installs the chosen backend,
 // or writes the message to stderr and exits with the selection's code.
-void install_backend_from_environment(const char* program_name);
+void install_backend_from_environment(const char* program_name, ProgramKind kind = ProgramKind::kGraphics);
 
 }  // namespace platform::host

@@ -18,6 +18,7 @@
 #include "demos/sinewave.h"
 #include "graphics/pcx_codec.h"
 #include "graphics/vesa256.h"
+#include "platform/dos_files.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
@@ -154,6 +155,7 @@ TEST_F(SinewaveRun, EscEndsWithCodeZeroInTextMode3) {
     std::ofstream(dir_ / "esc.qs", std::ios::binary) << kPark << "key esc\n";
     const fs::path previous = fs::current_path();
     fs::current_path(dir_);
+    platform::dos::reset();  // drive C: is the new directory
     ::setenv("QOX_BACKEND", "headless", 1);
     ::setenv("QOX_SCRIPT", "esc.qs", 1);
     platform::reset_runtime();

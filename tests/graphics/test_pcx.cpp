@@ -97,6 +97,12 @@ protected:
         ASSERT_TRUE(files_.make("qox-pcx"));
         dir_ = files_.path().string();
     }
+    // The pictures are named by their host paths: here drive C: is the
+    // host's whole tree, also after the test switches the PC on again.
+    void power_on(const platform::MachineConfig& config) override {
+        GraphicsTest::power_on(config);
+        ASSERT_TRUE(platform::dos::map_drive('C', "/"));
+    }
     void TearDown() override {
         platform::dos::reset();
         files_.remove();

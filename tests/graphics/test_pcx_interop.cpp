@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "graphics_fixture.h"
+#include "platform/dos_files.h"
 
 using namespace vesa256;
 using Bytes = std::vector<uint8_t>;
@@ -137,6 +138,12 @@ protected:
         ASSERT_TRUE(files_.make("qox-pcx-interop"));
         dir_ = files_.path().string();
         open(0);
+    }
+    // The pictures are named by their host paths: here drive C: is the
+    // host's whole tree, also after the test switches the PC on again.
+    void power_on(const platform::MachineConfig& config) override {
+        GraphicsTest::power_on(config);
+        ASSERT_TRUE(platform::dos::map_drive('C', "/"));
     }
     void TearDown() override {
         files_.remove();

@@ -36,6 +36,9 @@ protected:
         while (dos::read(h, buffer, sizeof buffer, done) == dos::kOk && done > 0) text.append(buffer, done);
         return text;
     }
+
+    // The absolute host path of name in the test's directory.
+    std::string here(const std::string& name) const { return (fs::canonical(dir_.path()) / name).string(); }
 };
 
 TEST_F(DosFilesTest, MissingFileAndMissingPath) {
@@ -69,9 +72,9 @@ TEST_F(DosFilesTest, ReadOnlyFilesAndDirectoriesDenyAccess) {
 
 TEST_F(DosFilesTest, NamesAreFoundWithoutRegardToCase) {
     make_file("sub/Deep/normal.pcx", "cursor");
-    EXPECT_EQ(dos::host_path("SUB\\DEEP\\NORMAL.PCX"), "sub/Deep/normal.pcx");
-    EXPECT_EQ(dos::host_path("sub/deep\\Normal.Pcx"), "sub/Deep/normal.pcx");
-    EXPECT_EQ(dos::host_path("SUB\\DEEP\\NEW.TXT"), "sub/Deep/NEW.TXT")
+    EXPECT_EQ(dos::host_path("SUB\\DEEP\\NORMAL.PCX"), here("sub/Deep/normal.pcx"));
+    EXPECT_EQ(dos::host_path("sub/deep\\Normal.Pcx"), here("sub/Deep/normal.pcx"));
+    EXPECT_EQ(dos::host_path("SUB\\DEEP\\NEW.TXT"), here("sub/Deep/NEW.TXT"))
         << "the missing name stays as written";
     EXPECT_EQ(dos::host_path("SUB\\NONE\\NEW.TXT"), "");
     EXPECT_TRUE(dos::exists("Sub\\deep\\NORMAL.PCX"));
@@ -87,27 +90,185 @@ TEST_F(DosFilesTest, SeveralMatchesPreferTheExactSpellingThenByteOrder) {
     make_file("abc", "lower");
     make_file("Abc", "capital");
     make_file("ABC", "upper");
-    EXPECT_EQ(dos::host_path("Abc"), "Abc");
-    EXPECT_EQ(dos::host_path("aBC"), "ABC");
+    EXPECT_EQ(dos::host_path("Abc"), here("Abc"));
+    EXPECT_EQ(dos::host_path("aBC"), here("ABC"));
     Handle h;
     ASSERT_EQ(dos::open("abC", OpenMode::kRead, h), dos::kOk);
     EXPECT_EQ(read_all(h), "upper");
 }
 
-TEST_F(DosFilesTest, DriveLettersAreDropped) {
-    make_file("theme.ini", "[x]");
-    EXPECT_EQ(dos::host_path("C:THEME.INI"), "theme.ini");
-    // An absolute DOS path starts at the host's root; written in capitals,
-    // it still finds the temporary directory.
-    std::string dos_name = "C:" + (dir_.path() / "THEME.INI").string();
-    for (char& c : dos_name) {
-        if (c == '/')
-            c = '\\';
-        else if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+// Drives C: and A: in directories of their own, C: current; a directory
+// "outside" beside them that no DOS name may reach.
+class DriveMapTest : public DosFilesTest {
+protected:
+    void SetUp() override {
+        DosFilesTest::SetUp();
+        make_file("c/theme.ini", "[c]");
+        make_file("c/Sub/deep.txt", "deep");
+        make_file("a/qox/qox.pas", "unit");
+        make_file("outside/secret.txt", "secret");
+        ::setenv("QOX_DRIVE_C", "c", 1);
+        ::setenv("QOX_DRIVE_A", (dir_.path() / "a").c_str(), 1);
+        dos::reset();
     }
-    EXPECT_TRUE(fs::equivalent(dos::host_path(dos_name), dir_.path() / "theme.ini")) << dos::host_path(dos_name);
-    EXPECT_TRUE(dos::exists(dos_name));
+    void TearDown() override {
+        ::unsetenv("QOX_DRIVE_C");
+        ::unsetenv("QOX_DRIVE_A");
+        ::unsetenv("QOX_CURRENT_DRIVE");
+        DosFilesTest::TearDown();
+    }
+    std::string c(const std::string& name) const { return here("c/" + name); }
+};
+
+TEST_F(DriveMapTest, NamesAreFoundOnTheirDrive) {
+    struct Case {
+        std::string name;
+        std::string host;  // empty: not reachable
+    };
+    const std::vector<Case> cases = {
+        {"THEME.INI", c("theme.ini")},
+        {"C:THEME.INI", c("theme.ini")},
+        {"C:\\THEME.INI", c("theme.ini")},
+        {"\\theme.ini", c("theme.ini")},
+        {"c:/SUB/Deep.Txt", c("Sub/deep.txt")},
+        {"SUB\\..\\SUB\\.\\DEEP.TXT", c("Sub/deep.txt")},
+        {"\\..\\..\\THEME.INI", c("theme.ini")},
+        {"..\\OUTSIDE\\SECRET.TXT", ""},
+        {"A:\\QOX\\QOX.PAS", here("a/qox/qox.pas")},
+        {"a:qox\\..\\..\\QOX\\QOX.PAS", here("a/qox/qox.pas")},
+        {"A:\\NEW.TXT", here("a/NEW.TXT")},
+        {"Q:\\THEME.INI", ""},
+        {std::string("THEME.INI\0X", 11), ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(dos::host_path(k.name), k.host);
+        EXPECT_EQ(dos::exists(k.name), !k.host.empty() && fs::exists(k.host));
+    }
+    EXPECT_EQ(dos::current_drive(), 'C');
+    EXPECT_EQ(dos::drive_root('c'), here("c"));
+    EXPECT_EQ(dos::drive_root('B'), "");
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), here("c"))) << "the host follows into C:'s root";
+
+    Handle h;
+    EXPECT_EQ(dos::open("Q:\\THEME.INI", OpenMode::kRead, h), dos::kPathNotFound);
+    EXPECT_EQ(dos::cause_of(3), "open Q:\\THEME.INI: path not found") << "no host path to tell";
+    EXPECT_EQ(dos::create("Q:NEW.TXT", h), dos::kPathNotFound);
+    EXPECT_EQ(dos::change_dir("Q:\\"), dos::kInvalidDrive);
+    std::string dir;
+    EXPECT_EQ(dos::current_dir('Q', dir), dos::kInvalidDrive);
+    EXPECT_EQ(dos::make_dir("Q:\\NEW"), dos::kPathNotFound);
+}
+
+TEST_F(DriveMapTest, LinksLeavingTheDriveAreRefused) {
+    fs::create_directory_symlink(here("outside"), "c/out");
+    fs::create_symlink(here("outside/secret.txt"), "c/secret.txt");
+    fs::create_symlink(here("outside/planted.txt"), "c/dangling.txt");
+    fs::create_directory_symlink(here("c/Sub"), "c/inner");
+
+    Handle h;
+    EXPECT_EQ(dos::open("OUT\\SECRET.TXT", OpenMode::kRead, h), dos::kPathNotFound);
+    EXPECT_EQ(dos::create("OUT\\NEW.TXT", h), dos::kPathNotFound);
+    EXPECT_EQ(dos::open("SECRET.TXT", OpenMode::kRead, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::create("SECRET.TXT", h), dos::kAccessDenied);
+    EXPECT_EQ(dos::create("DANGLING.TXT", h), dos::kAccessDenied);
+    EXPECT_EQ(dos::change_dir("OUT"), dos::kPathNotFound);
+    EXPECT_EQ(dos::make_dir("OUT\\NEW"), dos::kPathNotFound);
+    EXPECT_FALSE(dos::exists("SECRET.TXT"));
+    EXPECT_EQ(dos::open_handles(), 0);
+    EXPECT_FALSE(fs::exists(here("outside/planted.txt")));
+    EXPECT_FALSE(fs::exists(here("outside/NEW.TXT")));
+    std::string secret;
+    std::getline(std::ifstream(here("outside/secret.txt")), secret);
+    EXPECT_EQ(secret, "secret") << "not truncated";
+
+    ASSERT_EQ(dos::open("INNER\\DEEP.TXT", OpenMode::kRead, h), dos::kOk) << "a link inside the drive works";
+    EXPECT_EQ(read_all(h), "deep");
+}
+
+TEST_F(DriveMapTest, CurrentDirectoriesAndNewDirectories) {
+    std::string dir;
+    ASSERT_EQ(dos::current_dir(0, dir), dos::kOk);
+    EXPECT_EQ(dir, "C:\\");
+    ASSERT_EQ(dos::change_dir("sub"), dos::kOk);
+    ASSERT_EQ(dos::current_dir(0, dir), dos::kOk);
+    EXPECT_EQ(dir, "C:\\Sub") << "names as they are on the host";
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), here("c/Sub")));
+    EXPECT_TRUE(dos::exists("DEEP.TXT"));
+    EXPECT_EQ(dos::expand_path("tpc.exe"), "C:\\SUB\\TPC.EXE");
+
+    EXPECT_EQ(dos::change_dir("A:\\QOX"), dos::kOk);
+    EXPECT_EQ(dos::current_drive(), 'A');
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), here("a/qox")));
+    ASSERT_EQ(dos::current_dir('C', dir), dos::kOk);
+    EXPECT_EQ(dir, "C:\\Sub") << "each drive keeps its own";
+    EXPECT_TRUE(dos::exists("QOX.PAS"));
+    EXPECT_TRUE(dos::exists("C:DEEP.TXT"));
+
+    EXPECT_EQ(dos::change_dir("NOPE"), dos::kPathNotFound);
+    EXPECT_EQ(dos::change_dir("C:\\THEME.INI"), dos::kPathNotFound);
+    EXPECT_EQ(dos::change_dir(""), dos::kPathNotFound);
+    EXPECT_EQ(dos::current_drive(), 'A') << "failures leave the current directory alone";
+
+    EXPECT_EQ(dos::make_dir("C:\\LIB"), dos::kOk);
+    EXPECT_TRUE(fs::is_directory(here("c/LIB")));
+    EXPECT_EQ(dos::make_dir("C:\\lib"), dos::kAccessDenied) << "it is there now";
+    EXPECT_EQ(dos::make_dir("C:\\NONE\\LIB"), dos::kPathNotFound);
+    EXPECT_EQ(dos::make_dir("C:\\"), dos::kPathNotFound);
+    EXPECT_TRUE(dos::directory_exists("C:\\LIB"));
+    EXPECT_TRUE(dos::directory_exists("C:"));
+
+    const std::vector<std::string> env = dos::drive_environment();
+    EXPECT_EQ(env, (std::vector<std::string>{"QOX_DRIVE_A=" + here("a"), "QOX_DRIVE_C=" + here("c"),
+                                             "QOX_CURRENT_DRIVE=A"}));
+}
+
+TEST_F(DriveMapTest, ExpansionCompletesDriveAndDirectory) {
+    ASSERT_EQ(dos::change_dir("\\SUB"), dos::kOk);
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"tpc.exe", "C:\\SUB\\TPC.EXE"},
+        {".\\tpc.exe", "C:\\SUB\\TPC.EXE"},
+        {"..\\tp\\.\\bin\\tpc.exe", "C:\\TP\\BIN\\TPC.EXE"},
+        {"\\..\\..\\x", "C:\\X"},
+        {"c:\\tp\\bin\\", "C:\\TP\\BIN\\"},
+        {"a:qox.pas", "A:\\QOX.PAS"},
+        {"A:", "A:\\"},
+        {"z:/lib/qox", "Z:\\LIB\\QOX"},
+    };
+    for (const auto& [name, full] : cases) EXPECT_EQ(dos::expand_path(name), full) << name;
+}
+
+TEST_F(DriveMapTest, SearchTriesTheNameThenEachDirectory) {
+    make_file("c/tp/tpc.exe", "");
+    make_file("c/tp/bin/tpc.exe", "");
+    make_file("c/Sub/tp/tpc.exe", "");
+    fs::create_directories("c/tp/dir/tpc.exe");
+    struct Case {
+        const char* name;
+        const char* dirs;
+        const char* found;
+    };
+    const std::vector<Case> cases = {
+        {"tpc.exe", "C:\\tp;C:\\tp\\bin", "C:\\tp\\tpc.exe"},
+        {"tpc.exe", ";;C:\\tp\\bin;C:\\tp", "C:\\tp\\bin\\tpc.exe"},
+        {"tpc.exe", "C:\\tp\\dir;C:\\none;C:\\tp\\bin\\", "C:\\tp\\bin\\tpc.exe"},
+        {"tpc.exe", "C:", ""},
+        {"tpc.exe", "", ""},
+        {"theme.ini", "C:\\tp", "theme.ini"},
+        {"tpc.exe", "sub\\tp", "sub\\tp\\tpc.exe"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " in " + k.dirs);
+        EXPECT_EQ(dos::search_file(k.name, k.dirs), k.found);
+    }
+    ASSERT_EQ(dos::change_dir("C:\\TP"), dos::kOk);
+    EXPECT_EQ(dos::search_file("tpc.exe", "C:\\tp\\bin"), "tpc.exe") << "the current directory comes first";
+    EXPECT_EQ(dos::search_file("tpc.exe", "C:"), "tpc.exe");
+    ASSERT_EQ(dos::change_dir("\\"), dos::kOk);
+    EXPECT_EQ(dos::search_file("TPC.EXE", "C:"), "") << "\"C:\" is the drive's current directory";
+    ASSERT_EQ(dos::change_dir("TP"), dos::kOk);
+    ASSERT_EQ(dos::change_dir("A:\\"), dos::kOk);
+    EXPECT_EQ(dos::search_file("tpc.exe", "C:"), "C:tpc.exe") << "no \\ after a drive";
 }
 
 TEST_F(DosFilesTest, CreateWritesAFileOfMode0644AndTruncates) {

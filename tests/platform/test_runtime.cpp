@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "platform/host/backend.h"
 #include "platform/host/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "platform/sound.h"
 #include "platform/speaker.h"
 #include "platform/dos_files.h"
 
@@ -188,7 +190,7 @@ TEST_F(RuntimeTest, ResetEmptiesTheChainAndForgetsTheError) {
 }
 
 // The programs' tone calls, heard through a headless backend.
-class SoundTest : public ::testing::Test {
+class ToneCallTest : public ::testing::Test {
 protected:
     void SetUp() override {
         power_on();
@@ -206,7 +208,7 @@ protected:
     host::HeadlessBackend* backend_ = nullptr;
 };
 
-TEST_F(SoundTest, ChannelTwoCountsTheClockDivFrequency) {
+TEST_F(ToneCallTest, ChannelTwoCountsTheClockDivFrequency) {
     struct Case {
         uint16_t hz;
         uint16_t divisor;
@@ -224,7 +226,7 @@ TEST_F(SoundTest, ChannelTwoCountsTheClockDivFrequency) {
     }
 }
 
-TEST_F(SoundTest, EighteenHertzOrLessChangesNothing) {
+TEST_F(ToneCallTest, EighteenHertzOrLessChangesNothing) {
     for (int hz : {0, 1, 18}) {
         SCOPED_TRACE(hz);
         sound(static_cast<uint16_t>(hz));
@@ -236,7 +238,7 @@ TEST_F(SoundTest, EighteenHertzOrLessChangesNothing) {
     EXPECT_EQ(tones(), (std::vector<uint32_t>{440}));
 }
 
-TEST_F(SoundTest, EachCallIsOneToneChangeAndNoSoundKeepsTheOtherGateBits) {
+TEST_F(ToneCallTest, EachCallIsOneToneChangeAndNoSoundKeepsTheOtherGateBits) {
     port_out(kPortSpeakerGate, 0x30);
     sound(440);
     sound(880);  // sounding: a new divisor, no restart
@@ -267,7 +269,10 @@ TEST_F(RuntimeTest, RunErrorOverAFileOperationWritesItsCauseToStderr) {
     // A file the DOS layer has no handle of: the caller names it.
     testing::internal::CaptureStderr();
     run_program([] { run_file_error(kErrNotOpenForInput, "read", "C:\\DATA.TXT"); });
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "read C:\\DATA.TXT: file not open for input (/DATA.TXT)\n");
+    // C:\ is the directory the program started in.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "read C:\\DATA.TXT: file not open for input (" +
+                  (std::filesystem::canonical(std::filesystem::current_path()) / "DATA.TXT").string() + ")\n");
     EXPECT_EQ(exit_code(), 104);
 
     // An error that is no file's has no cause.

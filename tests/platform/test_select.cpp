@@ -77,6 +77,42 @@ TEST_F(SelectTest, ChoiceFollowsTheEnvironment) {
     }
 }
 
+// A text program shows nothing in graphics: it needs no display to run,
+// and a recording of its speaker is made headless even beside a display.
+TEST_F(SelectTest, TextProgramsRunHeadlessWithoutADisplayOrForARecording) {
+    const std::string wav = (dir_ / "t.wav").string();
+    struct Case {
+        const char* name;
+        BackendEnvironment env;
+        const char* backend;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"nothing set", {}, "headless"},
+        {"a recording beside a display", {.wav = wav, .display = true}, "headless"},
+        {"headless asked for", {.backend = "headless"}, "headless"},
+        {"an unknown backend", {.backend = "vga"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BackendSelection s = select_backend(c.env, "prog", ProgramKind::kText);
+        if (c.backend) {
+            ASSERT_TRUE(s.backend);
+            EXPECT_STREQ(s.backend->name(), c.backend);
+            EXPECT_EQ(s.message, "");
+        } else {
+            EXPECT_FALSE(s.backend);
+            EXPECT_EQ(s.exit_code, kExitNoBackend);
+        }
+    }
+    // With a display, the sound card where SDL opens; else silence, said.
+    const BackendSelection s = select_backend({.display = true}, "prog", ProgramKind::kText);
+    ASSERT_TRUE(s.backend);
+    if (std::string(s.backend->name()) != "sdl") {
+        EXPECT_STREQ(s.backend->name(), "headless");
+        EXPECT_NE(s.message.find("prog: running without sound."), std::string::npos) << s.message;
+    }
+}
+
 TEST_F(SelectTest, EveryMalformedLineIsReported) {
     const std::string path = file("two.qs", "oops\nkey Esc\nmove 1\n");
     const BackendSelection s = select_backend({.script = path}, "prog");

@@ -286,14 +286,17 @@ TEST_F(IoTest, FailuresEndTheProgramWithTheirRunTimeError) {
         {"creating over a directory", open_write("."), 5},
         {"read error from the device",
          [](IoFile& f) {
-             f.SetFileName("/proc/self/mem");
+             // The host's devices, reached through drives of their own.
+             ASSERT_TRUE(dos::map_drive('P', "/proc"));
+             f.SetFileName("P:\\self\\mem");
              f.OpenRead();
              f.ReadChar();
          },
          100},
         {"write error at close",
          [](IoFile& f) {
-             f.SetFileName("/dev/full");
+             ASSERT_TRUE(dos::map_drive('D', "/dev"));
+             f.SetFileName("D:\\full");
              f.OpenWrite();
              f.WriteLine("lost");
              f.CloseFile();
@@ -301,7 +304,8 @@ TEST_F(IoTest, FailuresEndTheProgramWithTheirRunTimeError) {
          101},
         {"write error when the buffer fills",
          [](IoFile& f) {
-             f.SetFileName("/dev/full");
+             ASSERT_TRUE(dos::map_drive('D', "/dev"));
+             f.SetFileName("D:\\full");
              f.OpenWrite();
              for (int i = 0; i < 129; ++i) f.WriteChar('x');
              ADD_FAILURE() << "not reached";

@@ -1,0 +1,111 @@
+#include "platform/host/terminal.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/console.h"
+
+namespace platform::host {
+namespace {
+
+// Read by the signal handlers: plain data set before they are installed.
+struct TerminalState {
+    bool attached = false;
+    bool raw = false;
+    termios saved{};
+    termios raw_modes{};
+};
+
+TerminalState& terminal_state() {
+    static TerminalState s;
+    return s;
+}
+
+constexpr char kResetColours[] = "\x1b[0m";
+
+// Async-signal-safe: tcsetattr and write only.
+void restore_modes() {
+    TerminalState& s = terminal_state();
+    if (!s.raw) return;
+    s.raw = false;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
+}
+
+void enter_raw() {
+    TerminalState& s = terminal_state();
+    if (s.raw) return;
+    if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.raw_modes) == 0) s.raw = true;
+}
+
+void restore_at_exit() {
+    if (!terminal_state().raw) return;
+    std::fflush(stdout);
+    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, kResetColours, sizeof kResetColours - 1);
+    restore_modes();
+}
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void on_signal(int signal_number) {
+    if (terminal_state().raw) {
+        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, kResetColours, sizeof kResetColours - 1);
+        restore_modes();
+    }
+    // The signal's own end: the parent sees the program killed by it.
+    std::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+class TerminalHost final : public console::ConsoleHost {
+public:
+    bool terminal() const override { return true; }
+    int read_byte() override {
+        unsigned char byte = 0;
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+            if (n == 1) return byte;
+            if (n < 0 && errno == EINTR) continue;
+            return -1;
+        }
+    }
+    bool byte_within(int ms) override {
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        return ::poll(&fd, 1, ms) > 0;
+    }
+    void hand_over() override { restore_modes(); }
+    void take_back() override { enter_raw(); }
+};
+
+}  // namespace
+
+bool attach_terminal() {
+    TerminalState& s = terminal_state();
+    if (s.attached) return true;
+    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) return false;
+    if (::tcgetattr(STDIN_FILENO, &s.saved) != 0) return false;
+    s.raw_modes = s.saved;
+    s.raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    s.raw_modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    s.raw_modes.c_cc[VMIN] = 1;
+    s.raw_modes.c_cc[VTIME] = 0;
+    // Suspending would leave the shell a raw terminal.
+    s.raw_modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kSignals) ::sigaction(sig, &action, nullptr);
+    std::atexit(restore_at_exit);
+    s.attached = true;
+    enter_raw();
+    console::set_host(std::make_unique<TerminalHost>());
+    return true;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,19 @@
+#pragma once
+// The text console on the host's terminal. When standard input and output
+// are both a terminal, attach_terminal() makes it the console's host: the
+// terminal goes into raw mode (no line editing, no echo, keys as they
+// come; Ctrl+C still interrupts) and back to the modes it had whenever the
+// program ends: at exit (a normal end, halt and a run-time error all come
+// through it), and on SIGINT, SIGTERM and SIGHUP, after which the signal
+// ends the program as it would have. The colours are reset at that point
+// too. While another program runs (console::hand_over) the terminal has its
+// own modes.
+//
+// Otherwise nothing changes and the console stays plain lines.
+
+namespace platform::host {
+
+// True when the terminal was attached (or already was).
+bool attach_terminal();
+
+}  // namespace platform::host

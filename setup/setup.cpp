@@ -1,0 +1,287 @@
+#include "setup/setup.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "graphics/mouse.h"
+#include "graphics/video_mode.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/dos_process.h"
+#include "platform/host/select.h"
+#include "platform/host/terminal.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "platform/sound.h"
+
+namespace setup {
+namespace {
+
+namespace console = platform::console;
+namespace dos = platform::dos;
+
+constexpr uint8_t kWhite = 15, kBlue = 1, kGreen = 2, kCyan = 3;
+constexpr uint16_t kClickHz = 2000;
+constexpr int kClickCalls = 2000;
+constexpr int kPassesPerUnit = 2000;
+constexpr std::size_t kSearchResultLength = 79;
+constexpr int kProgressBarLength = 18;
+constexpr int kProgressBarColumn = 11;
+
+constexpr std::array<const char*, kProgressBarLength> kCompileList = {
+    "vesa256.pas",     "qox\\fx.pas",     "qox\\bitmap.pas", "qox\\io.pas",  "qox\\video.pas", "qox\\ini.pas",
+    "qox\\mousei.pas", "qox\\qox.pas",    "WOBEdit.pas",     "window.pas",   "editor.pas",     "demo.pas",
+    "demo2.pas",       "loader.pas",      "popwin.pas",      "gui.pas",      "calc.pas",       "cdplayer.pas",
+};
+
+// The installer's program-wide state.
+struct SetupState {
+    std::string compiler_dir;
+    std::string search_result;
+    std::string compiler_path;
+    std::string install_dir;
+    std::string source_dir;
+    char answer_key = 0;
+    bool answer_done = false;
+    std::string redirect;
+    std::string command;
+    std::string current_file;
+    // Said after the screen is back in text mode when a directory failed.
+    std::string stop_message;
+    std::chrono::microseconds unit{1000};
+};
+
+SetupState st;
+
+std::chrono::microseconds unit_from_environment() {
+    const std::string value = dos::get_env("QOX_PAUSE_UNIT_US");
+    char* end = nullptr;
+    const long us = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
+    if (us < 1 || us > 100000 || *end != '\0') return std::chrono::microseconds{1000};
+    return std::chrono::microseconds{us};
+}
+
+// n units of kPassesPerUnit passes of a small computation, each unit
+// lasting st.unit (what the passes leave of it is slept).
+volatile uint32_t g_sink = 0;
+void Pause(int n, bool poll_mouse) {
+    using Clock = std::chrono::steady_clock;
+    for (int u = 0; u < n; ++u) {
+        const Clock::time_point end = Clock::now() + st.unit;
+        for (int pass = 0; pass < kPassesPerUnit; ++pass) {
+            g_sink = g_sink * 31u + static_cast<uint32_t>(pass);
+            if (poll_mouse) vesa256::PollMouse();
+        }
+        std::this_thread::sleep_until(end);
+    }
+}
+
+void EffectPause(int n) { Pause(n, false); }
+void Wait(int n) { Pause(n, true); }
+
+void NewLine() { console::put("\n"); }
+
+void Typewrite(std::string_view text) {
+    for (char c : text) {
+        console::put(std::string_view(&c, 1));
+        if (c != ' ') {
+            for (int i = 0; i < kClickCalls; ++i) platform::sound(kClickHz);
+        }
+        platform::no_sound();
+        EffectPause(20);
+    }
+}
+
+void SlideIn(std::string_view text, int row) {
+    const int length = static_cast<int>(text.size());
+    if (console::kColumns - length < length) return;
+    for (int c = console::kColumns - length; c >= length; --c) {
+        console::move_cursor(1, row);
+        console::clear_to_line_end();
+        console::put(std::string(static_cast<std::size_t>(c - length), ' ') + std::string(text));
+        EffectPause(10);
+    }
+}
+
+char UpCase(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : static_cast<char>(key); }
+
+// The exits the dialogue offers: "Good Bye", a pause, a cleared screen.
+[[noreturn]] void GoodBye() {
+    Typewrite("Good Bye");
+    Wait(500);
+    console::clear_screen();
+    platform::halt(0);
+}
+
+// A directory that cannot be made or entered stops the installer here,
+// with the system's error number as its exit code.
+void Check(dos::Error error, const char* what, const std::string& dir) {
+    if (error == dos::kOk) return;
+    st.stop_message = std::string("Setup stopped: cannot ") + what + " directory " + dir + " (DOS error " +
+                     std::to_string(int{error}) + ").";
+    platform::halt(int{error});
+}
+
+void RunCommand(const std::string& command) {
+    Wait(30);
+    // The vectors the program has taken over go back to the system: here
+    // the terminal gets its own modes while the interpreter runs.
+    console::hand_over();
+    const dos::Error error = dos::execute(dos::get_env("COMSPEC"), {"/C", command});
+    console::take_back();
+    if (error != dos::kOk) console::put("Could not execute COMMAND.COM :" + std::to_string(int{error}) + "\n");
+}
+
+void CompileFile(const std::string& file) {
+    st.current_file = file;
+    st.command = st.compiler_path + " -B -U.\\QOX .\\" + file + " " + st.redirect;
+    Typewrite(" ");
+    RunCommand(st.command);
+}
+
+void AskYesNo(bool new_line_per_key) {
+    st.answer_done = false;
+    while (!st.answer_done) {
+        st.answer_key = UpCase(console::read_key());
+        if (new_line_per_key) NewLine();
+        st.answer_done = st.answer_key == 'Y' || st.answer_key == 'N';
+    }
+}
+
+void Program() {
+    st = SetupState{};
+    st.unit = unit_from_environment();
+    vesa256::initialize();
+
+    console::set_text_color(kWhite);
+    console::set_text_background(kBlue);
+    console::clear_screen();
+    SlideIn("Welcome To QOX Setup", 1);
+    Wait(300);
+    NewLine();
+    NewLine();
+
+    Typewrite("Enter Turbo Pascal Directory (ie C:\\tp): ");
+    st.compiler_dir = console::read_line();
+    Typewrite("Thanks, Verifying...");
+    st.search_result = dos::search_file("tpc.exe", st.compiler_dir + ";" + st.compiler_dir + "\\bin")
+                          .substr(0, kSearchResultLength);
+    std::string compiler = st.search_result;
+    if (st.search_result.empty()) {
+        Typewrite("Compiler not found");
+        NewLine();
+        Typewrite("Please Enter Path to Compiler: ");
+        compiler = console::read_line();
+        Typewrite("Ok...");
+        NewLine();
+    } else {
+        Typewrite("Found as " + dos::expand_path(st.search_result));
+    }
+    NewLine();
+    st.compiler_path = dos::expand_path(compiler);
+    NewLine();
+
+    Typewrite("Enter Directory to install QOX: ");
+    st.install_dir = console::read_line();
+    Typewrite("Thanks, Verifying...");
+    if (dos::change_dir(st.install_dir) != dos::kOk) {
+        Typewrite("Cannot find directory, Ok to Create (Y/N): ");
+        AskYesNo(true);
+        if (st.answer_key == 'N') {
+            Typewrite("No");
+            NewLine();
+            Typewrite("Ok, I wont. But i cant continue!");
+            NewLine();
+            GoodBye();
+        }
+        Typewrite("Yes");
+        NewLine();
+        Typewrite("Ok, ill make it then...");
+        Check(dos::make_dir(st.install_dir), "create", st.install_dir);
+        Typewrite("Done!");
+    } else {
+        Typewrite("OK!");
+    }
+
+    NewLine();
+    NewLine();
+    Typewrite("Please Enter Source Directory: ");
+    st.source_dir = console::read_line();
+    Typewrite("Thanks, Verifiying...");
+    if (!dos::search_file("qox.pas", st.source_dir + "\\qox").empty()) {
+        Typewrite("Ok It Looks Authentic!");
+    } else {
+        Typewrite("I cant be sure but ill try!");
+    }
+
+    NewLine();
+    NewLine();
+    Typewrite("Press Any key to Begin Copying");
+    console::read_key();
+    NewLine();
+    NewLine();
+    Typewrite("Getting Ready To Copy...");
+    NewLine();
+    Typewrite("Copying QOX...");
+    if (dos::change_dir(st.install_dir + "\\qox") != dos::kOk) {
+        Check(dos::make_dir(st.install_dir + "\\QOX"), "create", st.install_dir + "\\QOX");
+    }
+    Check(dos::change_dir(st.source_dir + "\\QOX"), "enter", st.source_dir + "\\QOX");
+    st.redirect = " > NUL";
+    RunCommand("Copy " + st.source_dir + "\\qox\\" + "*.* " + st.install_dir + "\\QOX" + st.redirect);
+    Typewrite("DONE!!!");
+    NewLine();
+    Typewrite("Copying QOX Demos & Examples...");
+    RunCommand("Copy " + st.source_dir + "\\" + "*.* " + st.install_dir + st.redirect);
+    Typewrite("DONE!!!");
+    NewLine();
+    NewLine();
+
+    Typewrite("Ok To Compile?");
+    AskYesNo(false);
+    if (st.answer_key == 'N') {
+        Typewrite("No");
+        NewLine();
+        Typewrite("Ok, I wont. Enjoy Using QOX!");
+        NewLine();
+        GoodBye();
+    }
+    Typewrite("Yes");
+    NewLine();
+    Typewrite("Ok, ill do it then...");
+
+    Check(dos::change_dir(st.install_dir + "\\"), "enter", st.install_dir + "\\");
+    st.redirect = " > NUL";
+    console::clear_screen();
+    console::put("Compiling ");
+    console::set_text_background(kCyan);
+    console::put(std::string(kProgressBarLength, ' '));
+    console::move_cursor(kProgressBarColumn, 1);
+    console::set_text_background(kGreen);
+    for (const char* file : kCompileList) CompileFile(file);
+
+    console::set_text_background(kBlue);
+    NewLine();
+    Typewrite("DONE!");
+    NewLine();
+    Typewrite("ENJOY USING QOX!");
+    console::read_key();
+}
+
+}  // namespace
+
+int run() {
+    platform::reset_machine();
+    platform::host::install_backend_from_environment("setup", platform::host::ProgramKind::kText);
+    platform::host::attach_terminal();
+    const int code = platform::run_program(Program);
+    if (!st.stop_message.empty()) console::write_line(st.stop_message);
+    return code;
+}
+
+}  // namespace setup

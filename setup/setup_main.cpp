@@ -1,0 +1,3 @@
+#include "setup/setup.h"
+
+int main() { return setup::run(); }

@@ -1,0 +1,68 @@
+#include "platform/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "platform/host/backend.h"
+#include "platform/machine.h"
+#include "platform/speaker.h"
+#include "power_on.h"
+
+namespace platform {
+namespace {
+
+// The tones the host is told about.
+class ToneLog final : public host::Backend {
+public:
+    explicit ToneLog(std::vector<uint32_t>& tones) : tones_(tones) {}
+    const char* name() const override { return "tones"; }
+    void display_mode_changed(uint16_t, uint16_t) override {}
+    void poll(host::PollKind) override {}
+    void wait_for_key() override {}
+    void speaker_changed(uint32_t hz) override { tones_.push_back(hz); }
+    void pointer_placed(int, int) override {}
+
+private:
+    std::vector<uint32_t>& tones_;
+};
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qox_test::power_on();
+        host::set_backend(std::make_unique<ToneLog>(tones_));
+    }
+    void TearDown() override { qox_test::power_on(); }
+    std::vector<uint32_t> tones_;
+};
+
+TEST_F(SoundTest, TonesGoThroughTheTimerAndTheGate) {
+    sound(18);
+    EXPECT_EQ(speaker().frequency_hz(), 0u) << "18 Hz and below change nothing";
+    EXPECT_EQ(speaker().read_61(), 0);
+    sound(2000);
+    EXPECT_EQ(speaker().divisor(), 1193181 / 2000);
+    EXPECT_EQ(speaker().frequency_hz(), 1193181u / (1193181 / 2000));
+    sound(1000);
+    EXPECT_EQ(speaker().divisor(), 1193181 / 1000) << "a new tone while sounding";
+    port_out(kPortSpeakerGate, static_cast<uint8_t>(speaker().read_61() | 0x10));
+    no_sound();
+    EXPECT_EQ(speaker().frequency_hz(), 0u);
+    EXPECT_EQ(speaker().read_61(), 0x10) << "only bits 0 and 1 are cleared";
+    EXPECT_EQ(tones_, (std::vector<uint32_t>{1193181u / (1193181 / 2000), 1193181u / (1193181 / 1000), 0}));
+}
+
+TEST_F(SoundTest, AClickOfTwoThousandCallsIsAudible) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 2000; ++i) sound(2000);
+    no_sound();
+    const auto length = std::chrono::steady_clock::now() - start;
+    // Four port accesses a call: at least 4 ms, about 18 periods of 2000 Hz.
+    EXPECT_GE(length, 2000 * 4 * kPortAccess);
+    EXPECT_EQ(tones_.size(), 2u) << "one tone and its end";
+}
+
+}  // namespace
+}  // namespace platform
