@@ -15,6 +15,16 @@ if(QOX_SANITIZE)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(qox_options INTERFACE -fsanitize=address,undefined)
 endif()
+# The fuzz configuration: every target instrumented for libFuzzer's coverage
+# and under both sanitizers; fuzz/ links the fuzzer's own main.
+if(QOX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QOX_FUZZ=ON needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  target_compile_options(qox_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(qox_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # qox_module(NAME [DEPS ...]): one static library per module directory, from
 # every .cpp in that directory (tests and benchmarks live elsewhere), with the

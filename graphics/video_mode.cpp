@@ -60,6 +60,15 @@ void set_text_mode_3() {
     platform::intr(0x10, regs);
 }
 
+// No mode open: a screen without pixels and no bank routine.
+void forget_screen() {
+    state.LastColumn = -1;
+    state.LastRow = -1;
+    state.BytesPerLine = 0;
+    state.BankSwitch = nullptr;
+    state.CurrentBank = kNoBank;
+}
+
 }  // namespace
 
 const VideoModeState& video_mode_state() { return state; }
@@ -183,12 +192,13 @@ inline void switch_bank(uint8_t bank) {
 }  // namespace
 
 void SelectBank(uint8_t bank) {
-    if (bank == state.CurrentBank) return;
+    if (bank == state.CurrentBank || state.BankSwitch == nullptr) return;
     switch_bank(bank);
     state.CurrentBank = bank;
 }
 
 void NextBank() {
+    if (state.BankSwitch == nullptr) return;
     ++state.CurrentBank;
     switch_bank(state.CurrentBank);
 }
@@ -233,7 +243,10 @@ bool OpenGraphics(int8_t index, uint8_t background) {
     if (index < 0 || index >= static_cast<int8_t>(ModeTable.size())) return false;
     const ModeTableRow& row = ModeTable[static_cast<std::size_t>(index)];
     if (!VbePresent()) return false;
-    if (!EnterVesaMode(row.vbe_mode_low)) return false;
+    if (!EnterVesaMode(row.vbe_mode_low)) {
+        forget_screen();
+        return false;
+    }
     InvalidateBank();
     state.LastColumn = static_cast<int16_t>(row.width - 1);
     state.LastRow = static_cast<int16_t>(row.height - 1);
@@ -253,6 +266,7 @@ void CloseGraphics() {
     RestoreVideoState();
     set_text_mode_3();
     state.GraphicsOpen = false;
+    forget_screen();
     InstallMouse();
 }
 

@@ -3,6 +3,12 @@
 // layouts, the bank routines, video state save and restore, opening and
 // closing graphics, and the exit handler that always returns the display to
 // text mode 3.
+//
+// No graphics mode open (before the first OpenGraphics that succeeds, after
+// one that fails, and after CloseGraphics): the screen has no pixels
+// (LastColumn = LastRow = -1, BytesPerLine = 0) and no bank routine, so
+// every drawing operation, ClearScreen included, draws nothing, reads of the
+// screen give colour 0, and SelectBank and NextBank do nothing.
 
 #include <array>
 #include <cstdint>
@@ -37,11 +43,11 @@ using BankRoutine = void (*)(uint8_t bank);
 struct VideoModeState {
     bool GraphicsOpen = false;
     uint16_t VbeStatus = 0;
-    int16_t LastColumn = 0;
-    int16_t LastRow = 0;
+    int16_t LastColumn = -1;  // -1: no graphics mode open
+    int16_t LastRow = -1;
     uint16_t BytesPerLine = 0;
     uint8_t CurrentBank = kNoBank;
-    BankRoutine BankSwitch = nullptr;
+    BankRoutine BankSwitch = nullptr;  // null: no graphics mode open
     platform::FarPtr WindowFunction{};
     uint8_t GranularityShift = 0;
     uint8_t PrimaryWindow = 0;

@@ -122,11 +122,19 @@ t0="$(now)" c0="$(cpu_of "$program_pid")"
 t1="$(now)" c1="$(cpu_of "$program_pid")"
 report "sinewave while the pointer moves over it (${steps} moves)" "$c0" "$c1" "$t0" "$t1"
 
-"$xdotool" key --window "$window" Escape
+# Through XTEST to the window under the pointer, as a hand would: a key
+# sent to the window itself (--window) fails with BadWindow when the
+# program closes the window between the press and the release.
+"$xdotool" mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2))
+"$xdotool" key Escape
 for _ in $(seq 1 100); do
   kill -0 "$program_pid" 2>/dev/null || break
   sleep 0.05
 done
+if kill -0 "$program_pid" 2>/dev/null; then
+  echo "error: sinewave still runs 5 s after Esc" >&2
+  exit 1  # the exit trap ends it
+fi
 rc=0
 wait "$program_pid" || rc=$?
 program_pid=""

@@ -2,13 +2,15 @@
 # Installs the Debian packages the build needs and configures and builds one
 # or more configurations of the project.
 #
-#   bash scripts/setup.sh [release|sanitize]...   (default: release)
+#   bash scripts/setup.sh [release|sanitize|fuzz]...   (default: release)
 #   source scripts/setup.sh                        (defines the functions only)
 #
 # Configurations:
 #   release   build/       RelWithDebInfo (-O2, NDEBUG), benchmarks included
 #   sanitize  build-asan/  RelWithDebInfo with AddressSanitizer and
 #                          UndefinedBehaviorSanitizer (QOX_SANITIZE=ON)
+#   fuzz      build-fuzz/  clang, the libFuzzer targets of fuzz/ with both
+#                          sanitizers (QOX_FUZZ=ON); scripts/fuzz.sh runs them
 #
 # Environment:
 #   QOX_WERROR=ON   treat compiler warnings as errors in the release build
@@ -43,6 +45,8 @@ QOX_PACKAGES=(
                       # takes its screen shots)
   x11-utils           # xprop: the desktop run reads the window's size hints
   tmux                # a terminal for the installer's end-to-end runs
+  clang               # the fuzz configuration (fuzz/, scripts/fuzz.sh)
+  libclang-rt-dev     # libFuzzer and clang's sanitizer run-times
 )
 
 QOX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -99,7 +103,8 @@ qox_build_dir() {
   case "$1" in
     release) echo "$QOX_ROOT/build" ;;
     sanitize) echo "$QOX_ROOT/build-asan" ;;
-    *) echo "error: unknown configuration '$1' (release or sanitize)" >&2; return 1 ;;
+    fuzz) echo "$QOX_ROOT/build-fuzz" ;;
+    *) echo "error: unknown configuration '$1' (release, sanitize or fuzz)" >&2; return 1 ;;
   esac
 }
 
@@ -118,6 +123,10 @@ qox_build() {
       # held to -Werror in the release build only.
       args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOX_SANITIZE=ON -DQOX_BUILD_BENCH=OFF
              -DQOX_WERROR=OFF) ;;
+    fuzz)
+      # Tests and benchmarks are the other configurations' business.
+      args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQOX_FUZZ=ON -DQOX_SANITIZE=OFF
+             -DQOX_BUILD_TESTS=OFF -DQOX_BUILD_BENCH=OFF -DQOX_WERROR=OFF) ;;
   esac
   # A directory configured with another generator cannot be reused.
   if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then

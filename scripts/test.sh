@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds the release and the sanitizer configuration and runs every test in
-# both with ctest. Exits non-zero when a build or a test fails.
+# both with ctest, then the fuzz step: every target of fuzz/ for a bounded
+# time (scripts/fuzz.sh --ci, about a minute). Exits non-zero when a build or
+# a test fails or a fuzz target finds anything.
 #
 #   bash scripts/test.sh [ctest arguments...]     e.g. -R Heap
 #
+# QOX_FUZZ_SECONDS=N gives each fuzz target N seconds (default 20);
+# QOX_FUZZ_SECONDS=0 leaves the fuzz step out.
 # QOX_WERROR=ON turns warnings into errors; QOX_JOBS=N limits the build and
 # ctest parallelism (default: nproc); QOX_SKIP_PACKAGES=1 installs no
 # packages (see setup.sh).
@@ -54,8 +58,27 @@ run_config() {
   fi
 }
 
+run_fuzz() {
+  if [ "${QOX_FUZZ_SECONDS:-20}" = "0" ]; then
+    summaries+=("fuzz: left out (QOX_FUZZ_SECONDS=0)")
+    return
+  fi
+  local log
+  log="$(mktemp)"
+  bash "$QOX_ROOT/scripts/fuzz.sh" --ci 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  if [ "$rc" -eq 0 ]; then
+    summaries+=("fuzz: $(grep -o '[0-9]* targets, nothing found' "$log" | tail -n 1)")
+  else
+    summaries+=("fuzz: a target found something or the build failed (see above)")
+    failures+=("fuzz: exit code $rc")
+  fi
+  rm -f "$log"
+}
+
 run_config release "$@"
 run_config sanitize "$@"
+run_fuzz
 
 echo
 for s in "${summaries[@]}"; do

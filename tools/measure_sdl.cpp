@@ -25,6 +25,7 @@
 #include "platform/runtime.h"
 #include "platform/machine.h"
 #include "platform/vga_dac.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void measure_idle(int seconds) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     const int idle_seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     int desktop_w = 0, desktop_h = 0;
     if (argc > 2 && std::sscanf(argv[2], "%dx%d", &desktop_w, &desktop_h) != 2) desktop_w = desktop_h = 0;
@@ -195,4 +196,8 @@ int main(int argc, char** argv) {
     text_mode();
     platform::host::set_backend(nullptr);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return qox_tools::guarded_main("measure_sdl", [&] { return run(argc, argv); });
 }

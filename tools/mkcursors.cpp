@@ -14,6 +14,7 @@
 #include "graphics/vesa256.h"
 #include "platform/runtime.h"
 #include "tools/asset_canvas.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void draw_shape(const Shape& shape) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: mkcursors OUTPUT_DIRECTORY\n");
         return 2;
@@ -143,4 +144,8 @@ int main(int argc, char** argv) {
     return qox_tools::with_canvas(argv[1], [] {
         for (const Shape& shape : kShapes) draw_shape(shape);
     });
+}
+
+int main(int argc, char** argv) {
+    return qox_tools::guarded_main("mkcursors", [&] { return run(argc, argv); });
 }

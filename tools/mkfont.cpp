@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "tools/cp437.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ void usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     std::filesystem::path recipe_path, output;
     std::vector<std::filesystem::path> dirs;
     bool quiet = false;
@@ -309,4 +310,8 @@ int main(int argc, char** argv) {
     std::filesystem::rename(partial, output, error);
     if (error) die("cannot write " + output.string() + ": " + error.message());
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return qox_tools::guarded_main("mkfont", [&] { return run(argc, argv); });
 }

@@ -10,6 +10,7 @@
 
 #include "graphics/vesa256.h"
 #include "tools/asset_canvas.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void draw_wallpaper() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: mkwallpaper OUTPUT_DIRECTORY [FILE]\n");
         return 2;
@@ -59,4 +60,8 @@ int main(int argc, char** argv) {
         draw_wallpaper();
         vesa256::SavePcx(file.c_str(), 0, 0, kWidth, kHeight);
     });
+}
+
+int main(int argc, char** argv) {
+    return qox_tools::guarded_main("mkwallpaper", [&] { return run(argc, argv); });
 }

@@ -25,8 +25,12 @@
 //                                     BITMAPS.FNT file, as DrawText draws
 //                                     them (tools/font_sample.h)
 //
-// Every failure prints a message and exits 1. New commands are one row of
-// kCommands.
+// Every failure prints a message and exits 1; an input file above 16 MB is
+// such a failure. Output files are replaced as a whole (atomic_file.h): a
+// failed write leaves what stood at the path as it was, and a directory,
+// device or FIFO there is refused. Anything unforeseen (no memory left) ends
+// with a message and exit code 70 (tools/tool_main.h). New commands are one
+// row of kCommands.
 
 #include <cerrno>
 #include <cstdio>
@@ -43,7 +47,9 @@
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "tools/font_sample.h"
+#include "platform/host/atomic_file.h"
 #include "platform/host/png_io.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -57,6 +63,12 @@ int fail(const std::string& message) {
     return kExitFailure;
 }
 
+// Input files are read whole, up to this size; a larger one (or an endless
+// one such as a device) is refused before it can use up memory. 16 MB is
+// far above any picture of the modes: a screen shot of 1600 x 1200 is at
+// most 3.9 MB even where no run is longer than one pixel.
+constexpr std::size_t kMaxInputBytes = std::size_t{16} << 20;
+
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
@@ -64,26 +76,31 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
         return false;
     }
     bytes.clear();
-    uint8_t block[65536];
+    std::vector<uint8_t> block(65536);
     std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + n);
+    bool too_large = false;
+    while ((n = std::fread(block.data(), 1, block.size(), file)) > 0) {
+        if (bytes.size() + n > kMaxInputBytes) {
+            too_large = true;
+            break;
+        }
+        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    const int read_errno = std::ferror(file) != 0 ? errno : 0;
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed) error = path + ": read error";
+    if (too_large) {
+        error = path + ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MB, the most a file may have here";
+        bytes.clear();
+        return false;
+    }
+    if (failed) error = path + ": read error" + (read_errno != 0 ? std::string(" (") + std::strerror(read_errno) + ")" : "");
     return !failed;
 }
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed) return true;
-    error = path + ": write error";
-    std::remove(path.c_str());
+    if (platform::host::replace_file(path, bytes, error)) return true;
+    error = path + ": " + error;
     return false;
 }
 
@@ -286,7 +303,7 @@ int usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     if (argc < 2) return usage();
     // A host tool: the files it is given are host paths, so drive C: is
     // the host's whole tree, with the host's current directory current.
@@ -298,4 +315,8 @@ int main(int argc, char** argv) {
         return c.run(args);
     }
     return usage();
+}
+
+int main(int argc, char** argv) {
+    return qox_tools::guarded_main("pcxtool", [&] { return run(argc, argv); });
 }

@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/host/headless/snapshot.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void draw() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "showcase.png";
     platform::MachineConfig config;
     config.mouse_present = false;  // no cursor pictures needed
@@ -72,4 +73,8 @@ int main(int argc, char** argv) {
     }
     std::printf("showcase: wrote %s (640 x 480, 256 colours)\n", out.c_str());
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return qox_tools::guarded_main("showcase", [&] { return run(argc, argv); });
 }

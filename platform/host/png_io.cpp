@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "platform/host/atomic_file.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -36,8 +38,13 @@ struct File {
 struct ReadTarget {
     Image* image;
     std::vector<png_bytep>* rows;
+    uint64_t file_bytes = 0;
     const char* too_large = nullptr;
 };
+
+// Deflate expands its data at most 1032 times; a file whose rows would need
+// more than that is refused before memory is taken for them.
+constexpr uint64_t kMaxInflation = 1032;
 
 bool decode(std::FILE* file, ReadTarget& target, Failure& failure) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
@@ -61,6 +68,12 @@ bool decode(std::FILE* file, ReadTarget& target, Failure& failure) {
     const png_uint_32 height = png_get_image_height(png, info);
     const int colour_type = png_get_color_type(png, info);
     const int bit_depth = png_get_bit_depth(png, info);
+    const uint64_t raw_bytes = (uint64_t{png_get_rowbytes(png, info)} + 1) * height;
+    if (raw_bytes > kMaxInflation * target.file_bytes + 65536) {
+        target.too_large = "the picture is larger than its data can hold";
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     Image& image = *target.image;
     image.width = width;
     image.height = height;
@@ -145,9 +158,12 @@ bool read_png(const std::string& path, Image& image, std::string& error) {
         error = path + ": not a PNG file";
         return false;
     }
+    std::fseek(file.handle, 0, SEEK_END);
+    const long file_bytes = std::ftell(file.handle);
     std::rewind(file.handle);
     std::vector<png_bytep> rows;
-    ReadTarget target{&image, &rows};
+    // A file whose size cannot be told (a pipe) is read without that bound.
+    ReadTarget target{&image, &rows, file_bytes >= 0 ? static_cast<uint64_t>(file_bytes) : UINT64_MAX / kMaxInflation};
     Failure failure;
     if (!decode(file.handle, target, failure)) {
         error = path + ": " + (target.too_large ? target.too_large : failure.message);
@@ -168,18 +184,21 @@ bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
     std::vector<png_bytep> rows(height);
     for (uint32_t y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(pixels + std::size_t{y} * width);
 
-    File file{std::fopen(path.c_str(), "wb")};
-    if (!file.handle) {
-        error = path + ": " + std::strerror(errno);
+    host::AtomicFile file;
+    if (!file.open(path, error)) {
+        error = path + ": " + error;
         return false;
     }
     Failure failure;
-    const bool encoded = encode(file.handle, width, height, colours.data(), palette_entries, rows.data(), failure);
-    const bool closed = std::fclose(std::exchange(file.handle, nullptr)) == 0;
-    if (encoded && closed) return true;
-    error = path + ": " + (encoded ? std::strerror(errno) : failure.message);
-    std::remove(path.c_str());
-    return false;
+    if (!encode(file.stream(), width, height, colours.data(), palette_entries, rows.data(), failure)) {
+        error = path + ": " + failure.message;
+        return false;  // the old file stays; the temporary one goes with `file`
+    }
+    if (!file.commit(error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform::png

@@ -21,7 +21,9 @@ struct Image {
     std::vector<uint8_t> palette;
 };
 
-// Pictures of more pixels than this are refused rather than allocated.
+// Pictures of more pixels than this are refused rather than allocated, and
+// so are pictures whose rows need more bytes than 1032 times the file's size
+// (the most deflate expands), however few their pixels.
 inline constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
 
 // Reads a PNG. Palette pictures of 1, 2, 4 or 8 bits come out indexed, one
@@ -30,7 +32,8 @@ inline constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
 bool read_png(const std::string& path, Image& image, std::string& error);
 
 // Writes an 8-bit indexed PNG: width x height indices, palette_entries RGB
-// triples (1 to 256).
+// triples (1 to 256). The file is replaced as a whole (atomic_file.h): on
+// failure whatever stood at path is left as it was.
 bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height, const uint8_t* pixels,
                        const uint8_t* palette, int palette_entries, std::string& error);
 

@@ -301,3 +301,53 @@ TEST_F(GraphicsTest, WaitRetraceWaitsForTheStartOfARetrace) {
     WaitRetrace();
     EXPECT_EQ(platform::dac().retraces_seen(), before + 1);
 }
+
+// With no graphics mode open there is no screen and no bank routine: every
+// drawing operation draws nothing and reads colour 0, before the first
+// OpenGraphics and after CloseGraphics alike, and a desktop-style close
+// (ClearScreen, CloseGraphics) without an open works.
+TEST_F(GraphicsTest, NoModeOpenDrawsNothing) {
+    const auto draw_everything = [] {
+        ClearScreen(5);
+        SetRasterColors(9, 0);
+        SetPatternWord(kSolidPattern);
+        HSpan(0, 100, 0);
+        VSpan(0, 0, 100);
+        PutPixel(0, 0, 3);
+        PlotPixel(1, 1, 3);
+        EXPECT_EQ(GetPixel(0, 0), 0);
+        SetLineStyle(4, 0, 3, 0);
+        Line(0, 0, 60, 40);
+        SetFillStyle(6, 0, 0);
+        Bar(0, 0, 30, 30);
+        ImageBlock* image = NewImage(8, 8);
+        ASSERT_NE(image, nullptr);
+        std::fill_n(image->Pixels(), 64, uint8_t{7});
+        PutImage(0, 0, image, ModeCopy);
+        CaptureImage(0, 0, 7, 7, image);
+        FreeImage(image);
+        image = GetImage(0, 0, 8, 8);
+        FreeImage(image);
+        LoadPcx("NORMAL.PCX", 0, 0, ModeCopy, {});
+        SavePcx("SHOT.PCX", 0, 0, 16, 16);
+        EXPECT_FALSE(platform::dos::exists("SHOT.PCX"));
+        ClearScreen(0);
+        CloseGraphics();
+    };
+    const std::vector<uint8_t> blank(memory().begin(), memory().end());
+    draw_everything();
+    EXPECT_TRUE(std::equal(blank.begin(), blank.end(), memory().begin()));
+    EXPECT_EQ(video_mode_state().BankSwitch, nullptr);
+
+    open(1, 9);
+    Bar(0, 0, 40, 40);
+    CloseGraphics();
+    const std::vector<uint8_t> left(memory().begin(), memory().end());
+    draw_everything();
+    EXPECT_TRUE(std::equal(left.begin(), left.end(), memory().begin()));
+    EXPECT_EQ(GetMaxX(), -1);
+
+    // And the next mode draws as usual.
+    open(0, 2);
+    EXPECT_EQ(pixel(639, 479), 2);
+}

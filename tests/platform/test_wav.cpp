@@ -19,11 +19,13 @@
 #include "power_on.h"
 #include "temp_dir.h"
 #include "platform/speaker.h"
+#include "file_size_limit.h"
 
 namespace platform {
 namespace {
 
 using host::WavRecorder;
+using qox_test::FileSizeLimit;
 using Clock = WavRecorder::Clock;
 using std::chrono::milliseconds;
 
@@ -242,11 +244,54 @@ TEST_F(WavRunTest, FileIsPlayableUpToTheLastChangeWhileRecording) {
     start_tone(2000);
     std::this_thread::sleep_for(milliseconds(20));
     stop_tone();
-    // Not finished: a program that died here would leave this file.
-    const Wav w = read_wav(path_);
+    // Not finished: a program that died here would leave the temporary file
+    // beside path_, and path_ not yet made.
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
+    const std::string prefix = "." + std::filesystem::path(path_).filename().string() + ".";
+    std::string partial;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with(prefix)) partial = entry.path().string();
+    ASSERT_FALSE(partial.empty());
+    const Wav w = read_wav(partial);
     ASSERT_TRUE(w.ok) << w.why;
     EXPECT_GE(w.samples.size(), static_cast<std::size_t>(0.020 * kRate) - 2);
     EXPECT_NE(w.samples.back(), 0);
+}
+
+// A recording replaces the file at its path only when it is finished; one
+// whose write fails (here: the file size limit, which holds for root as
+// well) keeps the old file byte for byte and leaves no temporary file.
+TEST(WavRecorder, ReplacesTheOldFileOnlyWhenComplete) {
+    qox_test::TempDir dir;
+    ASSERT_TRUE(dir.make("qox-wav"));
+    const std::string path = dir.file("old.wav");
+    const std::string old_bytes = "an older recording";
+    std::ofstream(path, std::ios::binary) << old_bytes;
+    const auto slurp = [](const std::string& p) { return qox_test::file_text(p); };
+    const auto t0 = Clock::now();
+    {
+        WavRecorder rec;
+        std::string error;
+        ASSERT_TRUE(rec.open(path, 441, error, t0)) << error;
+        rec.set_tone(0, t0 + milliseconds(100));
+        EXPECT_EQ(slurp(path), old_bytes);
+        FileSizeLimit limit(4096);
+        rec.finish(t0 + milliseconds(500));
+        EXPECT_NE(rec.failure(), "");
+    }
+    EXPECT_EQ(slurp(path), old_bytes);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "old.wav");
+
+    WavRecorder rec;
+    std::string error;
+    ASSERT_TRUE(rec.open(path, 441, error, t0)) << error;
+    rec.finish(t0 + milliseconds(100));
+    EXPECT_EQ(rec.failure(), "");
+    const Wav w = read_wav(path);
+    ASSERT_TRUE(w.ok) << w.why;
+    EXPECT_EQ(w.samples.size(), 4410u);
 }
 
 }  // namespace

@@ -150,3 +150,30 @@ TEST_F(GuiTest, CloseDesktopGoesBackToTheStartMode) {
     EXPECT_FALSE(vesa256::video_mode_state().GraphicsOpen);
     EXPECT_EQ(platform::adapter().current_mode(), 0x003);
 }
+
+// Without a StartDesktop that succeeded (none at all, or one whose mode the
+// adapter refused) closing the desktop draws nothing and still ends in the
+// start mode.
+TEST_F(GuiTest, CloseDesktopWithoutAStartedDesktop) {
+    qox::initialize();
+    const std::vector<uint8_t> blank(memory().begin(), memory().end());
+    qox::Desktop desktop;
+    desktop.CloseDesktop();
+    EXPECT_EQ(platform::adapter().current_mode(), 0x003);
+    EXPECT_TRUE(std::equal(blank.begin(), blank.end(), memory().begin()));
+
+    platform::MachineConfig config;
+    config.adapter.modes.clear();
+    reset(config);
+    qox::initialize();
+    platform::console::begin_capture();
+    const int code = platform::run_program([&] {
+        vesa256::initialize();
+        desktop.StartDesktop();
+    });
+    platform::console::end_capture();
+    EXPECT_EQ(code, kExitBadTheme);
+    desktop.CloseDesktop();
+    EXPECT_EQ(platform::adapter().current_mode(), 0x003);
+    EXPECT_EQ(vesa256::video_mode_state().BankSwitch, nullptr);
+}

@@ -130,5 +130,57 @@ check("wobtopng refuses a bad palette file",
       run("wobtopng", f"{work}/icon.wob", f"{work}/x.png", f"{work}/junk.pcx").returncode == 1)
 check("wobtopng usage", run("wobtopng", f"{work}/icon.wob").returncode == 1)
 
+# Inputs are read up to 16 MB: an endless one is refused, not read until
+# memory runs out (also under a limit of 100 MB, where it once aborted).
+import os, resource, signal, struct
+asan = "asan" in subprocess.run(["ldd", tool], capture_output=True, text=True).stdout
+def memory_limit(megabytes):
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, megabytes << 20))
+endless = subprocess.run([tool, "info", "/dev/zero"], capture_output=True, text=True,
+                         preexec_fn=None if asan else memory_limit(100))
+check("endless input refused", endless.returncode == 1 and "larger than 16 MB" in endless.stderr)
+
+# Whatever escapes (here no memory for a picture whose header promises
+# 16000 x 16000 pixels) ends with a message and exit code 70, not an abort.
+# Only without the address sanitizer, which cannot start under a limit.
+if not asan:
+    header = bytearray(128)
+    header[0:4] = bytes([10, 5, 1, 8])
+    header[8:12] = struct.pack("<hh", 15999, 15999)
+    header[65] = 1
+    header[66:68] = struct.pack("<H", 16000)
+    open(f"{work}/huge.pcx", "wb").write(bytes(header) + bytes([0xC1, 0]))
+    huge = subprocess.run([tool, "topng", f"{work}/huge.pcx", f"{work}/huge.png"], capture_output=True,
+                          text=True, preexec_fn=memory_limit(200))
+    check("out of memory: message and exit code 70",
+          huge.returncode == 70 and "pcxtool: out of memory" in huge.stderr)
+
+# Outputs replace the old file only when complete (a file size limit stands
+# in for a full disk), and a device or directory at the output path is
+# refused and left alone.
+old = b"the previous picture" * 10
+open(f"{work}/kept.pcx", "wb").write(old)
+open(f"{work}/kept.png", "wb").write(old)
+def small_files():
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (600, 600))
+before = sorted(os.listdir(work))
+for command, source, target in (("frompng", f"{work}/in8.png", f"{work}/kept.pcx"),
+                                ("topng", f"{work}/out8.pcx", f"{work}/kept.png")):
+    failed = subprocess.run([tool, command, source, target], capture_output=True, text=True,
+                            preexec_fn=small_files)
+    check(f"{command}: failed write reported", failed.returncode == 1 and target in failed.stderr)
+    check(f"{command}: failed write keeps the old file", open(target, "rb").read() == old)
+check("failed writes leave no temporary files", sorted(os.listdir(work)) == before)
+for target in ("/dev/null", work):
+    refused = run("frompng", f"{work}/in8.png", target)
+    check(f"output {target} refused", refused.returncode == 1 and "left alone" in refused.stderr
+          or "is a directory" in refused.stderr)
+import stat
+check("/dev/null still a device", stat.S_ISCHR(os.stat("/dev/null").st_mode))
+os.symlink(f"{work}/kept.pcx", f"{work}/link.pcx")
+check("through a link", run("frompng", f"{work}/in8.png", f"{work}/link.pcx").returncode == 0
+      and os.path.islink(f"{work}/link.pcx") and open(f"{work}/kept.pcx", "rb").read()[:1] == b"\x0a")
+
 sys.exit(1 if failures else 0)
 PY

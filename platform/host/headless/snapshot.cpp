@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/host/atomic_file.h"
 #include "platform/host/png_io.h"
 #include "platform/machine.h"
 #include "platform/vga_dac.h"
@@ -19,22 +20,6 @@ bool ends_with_nocase(std::string_view text, std::string_view suffix) {
     return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
         return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
     });
-}
-
-// Writes bytes to a new file at path; removes it again when that fails.
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int saved_errno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed) return true;
-    error = std::strerror(written ? errno : saved_errno);
-    std::remove(path.c_str());
-    return false;
 }
 
 void put16(std::vector<uint8_t>& out, std::size_t at, unsigned value) {
@@ -137,7 +122,7 @@ bool write_pcx(const ScreenPicture& picture, const std::string& path, std::strin
     }
     out.push_back(12);
     out.insert(out.end(), picture.palette.begin(), picture.palette.end());
-    return write_file(path, out, error);
+    return replace_file(path, out, error);
 }
 
 bool write_picture(const ScreenPicture& picture, const std::string& path, std::string& error) {

@@ -34,8 +34,8 @@ enum class PictureFormat : uint8_t { kUnknown, kPng, kPcx };
 // By the name's extension, in any case: ".png" or ".pcx".
 PictureFormat picture_format(std::string_view path);
 
-// Create or replace path. On failure: false, why in error, and no file
-// left behind.
+// Create or replace path as a whole (atomic_file.h). On failure: false, why
+// in error, and whatever stood at path left as it was.
 bool write_png(const ScreenPicture& picture, const std::string& path, std::string& error);
 // PCX version 5, 8 bits, 1 plane, run-length encoded rows, the 256-colour
 // palette trailer.

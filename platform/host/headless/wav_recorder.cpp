@@ -39,11 +39,8 @@ WavRecorder::~WavRecorder() { finish(); }
 
 bool WavRecorder::open(const std::string& path, uint32_t frequency_hz, std::string& error, Clock::time_point start) {
     finish();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (!out_.open(path, error)) return false;
+    file_ = out_.stream();
     path_ = path;
     start_ = start;
     samples_ = 0;
@@ -74,8 +71,9 @@ void WavRecorder::finish(Clock::time_point when) {
     if (!recording()) return;
     write_header();
     if (!recording()) return;
-    if (std::fclose(file_) != 0) failure_ = std::strerror(errno);
     file_ = nullptr;
+    std::string error;
+    if (!out_.commit(error)) failure_ = "write " + path_ + ": " + error;
 }
 
 void WavRecorder::advance_to(Clock::time_point when) {
@@ -127,7 +125,7 @@ bool WavRecorder::write_header() {
 
 void WavRecorder::fail(const char* what) {
     failure_ = std::string(what) + " " + path_ + ": " + std::strerror(errno);
-    std::fclose(file_);
+    out_.discard();
     file_ = nullptr;
 }
 

@@ -5,15 +5,19 @@
 // Frequencies above half the sample rate cannot be represented and are
 // written as silence (the speaker's own cone would not follow them either).
 //
-// Samples are written up to each tone change as it happens, and the header
-// is kept valid after every write, so that a program that dies abruptly
-// still leaves a playable file up to its last change; finish() writes the
-// rest up to the end and closes the file.
+// The recording goes to a temporary file beside the path (atomic_file.h),
+// which finish() completes and renames over it: a file that stood there is
+// kept until then, and kept as it was when the recording fails. Samples are
+// written up to each tone change as it happens, and the header is kept
+// valid after every write, so that a program that dies abruptly still
+// leaves a playable temporary file up to its last change.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "platform/host/atomic_file.h"
 
 namespace platform::host {
 
@@ -28,7 +32,7 @@ public:
     WavRecorder(const WavRecorder&) = delete;
     WavRecorder& operator=(const WavRecorder&) = delete;
 
-    // Creates or replaces path; the recording starts at `start` with the
+    // Starts a recording that will create or replace path; the recording starts at `start` with the
     // speaker sounding frequency_hz. False, with the reason, when the file
     // cannot be written.
     bool open(const std::string& path, uint32_t frequency_hz, std::string& error,
@@ -42,7 +46,10 @@ public:
     void finish(Clock::time_point when = Clock::now());
 
     uint64_t samples_written() const { return samples_; }
-    // Set when a write failed: the recording stopped there.
+    // The file the samples go to while recording (empty otherwise).
+    const std::string& file_being_written() const { return out_.temporary_path(); }
+    // Set when a write failed: the recording stopped there, and nothing
+    // replaced path.
     const std::string& failure() const { return failure_; }
 
 private:
@@ -50,7 +57,8 @@ private:
     bool write_header();
     void fail(const char* what);
 
-    std::FILE* file_ = nullptr;
+    AtomicFile out_;
+    std::FILE* file_ = nullptr;  // out_'s stream while recording
     std::string path_;
     Clock::time_point start_{};
     uint64_t samples_ = 0;
