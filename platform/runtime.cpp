@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
-#include "platform/speaker.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,7 @@
 #pragma once
 // The program's run-time: the exit-handler chain, normal end and halt, the
 // fatal run-time errors ("Runtime error N at XXXX:YYYY." and exit code N),
-// the keyboard as programs read it, through the BIOS, and the speaker's
-// tone, through its ports.
+// and the keyboard as programs read it, through the BIOS.
 //
 // A program's body runs inside run_program(). Halt and run-time errors
 // unwind to it by throwing ProgramExit; run_program then runs the exit

@@ -11,8 +11,6 @@ constexpr uint16_t kPortSpeakerGate = 0x61;
 constexpr uint32_t kPitClockHz = 1193181;
 constexpr uint8_t kGateTimer2 = 0x01;
 constexpr uint8_t kGateSpeakerData = 0x02;
-// Control word for channel 2: low then high byte, mode 3 (square wave), binary.
-constexpr uint8_t kPitChannel2SquareWave = 0xB6;
 
 class Speaker {
 public:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "file_limit.h"
+#include "file_size_limit.h"
 #include "file_test.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"

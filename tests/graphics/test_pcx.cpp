@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "file_limit.h"
+#include "file_size_limit.h"
 #include "graphics_fixture.h"
 #include "platform/dos_files.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "file_limit.h"
+#include "file_size_limit.h"
 #include "file_test.h"
 
 namespace platform {

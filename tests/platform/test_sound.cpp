@@ -64,5 +64,27 @@ TEST_F(SoundTest, AClickOfTwoThousandCallsIsAudible) {
     EXPECT_EQ(tones_.size(), 2u) << "one tone and its end";
 }
 
+TEST_F(SoundTest, DivisorsAtTheEndsOfTheRange) {
+    struct Case {
+        uint16_t hz;
+        uint16_t divisor;
+        uint32_t sounds;
+    };
+    const Case cases[] = {{19, 62799, 19}, {66, 18078, 66}, {1980, 602, 1982}, {10000, 119, 10026}, {65535, 18, 66287}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hz);
+        sound(c.hz);
+        EXPECT_EQ(speaker().divisor(), c.divisor);
+        EXPECT_EQ(speaker().frequency_hz(), c.sounds);
+    }
+}
+
+TEST_F(SoundTest, EighteenHertzOrLessLeavesASoundingToneAlone) {
+    sound(440);
+    for (uint16_t hz : {uint16_t{0}, uint16_t{1}, uint16_t{18}}) sound(hz);
+    EXPECT_EQ(speaker().frequency_hz(), 440u);
+    EXPECT_EQ(tones_, (std::vector<uint32_t>{440}));
+}
+
 }  // namespace
 }  // namespace platform

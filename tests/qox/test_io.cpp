@@ -15,7 +15,7 @@
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
 #include "qox/hostile_files.h"
-#include "file_limit.h"
+#include "file_size_limit.h"
 #include "file_test.h"
 
 namespace {

@@ -129,7 +129,6 @@ check("wobfrompng refuses 33 x 32", run("wobfrompng", f"{work}/wide.png", f"{wor
 check("wobtopng refuses a bad palette file",
       run("wobtopng", f"{work}/icon.wob", f"{work}/x.png", f"{work}/junk.pcx").returncode == 1)
 check("wobtopng usage", run("wobtopng", f"{work}/icon.wob").returncode == 1)
-
 # Inputs are read up to 16 MB: an endless one is refused, not read until
 # memory runs out (also under a limit of 100 MB, where it once aborted).
 import os, resource, signal, struct

@@ -285,6 +285,7 @@ bool SdlBackend::start() {
         return false;
     }
     video_started_ = true;
+    sdl::tolerate_late_wakeups();
     // Without a display SDL quietly falls back to drivers that show nothing.
     const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* requested = std::getenv("SDL_VIDEODRIVER");

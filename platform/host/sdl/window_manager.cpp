@@ -6,9 +6,34 @@
 #ifdef QOX_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+#include <string_view>
 #endif
 
 namespace platform::host::sdl {
+
+#ifdef QOX_HAVE_X11
+namespace {
+
+XErrorHandler replaced_handler = nullptr;
+
+int pass_late_wakeups(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return replaced_handler ? replaced_handler(display, error) : 0;
+}
+
+}  // namespace
+#endif
+
+void tolerate_late_wakeups() {
+#ifdef QOX_HAVE_X11
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "x11") return;
+    const XErrorHandler current = XSetErrorHandler(pass_late_wakeups);
+    if (current != pass_late_wakeups) replaced_handler = current;
+#endif
+}
 
 bool has_window_manager(SDL_Window* window) {
 #ifdef QOX_HAVE_X11

@@ -13,4 +13,15 @@ namespace platform::host::sdl {
 // cannot be told (a build without Xlib).
 bool has_window_manager(SDL_Window* window);
 
+// On X11: an error handler that lets one harmless error pass and hands every
+// other to the handler it replaced. SDL wakes its event wait by sending an
+// event to the window it waits on, from a connection of its own; it does so
+// whenever an event arrives during the wait, so the wake-up of the wait that
+// saw the program's last key may reach the server after the window that
+// key closed is destroyed on the main connection. The server then answers
+// BadWindow for that X_SendEvent, which Xlib's default handler would turn
+// into exit code 1. Installed once, after SDL's video start; nothing
+// elsewhere, or in a build without Xlib.
+void tolerate_late_wakeups();
+
 }  // namespace platform::host::sdl
