@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/host/end_signals.h"
 #include "platform/runtime.h"
 
 namespace platform::console {
@@ -21,7 +22,10 @@ public:
         for (;;) {
             const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
             if (n == 1) return byte;
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR) {
+                host::act_on_end_signal();
+                continue;
+            }
             return -1;
         }
     }

@@ -724,6 +724,9 @@ std::string describe(const Operation& op) {
     if (op.error != kOk) {
         text += meaning(op.error);
         if (op.error == kInvalidHandle && op.name.empty()) return text + " (no file is open on it)";
+        // The one thing a name leads to that no file operation opens.
+        if (op.error == kAccessDenied && !op.host_path.empty() && is_directory(op.host_path))
+            return text + ": it is a directory, not a file (" + op.host_path + ")";
         return text + where(op);
     }
     const std::string bytes = std::to_string(op.done) + " of " + std::to_string(op.asked) + " bytes";

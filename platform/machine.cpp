@@ -7,6 +7,7 @@
 #include "platform/dos_files.h"
 #include "platform/heap.h"
 #include "platform/host/backend.h"
+#include "platform/host/end_signals.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/runtime.h"
@@ -82,12 +83,16 @@ void intr(uint8_t vector, Registers& regs) {
             break;
         }
         case 0x16:
+            host::act_on_end_signal();
             host::backend().poll(host::PollKind::kKeyboard);
             m.keyboard.int16(regs);
             break;
         case 0x33: {
             const uint16_t function = regs.ax;
-            if (function == 0x00 || function == 0x03) host::backend().poll(host::PollKind::kMouse);
+            if (function == 0x00 || function == 0x03) {
+                host::act_on_end_signal();
+                host::backend().poll(host::PollKind::kMouse);
+            }
             m.mouse.int33(regs);
             break;
         }
@@ -122,6 +127,7 @@ uint8_t port_in(uint16_t port) {
     switch (port) {
         case kPortDacData: return m.dac.read_3c9();
         case kPortInputStatus:
+            host::act_on_end_signal();
             host::backend().poll(host::PollKind::kRetrace);
             return m.dac.read_3da();
         case kPortSpeakerGate: return m.speaker.read_61();

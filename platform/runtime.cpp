@@ -118,6 +118,11 @@ void halt(int code) {
                 [&] { return dos::cause_for(operation, name, meaning_of(code)); });
 }
 
+bool in_exit_chain() { return state().in_exit_chain; }
+void fail_at_end(int code) {
+    RuntimeState& s = state();
+    if (s.exit_code == 0) s.exit_code = code;
+}
 int exit_code() { return state().exit_code; }
 int error_code() { return state().error_code; }
 FarPtr error_address() { return state().error_address; }

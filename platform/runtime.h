@@ -48,6 +48,10 @@ constexpr int kExitInputExhausted = 124;
 // The input script cannot be read or has a malformed line, or a step of it
 // could not be carried out (a snap that cannot be written).
 constexpr int kExitBadScript = 125;
+// The speaker's recording (QOX_WAV) could not be written to its end (a
+// full disk): the program is ended when a write fails while it runs, and
+// ends with this code when the last write at its end fails.
+constexpr int kExitRecordingFailed = 122;
 
 using ExitProc = void (*)();
 
@@ -69,6 +73,14 @@ struct ProgramExit {
 // is not open, or not for this): its cause names the operation, the file
 // and the error's meaning, e.g. "read DATA.TXT: file not open for input".
 [[noreturn]] void run_file_error(int code, std::string_view operation, std::string_view name);
+
+// True while the exit chain runs: the program's end is decided.
+bool in_exit_chain();
+
+// For a failure of the host found in the exit chain (the end of a
+// recording): the program ends with code, unless it already ends with
+// another non-zero one.
+void fail_at_end(int code);
 
 // Exit code and error of the program that is running or last ran.
 int exit_code();

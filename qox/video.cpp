@@ -1,6 +1,8 @@
 #include "qox/video.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "graphics/draw.h"
@@ -9,7 +11,9 @@
 #include "graphics/pcx.h"
 #include "graphics/video_mode.h"
 #include "platform/console.h"
+#include "platform/dos_files.h"
 #include "platform/runtime.h"
+#include "qox/ini.h"
 #include "qox/qox.h"
 
 namespace qox::video {
@@ -28,6 +32,72 @@ struct ThemeMode {
 [[noreturn]] void refuse_theme_mode(uint16_t res, const char* why) {
     platform::console::write_line("theme.ini: Res=" + std::to_string(res) + " " + why);
     platform::halt(kExitBadTheme);
+}
+
+// theme.ini's bytes, at most 64 KB; nullopt when it cannot be opened (the
+// value did not come from it).
+std::optional<std::string> theme_text() {
+    namespace dos = platform::dos;
+    dos::Handle handle{};
+    if (dos::open("theme.ini", dos::OpenMode::kRead, handle) != dos::kOk) return std::nullopt;
+    std::string bytes;
+    std::array<char, 4096> chunk{};
+    uint16_t done = 0;
+    while (bytes.size() < 0x10000 &&
+           dos::read(handle, chunk.data(), static_cast<uint16_t>(chunk.size()), done) == dos::kOk && done > 0)
+        bytes.append(chunk.data(), done);
+    dos::close(handle);
+    return bytes;
+}
+
+// Why Res names no screen mode, told from the file as the reader sees it
+// (see ini.h): which line ends it has, whether there is a Res line, and what
+// that line says when the value kept differs from what was written. Empty
+// when theme.ini does not give the value kept (the program set Res itself).
+std::string res_cause(uint8_t kept) {
+    const std::optional<std::string> bytes = theme_text();
+    if (!bytes) return {};
+    // The reader stops at a Ctrl-Z; control bytes anywhere make it no text.
+    const std::string text = bytes->substr(0, bytes->find('\x1a'));
+    const bool binary = std::any_of(bytes->begin(), bytes->end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 32 && b != '\t' && b != '\r' && b != '\n' && b != 26;
+    });
+    const std::string kept_text = std::to_string(kept);
+    const bool lf_only = text.find('\n') != std::string::npos && text.find('\r') == std::string::npos;
+    const std::string lf_cause = "theme.ini: the file's line ends are LF only, so it reads as one line and Res=" +
+                                 kept_text + " names no screen mode; save it with CR LF.";
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find('\r', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, std::min<std::size_t>(end - at, 255));
+        at = end + 1;
+        if (at < text.size() && text[at] == '\n') ++at;
+        if (line.rfind("Res=", 0) != 0) continue;
+        const std::string written = line.substr(4);
+        const int16_t value = ini::integer_value(written);
+        if (static_cast<uint8_t>(value) != kept) return {};
+        if (lf_only) return lf_cause;
+        if (written == kept_text) return {};
+        std::string shown;
+        for (char c : written.substr(0, 40)) shown += static_cast<unsigned char>(c) < 32 ? '?' : c;
+        // ReadInt's number form: blanks, a sign, decimal or $ and hexadecimal.
+        std::size_t digits = written.find_first_not_of(' ');
+        if (digits != std::string::npos && (written[digits] == '+' || written[digits] == '-')) ++digits;
+        const bool hex = digits < written.size() && written[digits] == '$';
+        const std::string_view body = digits < written.size() ? std::string_view(written).substr(digits + hex) : "";
+        const bool number = !body.empty() && body.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") ==
+                                                 std::string_view::npos;
+        return "theme.ini: Res=" + shown + " was written, kept as Res=" + kept_text +
+               (number ? " (its low byte)" : " (not a number)") + ", which names no screen mode; use 1 to 4.";
+    }
+    // The reader found no Res line: the value is 0.
+    if (kept != 0) return {};
+    if (text.empty()) return "theme.ini is empty: there is no Res key, so Res=0 names no screen mode; use 1 to 4.";
+    if (lf_only) return lf_cause;
+    if (binary) return "theme.ini is not a text file: there is no Res key, so Res=0 names no screen mode; use 1 to 4.";
+    return "theme.ini has no Res key, so Res=0 names no screen mode; add a line Res=1 to 4.";
 }
 
 }  // namespace
@@ -60,7 +130,14 @@ void SelectThemeMode() {
     static constexpr std::array<ThemeMode, 4> kModes{{
         {0, "(640 x 480)"}, {1, "(800 x 600)"}, {2, "(1024 x 768)"}, {4, "(1280 x 1024)"}}};
     const uint8_t res = qox::theme().Res;
-    if (res < 1 || res > 4) refuse_theme_mode(res, "names no screen mode; use 1 to 4.");
+    if (res < 1 || res > 4) {
+        const std::string cause = res_cause(res);
+        if (!cause.empty()) {
+            platform::console::write_line(cause);
+            platform::halt(kExitBadTheme);
+        }
+        refuse_theme_mode(res, "names no screen mode; use 1 to 4.");
+    }
     const ThemeMode& mode = kModes[res - 1u];
     if (!vesa256::OpenGraphics(mode.index, 0)) {
         refuse_theme_mode(res, (std::string(mode.screen) + ": the display adapter cannot show this mode.").c_str());

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/host/end_signals.h"
 #include "platform/host/headless/headless_backend.h"
 #include "platform/host/script.h"
 #include "platform/runtime.h"
@@ -67,7 +68,8 @@ BackendSelection select_headless(const BackendEnvironment& env, const std::strin
         std::move(steps),
         HeadlessOptions{.polls_per_step = kProgramPollsPerStep,
                         .polls_after_end = kProgramPollsAfterEnd,
-                        .scripted = !env.script.empty()});
+                        .scripted = !env.script.empty(),
+                        .end_on_recording_failure = true});
     if (!env.wav.empty()) {
         std::string error;
         if (!backend->record_wav(env.wav, error))
@@ -96,6 +98,14 @@ std::string backend_names() {
     for (std::size_t i = 0; i < std::size(kBackends); ++i)
         names += (i == 0 ? "" : i + 1 == std::size(kBackends) ? " or " : ", ") + std::string(kBackends[i].name);
     return names;
+}
+
+ExitProc saved_exit = nullptr;
+
+// The recording's end at the program's end, with its exit code.
+void end_recording_at_exit() {
+    set_exit_proc(saved_exit);
+    if (auto* headless = dynamic_cast<HeadlessBackend*>(&backend())) headless->end_recording();
 }
 
 }  // namespace
@@ -143,6 +153,13 @@ void install_backend_from_environment(const char* program_name, ProgramKind kind
     if (!s.message.empty()) std::fprintf(stderr, "%s\n", s.message.c_str());
     if (!s.backend) std::exit(s.exit_code);
     set_backend(std::move(s.backend));
+    catch_end_signals();
+    // Hooked before the program's own handlers, so it runs after them,
+    // last of all: what they sounded is in the recording.
+    if (dynamic_cast<HeadlessBackend*>(&backend()) != nullptr) {
+        saved_exit = exit_proc();
+        set_exit_proc(end_recording_at_exit);
+    }
 }
 
 }  // namespace platform::host

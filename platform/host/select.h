@@ -5,7 +5,10 @@
 //   QOX_BACKEND  headless or sdl; unset or empty chooses by itself
 //   QOX_SCRIPT   an input script (see script.h): the headless backend
 //                plays it and the program ends when it normally would
-//   QOX_WAV      headless only: record the speaker to this WAV file
+//   QOX_WAV      headless only: record the speaker to this WAV file; a
+//                write that fails (a full disk) ends the program with
+//                kExitRecordingFailed, and the recording is finished
+//                last in the exit chain, with that code if it fails there
 //
 // Unset, the backend is headless when a script is given, else SDL when a
 // display is there (DISPLAY or WAYLAND_DISPLAY). Without either, the
@@ -50,8 +53,9 @@ enum class ProgramKind : uint8_t { kGraphics, kText };
 BackendSelection select_backend(const BackendEnvironment& environment, const char* program_name,
                                 ProgramKind kind = ProgramKind::kGraphics);
 
-// For a program's main, before run_program: installs the chosen backend,
-// or writes the message to stderr and exits with the selection's code.
+// For a program's main, before run_program: installs the chosen backend
+// and the handlers that end the program on a signal (end_signals.h), or
+// writes the message to stderr and exits with the selection's code.
 void install_backend_from_environment(const char* program_name, ProgramKind kind = ProgramKind::kGraphics);
 
 }  // namespace platform::host

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/console.h"
+#include "platform/host/end_signals.h"
 
 namespace platform::host {
 namespace {
@@ -50,16 +50,11 @@ void restore_at_exit() {
     restore_modes();
 }
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-void on_signal(int signal_number) {
-    if (terminal_state().raw) {
-        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, kResetColours, sizeof kResetColours - 1);
-        restore_modes();
-    }
-    // The signal's own end: the parent sees the program killed by it.
-    std::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
+// For a hard exit (see end_signals.h): write and tcsetattr only.
+void restore_at_hard_exit() {
+    if (!terminal_state().raw) return;
+    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, kResetColours, sizeof kResetColours - 1);
+    restore_modes();
 }
 
 class TerminalHost final : public console::ConsoleHost {
@@ -70,7 +65,10 @@ public:
         for (;;) {
             const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
             if (n == 1) return byte;
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR) {
+                act_on_end_signal();
+                continue;
+            }
             return -1;
         }
     }
@@ -97,10 +95,10 @@ bool attach_terminal() {
     // Suspending would leave the shell a raw terminal.
     s.raw_modes.c_cc[VSUSP] = _POSIX_VDISABLE;
 
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : kSignals) ::sigaction(sig, &action, nullptr);
+    // A signal ends the program through its exit chain and exit, which
+    // restores the terminal; a hard exit restores it first.
+    catch_end_signals();
+    on_hard_exit(restore_at_hard_exit);
     std::atexit(restore_at_exit);
     s.attached = true;
     enter_raw();

@@ -4,9 +4,9 @@
 // terminal goes into raw mode (no line editing, no echo, keys as they
 // come; Ctrl+C still interrupts) and back to the modes it had whenever the
 // program ends: at exit (a normal end, halt and a run-time error all come
-// through it), and on SIGINT, SIGTERM and SIGHUP, after which the signal
-// ends the program as it would have. The colours are reset at that point
-// too. While another program runs (console::hand_over) the terminal has its
+// through it, and so does a program ended by SIGINT, SIGTERM or SIGHUP,
+// see end_signals.h), and before a hard exit after such a signal. The
+// colours are reset at that point too. While another program runs (console::hand_over) the terminal has its
 // own modes.
 //
 // Otherwise nothing changes and the console stays plain lines.

@@ -106,6 +106,36 @@ TEST_F(Messages, AMissingFileIsNamedBeforeTheRuntimeError) {
     }
 }
 
+// A name that leads to a directory: the cause says so, not that the file
+// was looked for.
+TEST_F(Messages, ADirectoryWhereAFileShouldBeIsSaidToBeOne) {
+    for (const char* name : {"theme.ini", "BITMAPS.FNT", "NORMAL.PCX"}) {
+        SCOPED_TRACE(name);
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+        copy_assets_but(name);
+        fs::create_directory(dir_ / name);
+        std::ofstream(dir_ / "esc.qs") << "key Esc\n";
+        const Outcome o = run({{"QOX_SCRIPT", "esc.qs"}});
+        EXPECT_EQ(o.code, 5);
+        EXPECT_EQ(o.err, "open " + std::string(name) + ": access denied: it is a directory, not a file (" +
+                             (dir_ / name).string() + ")\n");
+    }
+}
+
+// theme.ini saved with Unix line ends reads as one line: the message says
+// so rather than that Res names no mode.
+TEST_F(Messages, AThemeWithLfLineEndsIsToldToBeSavedWithCrLf) {
+    copy_assets_but("theme.ini");
+    std::ofstream(dir_ / "theme.ini", std::ios::binary) << "BKColor=7\nRes=1\n";
+    std::ofstream(dir_ / "esc.qs") << "key Esc\n";
+    const Outcome o = run({{"QOX_SCRIPT", "esc.qs"}});
+    EXPECT_EQ(o.code, 78);
+    EXPECT_NE(o.out.find("theme.ini: the file's line ends are LF only, so it reads as one line and Res=0 names no "
+                         "screen mode; save it with CR LF.\n"),
+              std::string::npos)
+        << o.out;
+}
+
 TEST_F(Messages, HeadlessWithoutAScriptSaysThereIsNoInput) {
     copy_assets_but("");
     const Outcome o = run({{"QOX_BACKEND", "headless"}});

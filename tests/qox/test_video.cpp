@@ -77,6 +77,53 @@ TEST_F(GuiTest, MissingThemeStopsWithError2) {
     EXPECT_EQ(code, 2);
 }
 
+// A Res that names no mode is told from theme.ini as the reader saw it:
+// what was written and what was kept, or why there was no Res at all.
+TEST_F(GuiTest, UnusableResFromThemeSaysWhatTheFileHolds) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string file;
+        const char* message;
+    };
+    const char* const kGeneric7 = "theme.ini: Res=7 names no screen mode; use 1 to 4.";
+    const char* const kNoKey = "theme.ini has no Res key, so Res=0 names no screen mode; add a line Res=1 to 4.";
+    const char* const kBinary =
+        "theme.ini is not a text file: there is no Res key, so Res=0 names no screen mode; use 1 to 4.";
+    const char* const kLf = "theme.ini: the file's line ends are LF only, so it reads as one line and Res=0 names no "
+                            "screen mode; save it with CR LF.";
+    const Case cases[] = {
+        {"Res=7\r\n", kGeneric7},
+        {"BKColor=2\r\nWallPaper=\r\n", kNoKey},
+        {"BKColor=2\r\n\x1aRes=2\r\n", kNoKey},  // after Ctrl-Z nothing counts
+        {"#Res=2\r\n", kNoKey},
+        {"", "theme.ini is empty: there is no Res key, so Res=0 names no screen mode; use 1 to 4."},
+        {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s, kBinary},
+        {"\x00\x01\xfe\xff\x00\x10garbage"s, kBinary},
+        {"BKColor=2\nRes=2\n", kLf},
+        {"Res=2\nBKColor=2\n", kLf},
+        {"Res=-1\r\n",
+         "theme.ini: Res=-1 was written, kept as Res=255 (its low byte), which names no screen mode; use 1 to 4."},
+        {"Res=65536\r\n",
+         "theme.ini: Res=65536 was written, kept as Res=0 (its low byte), which names no screen mode; use 1 to 4."},
+        {"Res=two\r\n",
+         "theme.ini: Res=two was written, kept as Res=0 (not a number), which names no screen mode; use 1 to 4."},
+    };
+    for (const Case& c : cases) {
+        reset(platform::MachineConfig{});
+        write_theme(c.file);
+        platform::console::begin_capture();
+        const int code = platform::run_program([] {
+            vesa256::initialize();
+            qox::Desktop desktop;
+            desktop.LoadTheme();
+            SelectThemeMode();
+        });
+        const std::string out = platform::console::end_capture();
+        EXPECT_EQ(code, kExitBadTheme) << c.file;
+        EXPECT_EQ(out, "Reading Theme Data \n"s + c.message + "\n") << c.file;
+    }
+}
+
 TEST_F(GuiTest, TextIsLiftedTwoPixelsAndNumbersAreNot) {
     open(0);
     SetTextColor(12);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/headless/snapshot.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -170,7 +171,11 @@ bool HeadlessBackend::sleeping() {
 
 void HeadlessBackend::sleep_through() {
     if (!sleep_until_) return;
-    std::this_thread::sleep_until(*sleep_until_);
+    // In slices: a program blocked on a key still acts on a signal.
+    while (Clock::now() < *sleep_until_) {
+        act_on_end_signal();
+        std::this_thread::sleep_until(std::min(*sleep_until_, Clock::now() + std::chrono::milliseconds(20)));
+    }
     sleep_until_.reset();
 }
 
@@ -178,6 +183,14 @@ void HeadlessBackend::report_recording_failure() {
     if (wav_failure_reported_ || wav_.failure().empty()) return;
     wav_failure_reported_ = true;
     std::fprintf(stderr, "QOX_WAV: %s; the recording stops there.\n", wav_.failure().c_str());
+    // As a snap that cannot be written: the run has failed. Inside the exit
+    // chain the end is under way; end_recording gives the code.
+    if (options_.end_on_recording_failure && !in_exit_chain()) halt(kExitRecordingFailed);
+}
+
+void HeadlessBackend::end_recording() {
+    finish_recording();
+    if (!wav_.failure().empty()) fail_at_end(kExitRecordingFailed);
 }
 
 void HeadlessBackend::input_exhausted(std::string_view message) {

@@ -49,6 +49,9 @@ struct HeadlessOptions {
     // False for a run without a script: its end says there is no input
     // rather than that a script ended.
     bool scripted = true;
+    // A program's run: a QOX_WAV write that fails while it runs ends it
+    // with kExitRecordingFailed (see end_recording for its end).
+    bool end_on_recording_failure = false;
 };
 
 struct ToneChange {
@@ -87,6 +90,9 @@ public:
     // created.
     bool record_wav(const std::string& path, std::string& error);
     void finish_recording();
+    // For a program's exit chain: finish_recording, and the program ends
+    // with kExitRecordingFailed if the recording failed (fail_at_end).
+    void end_recording();
 
 private:
     using Clock = std::chrono::steady_clock;

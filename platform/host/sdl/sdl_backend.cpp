@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/end_signals.h"
 #include "platform/host/sdl/frame.h"
 #include "platform/host/sdl/tone.h"
 #include "platform/host/sdl/translate.h"
@@ -513,6 +514,7 @@ void SdlBackend::wait_for_key() {
         halt(kExitInputExhausted);
     }
     for (;;) {
+        act_on_end_signal();  // a wait is a poll too
         pump_events();
         feed_keys();
         if (!keyboard().empty()) break;
