@@ -179,6 +179,14 @@ void MainLoop() {
 }
 
 void Program() {
+    start_editor();
+    MainLoop();
+    objects.desktop.CloseDesktop();
+}
+
+}  // namespace
+
+void start_editor() {
     editor = {};  // also when the end-to-end tests run the program again
     vesa256::initialize();
     qox::initialize();
@@ -189,11 +197,12 @@ void Program() {
     const char* const items[] = {"New", "Open", "ID1015", "Save", "Screen Shot", "ID1015", "Exit"};
     for (int16_t i = 0; i < static_cast<int16_t>(std::size(items)); ++i) objects.menu.AddItem(i, items[i]);
     RedrawAll();
-    MainLoop();
-    objects.desktop.CloseDesktop();
 }
 
-}  // namespace
+void redraw_all() { RedrawAll(); }
+
+Window& editor_window() { return objects.window; }
+widgets::Menu& editor_menu() { return objects.menu; }
 
 int run() {
     platform::reset_machine();

@@ -19,6 +19,8 @@
 #include <cstdint>
 
 #include "demos/wob.h"
+#include "qox/window.h"
+#include "widgets/menu.h"
 
 namespace qox::wobedit {
 
@@ -40,5 +42,14 @@ struct EditorState {
 // What the program holds, also after it ended (for the tests that run it
 // in their own process).
 const EditorState& editor_state();
+
+// The program's pieces, for the latency benchmarks: its start up to the
+// first full redraw (theme, desktop, window, menu), its full redraw (the
+// window, the grid, the palette and the menu's title box, as after a menu
+// command), and its window and menu.
+void start_editor();
+void redraw_all();
+Window& editor_window();
+widgets::Menu& editor_menu();
 
 }  // namespace qox::wobedit

@@ -66,19 +66,9 @@ Rect visible_part(int x1, int y1, int x2, int y2) {
 
 int32_t linear(int x, int y) { return static_cast<int32_t>(y) * video_mode_state().BytesPerLine + x; }
 
-// memmove for the short rows of cursors, text and small blocks, where the
-// call into the C library costs more than the bytes: every load happens
-// before any store, so overlapping ranges are safe as with memmove.
-[[gnu::always_inline]] inline void move_bytes(uint8_t* to, const uint8_t* from, std::size_t n) {
-    if (n > 32) {
-        std::memmove(to, from, n);
-    } else if (n >= 16) {
-        uint8_t head[16], tail[16];
-        std::memcpy(head, from, 16);
-        std::memcpy(tail, from + n - 16, 16);
-        std::memcpy(to, head, 16);
-        std::memcpy(to + n - 16, tail, 16);
-    } else if (n >= 8) {
+// move_bytes for fewer than 16 bytes.
+[[gnu::always_inline]] inline void move_short(uint8_t* to, const uint8_t* from, std::size_t n) {
+    if (n >= 8) {
         uint64_t head, tail;
         std::memcpy(&head, from, 8);
         std::memcpy(&tail, from + n - 8, 8);
@@ -98,6 +88,23 @@ int32_t linear(int x, int y) { return static_cast<int32_t>(y) * video_mode_state
     }
 }
 
+// memmove for the short rows of cursors, text and small blocks, where the
+// call into the C library costs more than the bytes: every load happens
+// before any store, so overlapping ranges are safe as with memmove.
+[[gnu::always_inline]] inline void move_bytes(uint8_t* to, const uint8_t* from, std::size_t n) {
+    if (n > 32) {
+        std::memmove(to, from, n);
+    } else if (n >= 16) {
+        uint8_t head[16], tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + n - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + n - 16, tail, 16);
+    } else {
+        move_short(to, from, n);
+    }
+}
+
 // The span loops are compiled for AVX2 as well as for the baseline; the
 // loader picks the one the host runs (GNU indirect functions).
 #if defined(__x86_64__) || defined(__i386__)
@@ -107,24 +114,37 @@ int32_t linear(int x, int y) { return static_cast<int32_t>(y) * video_mode_state
 #endif
 
 // out[i] = op(source[i], out[i]) for i < n, source and out apart: in fixed
-// blocks of 32, which the compiler vectorises at every optimisation level.
-// Indices are size_t: 32-bit ones would wrap, which stops the vectoriser.
+// blocks of 32, which the compiler vectorises at every optimisation level,
+// and the last bytes as two blocks of 16, 8 or 4 that may overlap, both
+// computed before either is stored (as move_bytes does), so that a short
+// row (a cursor is 12 or 16 wide) takes no byte loop. Indices are size_t:
+// 32-bit ones would wrap, which stops the vectoriser.
+template <std::size_t Size, class Op>
+[[gnu::always_inline]] inline void block_in_place(const uint8_t* __restrict from, uint8_t* __restrict to, Op op) {
+    for (std::size_t j = 0; j < Size; ++j) to[j] = op(from[j], to[j]);
+}
+
+template <std::size_t Size, class Op>
+[[gnu::always_inline]] inline void two_blocks(const uint8_t* source, uint8_t* out, std::size_t first,
+                                              std::size_t second, Op op) {
+    uint8_t a[Size], b[Size];
+    for (std::size_t j = 0; j < Size; ++j) a[j] = op(source[first + j], out[first + j]);
+    for (std::size_t j = 0; j < Size; ++j) b[j] = op(source[second + j], out[second + j]);
+    std::memcpy(out + first, a, Size);
+    std::memcpy(out + second, b, Size);
+}
+
 template <class Op>
 [[gnu::always_inline]] inline void in_place(const uint8_t* __restrict source, uint8_t* __restrict out, std::size_t n,
                                             Op op) {
     std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const uint8_t* __restrict from = source + i;
-        uint8_t* __restrict to = out + i;
-        for (std::size_t j = 0; j < 32; ++j) to[j] = op(from[j], to[j]);
-    }
-    // Short rows (a cursor is 16 wide) in fixed blocks too, not byte by byte.
-    for (; i + 16 <= n; i += 16) {
-        const uint8_t* __restrict from = source + i;
-        uint8_t* __restrict to = out + i;
-        for (std::size_t j = 0; j < 16; ++j) to[j] = op(from[j], to[j]);
-    }
-    for (; i < n; ++i) out[i] = op(source[i], out[i]);
+    for (; i + 32 <= n; i += 32) block_in_place<32>(source + i, out + i, op);
+    const std::size_t rest = n - i;
+    if (rest >= 16) two_blocks<16>(source, out, i, n - 16, op);
+    else if (rest >= 8) two_blocks<8>(source, out, i, n - 8, op);
+    else if (rest >= 4) two_blocks<4>(source, out, i, n - 4, op);
+    else
+        for (; i < n; ++i) out[i] = op(source[i], out[i]);
 }
 
 // Any other case: old bytes read elsewhere (read and write windows apart),
@@ -145,7 +165,8 @@ template <class Op>
 // One piece of a span: old bytes are read through `old` and the result
 // stored through `out`, which are the same memory except on adapters whose
 // read and write windows are apart. No branches per byte.
-QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, uint8_t* out, uint32_t n, ImageMode mode) {
+[[gnu::always_inline]] inline void combine_span_body(const uint8_t* source, const uint8_t* old, uint8_t* out,
+                                                     uint32_t n, ImageMode mode) {
     using B = uint8_t;
     switch (mode) {
         case ModeCopy: move_bytes(out, source, n); return;
@@ -164,31 +185,74 @@ QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, u
     }
 }
 
-// The rows of a rectangle that lies on the screen, top to bottom. A row
-// inside the bank already selected goes straight to the window; the others
-// (another bank, or across a boundary) through the span routines.
+QOX_VECTOR_CLONES void combine_span(const uint8_t* source, const uint8_t* old, uint8_t* out, uint32_t n, ImageMode mode) {
+    combine_span_body(source, old, out, n, mode);
+}
+
+// rows spans of n bytes, row by row in order as combine_span would do them,
+// in one call: the mode and the host's vector unit chosen once per block.
+QOX_VECTOR_CLONES void combine_rows(const uint8_t* source, std::size_t source_pitch, const uint8_t* old, uint8_t* out,
+                                    std::size_t out_pitch, uint32_t n, int rows, ImageMode mode) {
+    for (int r = 0; r < rows; ++r, source += source_pitch, old += out_pitch, out += out_pitch)
+        combine_span_body(source, old, out, n, mode);
+}
+
+// The rows of a rectangle that lies on the screen, top to bottom: the rows
+// that lie wholly inside one bank go straight to the window, bank by bank;
+// a row across a boundary goes through the span routines.
 void put_rows(const uint8_t* source, int source_pitch, uint32_t width, int x, int y, int rows, ImageMode mode) {
-    const VideoModeState& vm = video_mode_state();
+    const uint32_t pitch = video_mode_state().BytesPerLine;
     auto at = static_cast<uint32_t>(linear(x, y));
-    for (int r = 0; r < rows; ++r, at += vm.BytesPerLine, source += source_pitch) {
+    while (rows > 0) {
         const uint32_t w = at & 0xFFFF;
-        if ((at >> 16) != vm.CurrentBank || w + width > kBankSize) {
+        if (w + width > kBankSize) {
             WriteScreenSpan(source, width, static_cast<int32_t>(at), mode);
+            --rows;
+            at += pitch;
+            source += source_pitch;
             continue;
         }
+        const int here = std::min<int>(rows, pitch ? static_cast<int>((kBankSize - width - w) / pitch) + 1 : rows);
+        SelectBank(static_cast<uint8_t>(at >> 16));
         const platform::VideoWindow& window = platform::video_window();
-        if (mode == ModeCopy) move_bytes(window.write + w, source, width);
-        else combine_span(source, window.read + w, window.write + w, width, mode);
+        uint8_t* out = window.write + w;
+        const uint8_t* old = window.read + w;
+        // A block never lies in video memory: its rows and the window's are apart.
+        if (mode == ModeCopy && width > 32) {
+            for (int r = 0; r < here; ++r, out += pitch, source += source_pitch) std::memcpy(out, source, width);
+        } else if (mode == ModeCopy) {
+            for (int r = 0; r < here; ++r, out += pitch, source += source_pitch) move_bytes(out, source, width);
+        } else {
+            combine_rows(source, static_cast<std::size_t>(source_pitch), old, out, pitch, width, here, mode);
+            source += static_cast<std::ptrdiff_t>(here) * source_pitch;
+        }
+        rows -= here;
+        at += static_cast<uint32_t>(here) * pitch;
     }
 }
 
 void get_rows(uint8_t* dest, uint32_t width, int x, int y, int rows) {
-    const VideoModeState& vm = video_mode_state();
+    const uint32_t pitch = video_mode_state().BytesPerLine;
     auto at = static_cast<uint32_t>(linear(x, y));
-    for (int r = 0; r < rows; ++r, at += vm.BytesPerLine, dest += width) {
+    while (rows > 0) {
         const uint32_t w = at & 0xFFFF;
-        if ((at >> 16) != vm.CurrentBank || w + width > kBankSize) ReadScreenSpan(static_cast<int32_t>(at), width, dest);
-        else move_bytes(dest, platform::video_window().read + w, width);
+        if (w + width > kBankSize) {
+            ReadScreenSpan(static_cast<int32_t>(at), width, dest);
+            --rows;
+            at += pitch;
+            dest += width;
+            continue;
+        }
+        const int here = std::min<int>(rows, pitch ? static_cast<int>((kBankSize - width - w) / pitch) + 1 : rows);
+        SelectBank(static_cast<uint8_t>(at >> 16));
+        const uint8_t* in = platform::video_window().read + w;
+        if (width > 32) {
+            for (int r = 0; r < here; ++r, in += pitch, dest += width) std::memcpy(dest, in, width);
+        } else {
+            for (int r = 0; r < here; ++r, in += pitch, dest += width) move_bytes(dest, in, width);
+        }
+        rows -= here;
+        at += static_cast<uint32_t>(here) * pitch;
     }
 }
 
@@ -206,9 +270,17 @@ ImageBlock* NewImage(int16_t width, int16_t height) {
     if (size == 0) return nullptr;
     // The heap hands out zero-filled blocks.
     auto* image = static_cast<ImageBlock*>(platform::heap::get_mem(static_cast<std::size_t>(size)));
-    image->Size = static_cast<uint16_t>(size);
-    image->Width = width;
-    image->Height = height;
+    *image = ImageBlock{static_cast<uint16_t>(size), 0, 0, width, height};
+    return image;
+}
+
+ImageBlock* new_image_to_fill(int16_t width, int16_t height) {
+    const int32_t size = ImageSize(width, height);
+    if (size == 0) return nullptr;
+    auto* image = static_cast<ImageBlock*>(platform::heap::get_mem_for_overwrite(static_cast<std::size_t>(size)));
+    *image = ImageBlock{static_cast<uint16_t>(size), 0, 0, width, height};
+    const std::size_t filled = width > 0 && height > 0 ? std::size_t(width) * std::size_t(height) : 0;
+    std::memset(image->Pixels() + filled, 0, std::size_t(size) - ImageBlock::kHeaderSize - filled);
     return image;
 }
 
@@ -218,9 +290,14 @@ void FreeImage(ImageBlock*& image) {
 
 ImageBlock* GetImage(int16_t x, int16_t y, int16_t width, int16_t height) {
     NormalizeRect(x, y, width, height);
-    ImageBlock* image = NewImage(width, height);
-    if (image && width > 0 && height > 0)
-        CaptureImage(x, y, static_cast<int16_t>(x + width - 1), static_cast<int16_t>(y + height - 1), image);
+    ImageBlock* image = new_image_to_fill(width, height);
+    if (!image || width <= 0 || height <= 0) return image;
+    CaptureImage(x, y, static_cast<int16_t>(x + width - 1), static_cast<int16_t>(y + height - 1), image);
+    // The capture wrote its first Width x Height pixels (fewer where it was
+    // cut, none when refused): the rest is zero, as in a NewImage block.
+    const std::size_t written = std::size_t(std::max<int>(image->Width, 0)) * std::size_t(std::max<int>(image->Height, 0));
+    const std::size_t asked = std::size_t(width) * std::size_t(height);
+    if (written < asked) std::memset(image->Pixels() + written, 0, asked - written);
     return image;
 }
 
@@ -289,8 +366,13 @@ void BlitImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y,
     if (w <= 0 || h <= 0) return;
     const uint8_t* s = source->Pixels() + static_cast<std::ptrdiff_t>(from_y) * source->Width + from_x;
     uint8_t* d = dest->Pixels() + static_cast<std::ptrdiff_t>(at_y) * dest->Width + at_x;
-    for (int row = 0; row < h; ++row, s += source->Width, d += dest->Width)
-        SpanOp(s, d, static_cast<uint32_t>(w), mode);
+    if (mode == ModeCopy) {
+        for (int row = 0; row < h; ++row, s += source->Width, d += dest->Width)
+            move_bytes(d, s, static_cast<std::size_t>(w));
+        return;
+    }
+    combine_rows(s, static_cast<std::size_t>(source->Width), d, d, static_cast<std::size_t>(dest->Width),
+                 static_cast<uint32_t>(w), h, mode);
 }
 
 void CropImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, int16_t width, int16_t height) {

@@ -56,6 +56,9 @@ constexpr int32_t kMaxImageBlock = 65520;
 
 int32_t ImageSize(int32_t width, int32_t height);
 ImageBlock* NewImage(int16_t width, int16_t height);
+// NewImage for a caller that writes all width x height pixels next (a
+// capture, a decoder): only the bytes after them are zero-filled here.
+ImageBlock* new_image_to_fill(int16_t width, int16_t height);
 void FreeImage(ImageBlock*& image);
 ImageBlock* GetImage(int16_t x, int16_t y, int16_t width, int16_t height);
 void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* image);

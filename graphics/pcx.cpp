@@ -383,7 +383,8 @@ ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero) {
     std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
     const bool has_palette = read_palette(file.handle(), file_bytes, RemapTable.data(), {.merge = merge}, keep_zero);
 
-    OwnedImage image{NewImage(size.width, size.height)};
+    // Every row is decoded in full (a file that ends early gives zeros).
+    OwnedImage image{new_image_to_fill(size.width, size.height)};
     if (!image.block) return nullptr;
     // Rows are decoded in place while the block has room for the decoder's
     // slack behind them; the last ones go through a row of their own.

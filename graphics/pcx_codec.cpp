@@ -163,23 +163,15 @@ inline uint64_t value_positions(uint64_t candidates) {
     return (kEven ^ (sum << 1)) & follows;
 }
 
-template <bool kRemap>
-inline uint64_t remap8(uint64_t bytes, const uint8_t* remap) {
-    if constexpr (!kRemap) {
-        return bytes;
-    } else {
-        uint64_t out = 0;
-        for (int i = 0; i < 64; i += 8) out |= uint64_t{remap[(bytes >> i) & 0xFF]} << i;
-        return out;
-    }
-}
-
 // Copies n literal pixels in whole words: up to 15 bytes past n are read
 // and written.
 template <bool kRemap>
 inline void copy_literals(uint8_t* dst, const uint8_t* src, uint32_t n, const uint8_t* remap) {
     if constexpr (kRemap) {
-        for (uint32_t k = 0; k < n; k += 8) store8(dst + k, remap8<true>(load8(src + k), remap));
+        // Byte by byte in whole words of 8: independent loads and stores,
+        // no chain of shifts through one register.
+        for (uint32_t k = 0; k < n; k += 8)
+            for (uint32_t j = 0; j < 8; ++j) dst[k + j] = remap[src[k + j]];
     } else {
         for (uint32_t k = 0; k < n; k += 16) std::memcpy(dst + k, src + k, 16);
     }

@@ -113,12 +113,16 @@ void build_run(PatternRun& run, const SpanPen& pen, unsigned phase, uint32_t cou
 #define QOX_VECTOR_CLONES  // one build for hosts without AVX2 (WebAssembly)
 #endif
 
-// out[i] = op(out[i]) for i < n: in fixed blocks of 32 and then of 8, which
+// out[i] = op(out[i]) for i < n: in fixed blocks of 64, 32 and then 8, which
 // the compiler vectorises at every optimisation level, then the last bytes.
 // Indices are size_t: 32-bit ones would wrap, which stops the vectoriser.
 template <class Op>
 [[gnu::always_inline]] inline void in_place(uint8_t* __restrict out, std::size_t n, Op op) {
     std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        uint8_t* __restrict block = out + i;
+        for (std::size_t j = 0; j < 64; ++j) block[j] = op(block[j]);
+    }
     for (; i + 32 <= n; i += 32) {
         uint8_t* __restrict block = out + i;
         for (std::size_t j = 0; j < 32; ++j) block[j] = op(block[j]);
@@ -201,16 +205,27 @@ QOX_VECTOR_CLONES void pattern_piece(uint8_t* out, const uint8_t* old, uint32_t 
     }
 }
 
+// The rows of a combining fill, the mode chosen once for all of them.
+template <class Op>
+[[gnu::always_inline]] inline void combine_rows(uint8_t* out, const uint8_t* old, std::size_t pitch, uint32_t rows,
+                                                std::size_t count, Op op) {
+    if (out == old) {
+        for (uint32_t r = 0; r < rows; ++r, out += pitch) in_place(out, count, op);
+        return;
+    }
+    for (uint32_t r = 0; r < rows; ++r, out += pitch, old += pitch) apart(out, old, count, op);
+}
+
 // rows solid runs of count bytes, pitch apart, all inside the current bank.
 QOX_VECTOR_CLONES void solid_rows(uint8_t* out, const uint8_t* old, uint32_t pitch, uint32_t rows, uint32_t count,
                                   uint8_t base, uint8_t c) {
-    for (uint32_t r = 0; r < rows; ++r, out += pitch, old += pitch) {
-        switch (base) {
-            case 0: std::memset(out, c, count); break;
-            case 1: combine(out, old, count, [c](uint8_t o) { return static_cast<uint8_t>(o ^ c); }); break;
-            case 2: combine(out, old, count, [c](uint8_t o) { return static_cast<uint8_t>(o | c); }); break;
-            default: combine(out, old, count, [c](uint8_t o) { return static_cast<uint8_t>(o & c); }); break;
-        }
+    switch (base) {
+        case 0:
+            for (uint32_t r = 0; r < rows; ++r, out += pitch) std::memset(out, c, count);
+            return;
+        case 1: combine_rows(out, old, pitch, rows, count, [c](uint8_t o) { return static_cast<uint8_t>(o ^ c); }); return;
+        case 2: combine_rows(out, old, pitch, rows, count, [c](uint8_t o) { return static_cast<uint8_t>(o | c); }); return;
+        default: combine_rows(out, old, pitch, rows, count, [c](uint8_t o) { return static_cast<uint8_t>(o & c); }); return;
     }
 }
 
@@ -568,6 +583,27 @@ namespace {
 
 // A vertical run of n pixels from window offset w, by base mode (0 copy,
 // 1 XOR, 2 OR, 8 transparent copy, 3 for every other value: AND).
+// The solid column of one bank: a plain strided store (or read and store),
+// four pixels a step.
+template <uint8_t Base>
+[[gnu::always_inline]] inline void solid_column(uint8_t* out, const uint8_t* old, std::size_t w, int here,
+                                                std::size_t pitch, uint8_t c) {
+    const auto put = [&](std::size_t at) {
+        if constexpr (Base == 0 || Base == 8) out[at] = c;
+        else if constexpr (Base == 1) out[at] = static_cast<uint8_t>(old[at] ^ c);
+        else if constexpr (Base == 2) out[at] = static_cast<uint8_t>(old[at] | c);
+        else out[at] = static_cast<uint8_t>(old[at] & c);
+    };
+    int i = 0;
+    for (; i + 4 <= here; i += 4, w += 4 * pitch) {
+        put(w);
+        put(w + pitch);
+        put(w + 2 * pitch);
+        put(w + 3 * pitch);
+    }
+    for (; i < here; ++i, w += pitch) put(w);
+}
+
 template <uint8_t Base>
 void vertical_walk(uint32_t w, int n, uint32_t pitch, uint16_t pattern, uint8_t draw, uint8_t back) {
     const bool solid = pattern == kSolidPattern;
@@ -576,6 +612,16 @@ void vertical_walk(uint32_t w, int n, uint32_t pitch, uint16_t pattern, uint8_t 
         const int here = std::min<int>(n, static_cast<int>((kBankSize - 1 - w) / pitch) + 1);
         uint8_t* out = write_ptr();
         const uint8_t* old = read_ptr();
+        if (solid) {
+            solid_column<Base>(out, old, w, here, pitch, draw);
+            w += static_cast<uint32_t>(here) * pitch;
+            n -= here;
+            if (n > 0) {
+                w -= kBankSize;
+                NextBank();
+            }
+            continue;
+        }
         for (int i = 0; i < here; ++i, w += pitch) {
             const bool bit = solid || (pattern & 0x8000);
             if (!solid) pattern = rotl(pattern, 1);

@@ -148,13 +148,17 @@ bool EnterVesaMode(uint8_t mode_low) {
     return state.VbeStatus == kVbeSuccess;
 }
 
-void SetWindowPosition(uint8_t window, uint16_t position) {
+namespace {
+[[gnu::always_inline]] inline void set_window_position(uint8_t window, uint16_t position) {
     platform::Registers regs;
     regs.set_bh(0);
     regs.set_bl(window);
     regs.dx = position;
     platform::far_call(state.WindowFunction, regs);
 }
+}  // namespace
+
+void SetWindowPosition(uint8_t window, uint16_t position) { set_window_position(window, position); }
 
 void SwitchBothWindows(uint8_t bank) {
     const auto p = static_cast<uint16_t>(bank << state.GranularityShift);
@@ -176,16 +180,27 @@ void SwitchHalfWindows(uint8_t bank) {
 
 void set_bank_routine(BankRoutine routine) { state.BankSwitch = routine; }
 
+namespace {
+// The common card's routine called directly, so that it inlines: a bank
+// switch then costs little more than the window function's own work.
+inline void switch_bank(uint8_t bank) {
+    if (state.BankSwitch == SwitchPrimaryWindow)
+        set_window_position(state.PrimaryWindow, static_cast<uint16_t>(bank << state.GranularityShift));
+    else
+        state.BankSwitch(bank);
+}
+}  // namespace
+
 void SelectBank(uint8_t bank) {
     if (bank == state.CurrentBank || state.BankSwitch == nullptr) return;
-    state.BankSwitch(bank);
+    switch_bank(bank);
     state.CurrentBank = bank;
 }
 
 void NextBank() {
     if (state.BankSwitch == nullptr) return;
     ++state.CurrentBank;
-    state.BankSwitch(state.CurrentBank);
+    switch_bank(state.CurrentBank);
 }
 
 void InvalidateBank() { state.CurrentBank = kNoBank; }

@@ -584,12 +584,14 @@ Error seek_file(Handle handle, int32_t offset, SeekFrom from, uint32_t& position
         case SeekFrom::kCurrent: whence = SEEK_CUR; break;
         case SeekFrom::kEnd: whence = SEEK_END; break;
     }
-    const off_t before = ::lseek(file->fd, 0, SEEK_CUR);
+    // Only a seek from the end can pass what a 32-bit DOS position holds
+    // (the offset is 32-bit): only then is the old position asked for.
+    const off_t before = whence == SEEK_END ? ::lseek(file->fd, 0, SEEK_CUR) : 0;
     const off_t result = ::lseek(file->fd, offset, whence);
     if (result < 0) return kSeekError;
     // Beyond what a 32-bit DOS position can hold: stay where we were.
     if (result > off_t{std::numeric_limits<uint32_t>::max()}) {
-        ::lseek(file->fd, before, SEEK_SET);
+        ::lseek(file->fd, whence == SEEK_CUR ? result - offset : before, SEEK_SET);
         return kSeekError;
     }
     position = static_cast<uint32_t>(result);

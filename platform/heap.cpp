@@ -1,5 +1,6 @@
 #include "platform/heap.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -35,6 +36,11 @@ struct HeapState {
     // next_segment has never been used since the last reset.
     std::set<uint16_t> recycled;
     uint32_t next_segment = kFirstSegment;
+    // The last blocks block_size found, which drawing asks for again and
+    // again (the cursor's blocks at every move): address and size, 0 when
+    // empty. A block leaves it when freed.
+    std::array<std::pair<uintptr_t, std::size_t>, 4> recent{};
+    std::size_t recent_next = 0;
 
     void release_all() {
         for (auto& [address, block] : blocks) std::free(block.data);
@@ -76,9 +82,7 @@ bool take_segment(uint16_t& segment) {
     return true;
 }
 
-}  // namespace
-
-void* get_mem(std::size_t size) {
+void* allocate(std::size_t size, bool zero) {
     HeapState& s = state();
     const std::size_t needed = charge(size);
     if (size > kMaxBlock || needed > max_avail()) run_error(kErrHeapOverflow);
@@ -86,7 +90,8 @@ void* get_mem(std::size_t size) {
     uint16_t segment = 0;
     if (!take_segment(segment)) run_error(kErrHeapOverflow);
     // One host byte at least, so that an empty block is still unique.
-    auto* data = static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+    const std::size_t host_size = size == 0 ? 1 : size;
+    auto* data = static_cast<uint8_t*>(zero ? std::calloc(host_size, 1) : std::malloc(host_size));
     if (data == nullptr) {
         s.recycled.insert(segment);
         run_error(kErrHeapOverflow);
@@ -96,6 +101,11 @@ void* get_mem(std::size_t size) {
     s.in_use += needed;
     return data;
 }
+}  // namespace
+
+void* get_mem(std::size_t size) { return allocate(size, true); }
+
+void* get_mem_for_overwrite(std::size_t size) { return allocate(size, false); }
 
 void free_mem(void* block, std::size_t size) {
     HeapState& s = state();
@@ -106,6 +116,8 @@ void free_mem(void* block, std::size_t size) {
     s.by_segment[it->second.segment - kFirstSegment] = 0;
     s.recycled.insert(it->second.segment);
     s.in_use -= charge(size);
+    for (auto& entry : s.recent)
+        if (entry.first == it->first) entry = {};
     std::free(it->second.data);
     s.blocks.erase(it);
 }
@@ -114,8 +126,15 @@ bool owns(const void* block) { return state().blocks.count(address_of(block)) !=
 
 std::size_t block_size(const void* block) {
     HeapState& s = state();
-    auto it = s.blocks.find(address_of(block));
-    return it == s.blocks.end() ? 0 : it->second.size;
+    const uintptr_t address = address_of(block);
+    if (address != 0)
+        for (const auto& entry : s.recent)
+            if (entry.first == address) return entry.second;
+    auto it = s.blocks.find(address);
+    if (it == s.blocks.end()) return 0;
+    s.recent[s.recent_next] = {address, it->second.size};
+    s.recent_next = (s.recent_next + 1) % s.recent.size();
+    return it->second.size;
 }
 
 FarPtr far_address(const void* block) {

@@ -25,6 +25,8 @@ constexpr std::size_t kMaxBlock = 65520;
 // the budget cannot supply it or size is above kMaxBlock. Never returns
 // null: size 0 gives a unique block of no bytes, charged nothing.
 void* get_mem(std::size_t size);
+// get_mem without the zero fill, for a caller that writes every byte next.
+void* get_mem_for_overwrite(std::size_t size);
 // Returns a block; size must be what it was allocated with, otherwise the
 // program stops with error 204 (invalid pointer). A pointer that is not the
 // start of a live block, or null, is ignored.

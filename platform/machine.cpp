@@ -109,7 +109,7 @@ FarPtr register_far_proc(FarProc proc) {
     return {kProcSegment, static_cast<uint16_t>(m.procs.size())};
 }
 
-void far_call(FarPtr entry, Registers& regs) {
+void far_call_full(FarPtr entry, Registers& regs) {
     Machine& m = machine();
     if (entry == kWindowFunctionEntry && !m.adapter.config().null_window_function) {
         m.adapter.window_function(regs);

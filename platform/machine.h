@@ -43,7 +43,14 @@ void intr(uint8_t vector, Registers& regs);
 // routine of the program's own registered with register_far_proc. A call to
 // an address nothing lives at is a fatal fault of the program (run-time
 // error 204, as an invalid pointer would be).
-void far_call(FarPtr entry, Registers& regs);
+void far_call_full(FarPtr entry, Registers& regs);
+inline void far_call(FarPtr entry, Registers& regs) {
+    // The window function is called at every bank switch: its quick case
+    // is answered here, inline (never while the adapter has no window
+    // function: the quick case is off then).
+    if (entry == kWindowFunctionEntry && VbeAdapter::quick_window_function(regs)) return;
+    far_call_full(entry, regs);  // every other case
+}
 
 using FarProc = void (*)(Registers& regs);
 // Gives a program routine a far address that can be handed to the BIOS or a

@@ -62,9 +62,8 @@ void VbeAdapter::reset(const AdapterConfig& config) {
     memory_.assign(std::size_t{config.memory_kb} * 1024, 0);
     mode_ = kTextMode3;
     width_ = height_ = 0;
-    position_ = {};
+    quick_ = QuickWindow{};
     mode_history_.clear();
-    window_calls_ = 0;
     logging_ = false;
     window_log_.clear();
     write_bounced_ = false;
@@ -180,7 +179,7 @@ void VbeAdapter::set_vbe_mode(Registers& regs) {
     mode_ = number;
     width_ = mode->width;
     height_ = mode->height;
-    position_ = {};
+    quick_.position = {};
     mode_history_.push_back(number);
     remap();
     regs.ax = kVbeSuccess;
@@ -193,7 +192,7 @@ void VbeAdapter::set_text_mode() {
     std::fill(memory_.begin(), memory_.end(), uint8_t{0});
     mode_ = kTextMode3;
     width_ = height_ = 0;
-    position_ = {};
+    quick_.position = {};
     mode_history_.push_back(kTextMode3);
     remap();
 }
@@ -215,8 +214,8 @@ void VbeAdapter::video_state(Registers& regs) {
             put16(buf + 4, mode_);
             put16(buf + 6, width_);
             put16(buf + 8, height_);
-            put16(buf + 10, position_[0]);
-            put16(buf + 12, position_[1]);
+            put16(buf + 10, quick_.position[0]);
+            put16(buf + 12, quick_.position[1]);
             const auto& entries = dac().entries();
             for (int i = 0; i < 256; ++i) {
                 buf[14 + 3 * i] = entries[i].red;
@@ -235,7 +234,7 @@ void VbeAdapter::video_state(Registers& regs) {
             mode_ = info ? mode : kTextMode3;
             width_ = info ? info->width : 0;
             height_ = info ? info->height : 0;
-            position_ = {get16(buf + 10), get16(buf + 12)};
+            quick_.position = {get16(buf + 10), get16(buf + 12)};
             std::array<DacEntry, 256> entries{};
             for (int i = 0; i < 256; ++i)
                 entries[i] = {static_cast<uint8_t>(buf[14 + 3 * i] & 63),
@@ -257,7 +256,7 @@ void VbeAdapter::window_function(Registers& regs) {
         return;
     }
     if (regs.bh() == 0x01) {
-        regs.dx = position_[window];
+        regs.dx = quick_.position[window];
     } else {
         set_position(window, regs.dx);
     }
@@ -265,10 +264,10 @@ void VbeAdapter::window_function(Registers& regs) {
 }
 
 void VbeAdapter::set_position(uint8_t window, uint16_t position) {
-    ++window_calls_;
+    ++quick_.calls;
     if (logging_) window_log_.push_back({window, position});
     flush_bounce();
-    position_[window] = position;
+    quick_.position[window] = position;
     remap();
 }
 
@@ -286,7 +285,7 @@ VbeAdapter::PageMap VbeAdapter::page_map(bool for_write) const {
             const uint32_t base = uint32_t{win.segment} << 4;
             if ((win.attributes & need) != need || address < base || address >= base + window_bytes)
                 continue;
-            const uint64_t offset = position_[w] * granule + (address - base);
+            const uint64_t offset = quick_.position[w] * granule + (address - base);
             if (offset < memory_.size()) map[page] = static_cast<int64_t>(offset);
             break;
         }
@@ -332,7 +331,7 @@ int VbeAdapter::whole_aperture_window(bool for_write) const {
 
 uint8_t* VbeAdapter::direct(int window) {
     if (window < 0) return nullptr;
-    const uint64_t offset = uint64_t{position_[window]} * config_.granularity_kb * 1024;
+    const uint64_t offset = uint64_t{quick_.position[window]} * config_.granularity_kb * 1024;
     if (offset + kApertureSize > memory_.size()) return nullptr;
     return memory_.data() + offset;
 }
@@ -349,6 +348,7 @@ void VbeAdapter::remap() {
             window_.write = attach(write_map_, write_bounce_, false, true);
         }
         write_bounced_ = true;
+        update_quick();
         return;
     }
     // Most layouts map the aperture straight into video memory: no page map.
@@ -358,6 +358,7 @@ void VbeAdapter::remap() {
         window_.read = read;
         window_.write = write;
         write_bounced_ = false;
+        update_quick();
         return;
     }
     read_map_ = page_map(false);
@@ -365,6 +366,24 @@ void VbeAdapter::remap() {
     window_.read = attach(read_map_, read_bounce_, true);
     window_.write = attach(write_map_, write_bounce_, false);
     write_bounced_ = window_.write == write_bounce_.data();
+    update_quick();
+}
+
+void VbeAdapter::update_quick() {
+    QuickWindow& q = quick_;
+    q.direct_positions = 0;
+    q.granule_bytes = uint32_t{config_.granularity_kb} * 1024;
+    q.memory = memory_.data();
+    q.read_window = static_cast<uint8_t>(whole_read_window_ < 0 ? 2 : whole_read_window_);
+    q.write_window = static_cast<uint8_t>(whole_write_window_ < 0 ? 2 : whole_write_window_);
+    // Only while both apertures point straight into video memory now: a
+    // set of one window then leaves the other's aperture as it is.
+    const bool direct_now = window_.read == direct(whole_read_window_) && window_.write == direct(whole_write_window_);
+    if (config_.guarded_windows || config_.null_window_function || logging_ || !direct_now ||
+        whole_read_window_ < 0 || whole_write_window_ < 0 || q.granule_bytes == 0 || memory_.size() < kApertureSize)
+        return;
+    const uint64_t positions = (memory_.size() - kApertureSize) / q.granule_bytes + 1;
+    q.direct_positions = static_cast<uint32_t>(std::min<uint64_t>(positions, 0x10000));
 }
 
 void VbeAdapter::flush_bounce() {

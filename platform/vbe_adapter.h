@@ -70,6 +70,21 @@ struct WindowCall {
     uint16_t position;
 };
 
+// The windows' positions and call count, with what the quick path needs,
+// static (there is one adapter) so that an inline call reaches them.
+struct QuickWindow {
+    std::array<uint16_t, 2> position{};
+    uint64_t calls = 0;
+    // Positions below this map the aperture straight into video memory;
+    // 0 while the layout, the current mapping or the logging needs the
+    // full window function.
+    uint32_t direct_positions = 0;
+    uint32_t granule_bytes = 0;
+    uint8_t* memory = nullptr;
+    // The whole windows of the read and write apertures (2: none).
+    uint8_t read_window = 2, write_window = 2;
+};
+
 class VbeAdapter {
 public:
     static constexpr uint32_t kApertureBase = 0xA0000;
@@ -84,6 +99,24 @@ public:
     void int10(Registers& regs);
     // The window function (far call): BH = 00h set, 01h get; BL window; DX position.
     void window_function(Registers& regs);
+    // The same call where it costs a pointer update: a set of a window
+    // whose new position maps straight into video memory, on a layout whose
+    // read and write apertures are whole windows (the common cards), while
+    // the calls are not logged. Does it and returns true; otherwise returns
+    // false having done nothing, and window_function does the rest. Both
+    // count the call and leave the same positions and apertures.
+    static bool quick_window_function(Registers& regs) {
+        QuickWindow& q = quick_;
+        const uint8_t w = regs.bl();
+        if (regs.bh() != 0 || w > 1 || regs.dx >= q.direct_positions) return false;
+        ++q.calls;
+        q.position[w] = regs.dx;
+        uint8_t* base = q.memory + std::size_t{regs.dx} * q.granule_bytes;
+        if (w == q.read_window) window_.read = base;
+        if (w == q.write_window) window_.write = base;
+        regs.ax = kVbeSuccess;
+        return true;
+    }
 
     // 3h for text mode, else the VBE mode number in force.
     uint16_t current_mode() const { return mode_; }
@@ -94,11 +127,15 @@ public:
     const std::vector<uint16_t>& mode_history() const { return mode_history_; }
 
     // Window-function calls: the count always, the calls themselves while logging.
-    uint64_t window_calls() const { return window_calls_; }
-    void set_window_logging(bool on) { logging_ = on; if (!on) window_log_.clear(); }
+    uint64_t window_calls() const { return quick_.calls; }
+    void set_window_logging(bool on) {
+        logging_ = on;
+        if (!on) window_log_.clear();
+        update_quick();
+    }
     const std::vector<WindowCall>& window_log() const { return window_log_; }
     void clear_window_log() { window_log_.clear(); }
-    uint16_t window_position(int window) const { return position_[window & 1]; }
+    uint16_t window_position(int window) const { return quick_.position[window & 1]; }
 
     // All of video memory, after writes through the window have landed.
     std::span<const uint8_t> video_memory();
@@ -110,6 +147,7 @@ private:
     void video_state(Registers& regs);
     void set_position(uint8_t window, uint16_t position);
     void remap();
+    void update_quick();
     void flush_bounce();
     void describe_mode(const VbeModeInfo& mode, uint8_t* block) const;
     const VbeModeInfo* find_mode(uint16_t number) const;
@@ -128,9 +166,7 @@ private:
     std::vector<uint8_t> memory_;
     uint16_t mode_ = kTextMode3;
     uint16_t width_ = 0, height_ = 0;
-    std::array<uint16_t, 2> position_{};
     std::vector<uint16_t> mode_history_;
-    uint64_t window_calls_ = 0;
     bool logging_ = false;
     std::vector<WindowCall> window_log_;
 
@@ -146,6 +182,8 @@ private:
     std::vector<uint8_t> sink_;
     std::vector<uint8_t> open_bus_;
     static inline VideoWindow window_{};
+
+    static inline QuickWindow quick_{};
 };
 
 }  // namespace platform

@@ -72,6 +72,26 @@ TEST_F(GraphicsTest, CaptureAtNegativeCoordinatesRoundTrips) {
     FreeImage(image);
 }
 
+// GetImage fills its block without the heap's zero fill: what the capture
+// does not write (the rows and columns clipped away, the rounding) must
+// still be zero, also where the host memory held other bytes before, and a
+// block of no width holds only zeros.
+TEST_F(GraphicsTest, GetImageLeavesZeroWhereTheCaptureWritesNothing) {
+    open(0);
+    paint_picture();
+    for (int round = 0; round < 3; ++round) {
+        auto* dirty = static_cast<uint8_t*>(platform::heap::get_mem(ImageSize(20, 10)));
+        std::memset(dirty, 0xEE, static_cast<std::size_t>(ImageSize(20, 10)));
+        platform::heap::free_mem(dirty, static_cast<std::size_t>(ImageSize(20, 10)));
+        ImageBlock* image = round == 2 ? GetImage(5, 5, 0, 10) : GetImage(-5, -3, 20, 10);
+        ASSERT_NE(image, nullptr);
+        const int written = image->Width * image->Height;
+        EXPECT_EQ(written, round == 2 ? 0 : 15 * 7);
+        for (int i = written; i < image->Size - ImageBlock::kHeaderSize; ++i) ASSERT_EQ(image->Pixels()[i], 0) << i;
+        FreeImage(image);
+    }
+}
+
 TEST_F(GraphicsTest, GetImageNormalisesANegativeSize) {
     open(0);
     paint_picture();
@@ -220,6 +240,38 @@ TEST_F(GraphicsTest, ImageModesCombineSourceAndDestination) {
             FreeImage(dest);
         }
         FreeImage(strip);
+    }
+}
+
+// Every length a row can end on (short rows take their last bytes as
+// blocks that may overlap): each byte combined exactly once, none beside.
+TEST_F(GraphicsTest, SpansOfEveryShortLengthCombineEachByteOnce) {
+    const auto rule = [](ImageMode mode, uint8_t s, uint8_t d) -> uint8_t {
+        switch (mode) {
+            case ModeCopy: return s;
+            case ModeXor: return d ^ s;
+            case ModeOr: return d | s;
+            case ModeAnd: return d & s;
+            case ModeNot: return static_cast<uint8_t>(~s);
+            case ModeXorNot: return static_cast<uint8_t>(d ^ ~s);
+            case ModeOrNot: return static_cast<uint8_t>(d | ~s);
+            case ModeAndNot: return static_cast<uint8_t>(d & ~s);
+            default: return s == 0 ? d : s;
+        }
+    };
+    std::vector<uint8_t> source(100), dest(120);
+    for (int mode = ModeCopy; mode <= ModeTransparent; ++mode) {
+        for (uint32_t n = 0; n <= 96; ++n) {
+            for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i % 5 == 0 ? 0 : i * 37 + n);
+            for (std::size_t i = 0; i < dest.size(); ++i) dest[i] = static_cast<uint8_t>(i * 11 + 3);
+            SpanOp(source.data() + 1, dest.data() + 8, n, static_cast<ImageMode>(mode));
+            for (std::size_t i = 0; i < dest.size(); ++i) {
+                const auto before = static_cast<uint8_t>(i * 11 + 3);
+                const bool inside = i >= 8 && i < 8 + n;
+                ASSERT_EQ(dest[i], inside ? rule(static_cast<ImageMode>(mode), source[i - 7], before) : before)
+                    << "mode " << mode << " length " << n << " byte " << i;
+            }
+        }
     }
 }
 
