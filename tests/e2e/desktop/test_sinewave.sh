@@ -15,31 +15,10 @@
 # is kept, with its screen shots, when the test fails.
 set -uo pipefail
 
-sinewave="$1" checker="$2" assets="$3" sdl_built="$4" with_xvfb="$5"
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+id=sinewave name=sinewave tools=(/usr/bin/import)
+# shellcheck source-path=SCRIPTDIR source=desktop_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/desktop_lib.sh"
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-case "$sdl_built" in
-  ON | on | TRUE | true | 1) ;;
-  *) skip "this build has no desktop backend (QOX_WITH_SDL=OFF, or SDL2 was not found when it was configured)" ;;
-esac
-# /usr/bin explicitly: another program of the same name may come first in PATH.
-xdotool=/usr/bin/xdotool
-import=/usr/bin/import
-for tool in /usr/bin/Xvfb "$xdotool" "$import"; do
-  [ -x "$tool" ] || skip "$tool is missing (Debian packages xvfb, xdotool, imagemagick)"
-done
-command -v timeout >/dev/null 2>&1 || skip "timeout (coreutils) is missing"
-# shellcheck source-path=SCRIPTDIR source=../../../scripts/with-xvfb.sh
-source "$with_xvfb"
-
-# 640 x 480 fits 1280 x 1024 twice over with room for a window frame
-# (64 pixels of height), and not three times: the backend picks 2x.
-export QOX_XVFB_SCREEN=1280x1024x24
-scale=2
 # Mode pixels the hand goes to: on the desktop at the start, the title bar,
 # the end of the drag (100 pixels right and down), on the desktop after it.
 start_pointer=(500 300)
@@ -47,47 +26,6 @@ grab=(200 30)
 drop=(300 130)
 park=(600 400)
 moved_window=(120 120)
-
-work="$(mktemp -d "$PWD/desktop_sinewave.XXXXXX")" || exit 1
-program_pid=""
-passed=0
-
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
-
-# Ends the program: it has 2 s to go after SIGTERM.
-stop_program() {
-  [ -n "$program_pid" ] || return 0
-  if kill -0 "$program_pid" 2>/dev/null; then
-    kill "$program_pid" 2>/dev/null
-    local i
-    for i in $(seq 1 40); do
-      kill -0 "$program_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill -KILL "$program_pid" 2>/dev/null
-  fi
-  wait "$program_pid" 2>/dev/null
-  program_pid=""
-}
-
-cleanup() {
-  stop_program
-  qox_xvfb_stop
-  if [ "$passed" = 1 ]; then
-    rm -rf "$work"
-  else
-    echo "the run directory is kept: $work"
-    [ -f "$work/sinewave.out" ] && { echo "sinewave's output:"; cat "$work/sinewave.out"; }
-  fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-# The program's run directory: a copy of the assets.
-find "$assets" -maxdepth 1 -type f -exec cp {} "$work/" \; || fail "cannot copy $assets"
 
 # The headless run of the same input: its snaps give the pixels the rules
 # leave open (the pointer's picture, the title bar's corners) and the DAC.
@@ -99,15 +37,10 @@ move ${park[0]} ${park[1]}
 snap reference-moved.pcx
 key esc
 EOF
-(cd "$work" && exec env -u QOX_WAV QOX_BACKEND=headless QOX_SCRIPT=reference.qs timeout 60 "$sinewave" \
-  >reference.out 2>&1)
-rc=$?
-[ "$rc" -eq 0 ] || fail "the headless reference run ended with $rc: $(cat "$work/reference.out")"
+run_reference
 
 qox_xvfb_start || fail "no virtual display"
 echo "display $DISPLAY, $QOX_XVFB_SCREEN"
-
-x() { timeout 10 "$xdotool" "$@"; }
 
 # The control for the hidden pointer: over the bare root window it shows.
 cursor_checked=1
@@ -117,18 +50,12 @@ if [ $? -ne 1 ]; then
   cursor_checked=0
 fi
 
-# In a sanitizer build, leaks of the system libraries under SDL are not
-# reported; ours still are.
-lsan_options="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 (cd "$work" && exec env -u WAYLAND_DISPLAY -u QOX_SCRIPT -u QOX_WAV QOX_BACKEND=sdl SDL_AUDIODRIVER=dummy \
-  QOX_RECORD=record.qs LSAN_OPTIONS="$lsan_options" "$sinewave" >sinewave.out 2>&1) &
+  QOX_RECORD=record.qs LSAN_OPTIONS="$lsan_options" "$program" >sinewave.out 2>&1) &
 program_pid=$!
 
-running() { kill -0 "$program_pid" 2>/dev/null; }
-
 # The window names the program and its mode.
-window="$(timeout 20 "$xdotool" search --sync --onlyvisible --name '^sinewave - 640x480$' | head -n 1)"
-[ -n "$window" ] || { running || fail "sinewave ended before its window showed"; fail "no sinewave window within 20 s"; }
+find_window
 
 # Window pixel at the middle of mode pixel N; in full screen the picture
 # starts at (ox, oy) in the window.
@@ -255,17 +182,7 @@ else
 fi
 
 # Esc ends the program with exit code 0.
-x key --delay 50 Escape || fail "xdotool key"
-for i in $(seq 1 200); do
-  running || break
-  sleep 0.05
-done
-running && fail "sinewave still runs 10 s after Esc"
-wait "$program_pid"
-rc=$?
-program_pid=""
-[ "$rc" -eq 0 ] || fail "sinewave ended with exit code $rc after Esc"
-echo "Esc: exit code 0"
+end_with_esc
 
 # The recording, replayed headless in a fresh directory, gives the same run:
 # the same screen at the F12 moment, and the same end.
@@ -273,7 +190,7 @@ mkdir "$work/replay" || fail "mkdir"
 find "$assets" -maxdepth 1 -type f -exec cp {} "$work/replay/" \; || fail "cannot copy $assets"
 grep -q '^motion ' "$work/record.qs" || fail "the recording holds no motion: $(cat "$work/record.qs")"
 (cd "$work/replay" && exec env -u QOX_WAV -u QOX_RECORD QOX_BACKEND=headless QOX_SCRIPT=../record.qs \
-  timeout 60 "$sinewave" >replay.out 2>&1)
+  timeout 60 "$program" >replay.out 2>&1)
 rc=$?
 [ "$rc" -eq 0 ] || fail "the replay ended with $rc: $(cat "$work/replay/replay.out")"
 "$checker" same "$work/replay/sinewave-0001.png" "$work/sinewave-0001.png" >"$work/replay.out" 2>&1 ||

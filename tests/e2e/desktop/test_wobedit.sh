@@ -13,81 +13,18 @@
 # when the test fails.
 set -uo pipefail
 
-wobedit="$1" checker="$2" assets="$3" sdl_built="$4" with_xvfb="$5"
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-case "$sdl_built" in
-  ON | on | TRUE | true | 1) ;;
-  *) skip "this build has no SDL backend (SDL2 was not found when it was configured)" ;;
-esac
-xdotool=/usr/bin/xdotool
-for tool in /usr/bin/Xvfb "$xdotool"; do
-  [ -x "$tool" ] || skip "$tool is missing (Debian packages xvfb, xdotool)"
-done
-command -v timeout >/dev/null 2>&1 || skip "timeout (coreutils) is missing"
-# shellcheck source-path=SCRIPTDIR source=../../../scripts/with-xvfb.sh
-source "$with_xvfb"
-
-# 640 x 480 shows at 2x on 1280 x 1024.
-export QOX_XVFB_SCREEN=1280x1024x24
-scale=2
-
-work="$(mktemp -d "$PWD/desktop_wobedit.XXXXXX")" || exit 1
-program_pid=""
-passed=0
-
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
-
-stop_program() {
-  [ -n "$program_pid" ] || return 0
-  if kill -0 "$program_pid" 2>/dev/null; then
-    kill "$program_pid" 2>/dev/null
-    local i
-    for i in $(seq 1 40); do
-      kill -0 "$program_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill -KILL "$program_pid" 2>/dev/null
-  fi
-  wait "$program_pid" 2>/dev/null
-  program_pid=""
-}
-
-cleanup() {
-  stop_program
-  qox_xvfb_stop
-  if [ "$passed" = 1 ]; then
-    rm -rf "$work"
-  else
-    echo "the run directory is kept: $work"
-    [ -f "$work/wobedit.out" ] && { echo "WOBEdit's output:"; cat "$work/wobedit.out"; }
-  fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-find "$assets" -maxdepth 1 -type f -exec cp {} "$work/" \; || fail "cannot copy $assets"
+id=wobedit name=WOBEdit tools=()
+# shellcheck source-path=SCRIPTDIR source=desktop_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/desktop_lib.sh"
 
 qox_xvfb_start || fail "no virtual display"
 echo "display $DISPLAY, $QOX_XVFB_SCREEN"
 
-lsan_options="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 (cd "$work" && exec env -u WAYLAND_DISPLAY -u QOX_SCRIPT -u QOX_WAV QOX_BACKEND=sdl SDL_AUDIODRIVER=dummy \
-  LSAN_OPTIONS="$lsan_options" "$wobedit" >wobedit.out 2>&1) &
+  LSAN_OPTIONS="$lsan_options" "$program" >wobedit.out 2>&1) &
 program_pid=$!
 
-running() { kill -0 "$program_pid" 2>/dev/null; }
-x() { timeout 10 "$xdotool" "$@"; }
-
-window="$(timeout 20 "$xdotool" search --sync --onlyvisible --name '^WOBEdit - 640x480$' | head -n 1)"
-[ -n "$window" ] || { running || fail "WOBEdit ended before its window showed"; fail "no WOBEdit window within 20 s"; }
+find_window
 
 # Window pixel at the middle of mode pixel N.
 at() { echo $((scale * $1 + scale / 2)); }
@@ -134,17 +71,7 @@ for i in $(seq 1 100); do
 done
 [ -f "$work/desk.wob" ] || fail "no desk.wob within 10 s of Ok"
 
-x key --delay 50 Escape || fail "xdotool key"
-for i in $(seq 1 200); do
-  running || break
-  sleep 0.05
-done
-running && fail "WOBEdit still runs 10 s after Esc"
-wait "$program_pid"
-rc=$?
-program_pid=""
-[ "$rc" -eq 0 ] || fail "WOBEdit ended with exit code $rc after Esc"
-echo "Esc: exit code 0"
+end_with_esc
 
 result="$("$checker" wob "$work/desk.wob" 1,1,1 2,2,1 3,3,1 4,3,1 5,3,1 6,3,1 10,10,137)" ||
   fail "the saved icon: $result"
