@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +24,7 @@
 #include "platform/runtime.h"
 #include "platform/speaker.h"
 #include "platform/vbe_adapter.h"
+#include "tests/e2e/program_run.h"
 #include "tests/e2e/keyboard_screen.h"
 #include "tests/e2e/tone_analysis.h"
 
@@ -69,8 +68,7 @@ protected:
         char pattern[] = "/tmp/qox_e2e_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        for (const auto& entry : fs::directory_iterator(QOX_ASSET_DIR))
-            if (entry.is_regular_file()) fs::copy_file(entry.path(), dir_ / entry.path().filename());
+        program_run::copy_assets(dir_);
         std::string error;
         EXPECT_TRUE(assets_.load(dir_, error)) << error;
     }
@@ -79,28 +77,9 @@ protected:
     // Runs the built program in the copy with the script, recording the
     // speaker to tones.wav; its exit code, or -1 when it did not exit.
     int run(const std::string& script) {
-        std::ofstream(dir_ / "run.qs", std::ios::binary) << script;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-            const int out = ::creat("out.txt", 0644);
-            if (out < 0) ::_exit(126);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::setenv("QOX_BACKEND", "headless", 1);
-            ::setenv("QOX_SCRIPT", "run.qs", 1);
-            ::setenv("QOX_WAV", "tones.wav", 1);
-            ::execl(QOX_KEYBOARD, "keyboard", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return program_run::run(dir_, QOX_KEYBOARD, "keyboard", script, "tones.wav");
     }
-    std::string output() const {
-        const auto bytes = tone_analysis::file_bytes(dir_ / "out.txt");
-        return {bytes.begin(), bytes.end()};
-    }
+    std::string output() const { return program_run::output(dir_); }
 
     // The program inside this process, so that the emulated PC can be
     // looked at after its end. No recording.

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,6 +21,7 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/vbe_adapter.h"
+#include "tests/e2e/program_run.h"
 #include "tests/e2e/sinewave_screen.h"
 #include "tests/temp_dir.h"
 
@@ -53,8 +52,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(files_.make("qox-e2e"));
         dir_ = files_.path();
-        for (const auto& entry : fs::directory_iterator(QOX_ASSET_DIR))
-            if (entry.is_regular_file()) fs::copy_file(entry.path(), dir_ / entry.path().filename());
+        program_run::copy_assets(dir_);
         std::string error;
         EXPECT_TRUE(assets_.load(dir_, error)) << error;
     }
@@ -63,28 +61,9 @@ protected:
     // Runs the built program in the copy with the script; its exit code,
     // or -1 when it did not exit by itself.
     int run(const std::string& script) {
-        std::ofstream(dir_ / "run.qs", std::ios::binary) << script;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-            const int out = ::creat("out.txt", 0644);
-            if (out < 0) ::_exit(126);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::setenv("QOX_BACKEND", "headless", 1);
-            ::setenv("QOX_SCRIPT", "run.qs", 1);
-            ::unsetenv("QOX_WAV");
-            ::execl(QOX_SINEWAVE, "sinewave", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return program_run::run(dir_, QOX_SINEWAVE, "sinewave", script);
     }
-    std::string output() const {
-        const auto bytes = file_bytes(dir_ / "out.txt");
-        return {bytes.begin(), bytes.end()};
-    }
+    std::string output() const { return program_run::output(dir_); }
     vesa256::pcx::Picture snap(const char* name) const { return read_pcx(dir_ / name); }
 
     qox_test::TempDir files_;

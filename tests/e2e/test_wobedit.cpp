@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +28,7 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/vbe_adapter.h"
+#include "tests/e2e/program_run.h"
 #include "tests/e2e/wobedit_screen.h"
 #include "tests/temp_dir.h"
 
@@ -78,8 +77,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(files_.make("qox-wobedit"));
         dir_ = files_.path();
-        for (const auto& entry : fs::directory_iterator(QOX_ASSET_DIR))
-            if (entry.is_regular_file()) fs::copy_file(entry.path(), dir_ / entry.path().filename());
+        program_run::copy_assets(dir_);
         std::string error;
         EXPECT_TRUE(assets_.load(dir_, error)) << error;
     }
@@ -93,17 +91,7 @@ protected:
     // -1 when it did not exit by itself. file_limit > 0 lets no file of the
     // program grow beyond that many bytes: a disk that fills up.
     int run(const std::string& script, rlim_t file_limit = 0) {
-        std::ofstream(dir_ / "run.qs", std::ios::binary) << script;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-            const int out = ::creat("out.txt", 0644);
-            if (out < 0) ::_exit(126);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::setenv("QOX_BACKEND", "headless", 1);
-            ::setenv("QOX_SCRIPT", "run.qs", 1);
-            ::unsetenv("QOX_WAV");
+        return program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", script, nullptr, [file_limit] {
             if (file_limit > 0) {
                 std::signal(SIGXFSZ, SIG_IGN);
                 rlimit limit{};
@@ -111,12 +99,7 @@ protected:
                 limit.rlim_cur = file_limit;
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
-            ::execl(QOX_WOBEDIT, "WOBEdit", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        });
     }
     // The names in the run directory, but the script and the output.
     std::vector<std::string> names(const fs::path& sub = {}) const {
@@ -128,10 +111,7 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    std::string output() const {
-        const auto bytes = file_bytes(dir_ / "out.txt");
-        return {bytes.begin(), bytes.end()};
-    }
+    std::string output() const { return program_run::output(dir_); }
     vesa256::pcx::Picture picture(const std::string& name) const {
         vesa256::pcx::Picture p;
         std::string error;
