@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +21,7 @@
 
 #include "platform/host/end_signals.h"
 #include "platform/host/headless/snapshot.h"
+#include "platform/host/pacing.h"
 #include "platform/host/recorder.h"
 #include "platform/host/sdl/frame.h"
 #include "platform/host/sdl/tone.h"
@@ -41,24 +41,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// The display refreshes at 60 Hz; its vertical blanking, which port 3DAh
-// reports as retrace, takes about 1.4 ms of each frame.
-constexpr Clock::duration kFramePeriod = std::chrono::nanoseconds(16'666'667);
-constexpr Clock::duration kRetraceLength = 1400us;
+// Frames, retrace, idleness and the pacing of motion: platform/host/pacing.h.
 // Polls in quick succession fetch host events at most this often.
 constexpr Clock::duration kPumpInterval = 1ms;
-// The program counts as idle, and its polls wait for host events, when
-// nothing changed for kIdleAfter and it polls again within kBusyGap of its
-// last poll (a program that works between polls is never held up).
-constexpr Clock::duration kIdleAfter = 50ms;
-constexpr Clock::duration kBusyGap = 1ms;
-// Pointer motion reaches the program once a frame, just before the frame
-// is drawn: the cursor is drawn as often as it can be seen, and a hand
-// moving all the time costs no more than the display's pace. After each
-// delivery the program's polls run on unhindered this many times (room for
-// a main loop over its windows and widgets to answer it, as the headless
-// backend gives each step), then wait for the next frame.
-constexpr int kPollsAfterMotion = 256;
 // Changes of more pixels than this are drawn on several threads.
 constexpr int64_t kParallelPixels = 256 * 1024;
 constexpr int kDrawingHelpers = 3;
@@ -69,11 +54,6 @@ constexpr Uint16 kAudioBlockSamples = 256;
 // Time for a sounding tone to fade out before the device closes.
 constexpr auto kFadeOutWait = 100ms;
 
-// Type-ahead beyond the BIOS buffer's 15 keys waits here until the program
-// reads keys; past this many, new keys are dropped as a full BIOS buffer
-// drops them.
-constexpr std::size_t kHostKeyLimit = 1024;
-
 static_assert(sdl::usage::kA == SDL_SCANCODE_A && sdl::usage::kZ == SDL_SCANCODE_Z);
 static_assert(sdl::usage::k1 == SDL_SCANCODE_1 && sdl::usage::k0 == SDL_SCANCODE_0);
 static_assert(sdl::usage::kEnter == SDL_SCANCODE_RETURN && sdl::usage::kEscape == SDL_SCANCODE_ESCAPE);
@@ -81,16 +61,6 @@ static_assert(sdl::usage::kF1 == SDL_SCANCODE_F1 && sdl::usage::kF10 == SDL_SCAN
 static_assert(sdl::usage::kHome == SDL_SCANCODE_HOME && sdl::usage::kUp == SDL_SCANCODE_UP);
 static_assert(sdl::usage::kKeypad1 == SDL_SCANCODE_KP_1 && sdl::usage::kKeypadPeriod == SDL_SCANCODE_KP_PERIOD);
 static_assert(sdl::usage::kKeypadEnter == SDL_SCANCODE_KP_ENTER);
-
-bool real_time_retrace() {
-    static const Clock::time_point epoch = Clock::now();
-    return (Clock::now() - epoch) % kFramePeriod < kRetraceLength;
-}
-
-int whole_ms_until(Clock::time_point now, Clock::time_point then) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
-    return static_cast<int>(std::clamp<long long>(left, 1, 17));
-}
 
 uint8_t button_bit(Uint8 sdl_button) {
     switch (sdl_button) {
@@ -215,7 +185,7 @@ private:
     void wait_for_frame_or_input();
     void set_buttons(uint8_t buttons);
     void queue_key(KeyStroke key);
-    void feed_keys();
+    void feed_keys() { keys_.feed(); }
 
     void screen_shot();
     void frame_if_due();
@@ -253,19 +223,19 @@ private:
     sdl::PointerTracker pointer_;
     std::optional<sdl::Point> warped_to_;  // the motion event our own warp will cause
     std::optional<sdl::Point> motion_;     // where the hand went since the last frame
-    bool motion_paced_ = false;            // motion reached the program at the last frame
-    int polls_since_motion_ = 0;
+    MotionPacing motion_pacing_;
     uint64_t inputs_ = 0;
     uint8_t buttons_ = 0;
 
-    std::deque<KeyStroke> keys_;
+    HostKeys keys_;
     uint8_t text_scan_ = 0;
     bool swallow_text_ = false;
 
     bool close_requested_ = false;
     bool ended_ = false;
 
-    Clock::time_point next_frame_{}, next_pump_{}, last_change_{}, last_input_{}, last_poll_end_{};
+    FrameClock frames_;
+    Clock::time_point next_pump_{}, last_change_{}, last_input_{}, last_poll_end_{};
 
     SDL_AudioDeviceID audio_ = 0;
     std::unique_ptr<sdl::SquareWave> wave_;
@@ -316,7 +286,8 @@ bool SdlBackend::start() {
     dac().set_retrace_clock(&real_time_retrace);
     tone_hz_.store(speaker().frequency_hz(), std::memory_order_relaxed);
     start_audio();
-    last_change_ = last_input_ = last_poll_end_ = next_frame_ = next_pump_ = Clock::now();
+    last_change_ = last_input_ = last_poll_end_ = next_pump_ = Clock::now();
+    frames_.restart(last_change_);
     return true;
 }
 
@@ -402,10 +373,10 @@ void SdlBackend::open_window(int width, int height) {
     pointer_.start(width, height, sdl::fit_picture(width, height, window_w, window_h));
     warped_to_.reset();
     motion_.reset();
-    motion_paced_ = false;
+    motion_pacing_.reset();
     surface_ = nullptr;
     redraw_all_ = true;
-    next_frame_ = Clock::now();
+    frames_.restart(Clock::now());
     changed();
 }
 
@@ -486,8 +457,7 @@ void SdlBackend::poll(PollKind kind) {
     // poll can wait for the next frame. Retrace waits are timed by the
     // program; they never sleep here.
     const bool quiet = now - last_change_ >= kIdleAfter;
-    const bool motion_answered = motion_paced_ && ++polls_since_motion_ > kPollsAfterMotion &&
-                                 now - last_input_ >= kIdleAfter;
+    const bool motion_answered = motion_pacing_.answered() && now - last_input_ >= kIdleAfter;
     if (kind != PollKind::kRetrace && polling_in_a_loop && (quiet || motion_answered)) {
         wait_for_frame_or_input();
         feed_keys();
@@ -502,10 +472,10 @@ void SdlBackend::poll(PollKind kind) {
 void SdlBackend::wait_for_frame_or_input() {
     const uint64_t inputs_before = inputs_;
     for (;;) {
-        SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), next_frame_));
+        SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), frames_.next()));
         pump_events();
         next_pump_ = Clock::now() + kPumpInterval;
-        if (inputs_ != inputs_before || close_requested_ || Clock::now() >= next_frame_) return;
+        if (inputs_ != inputs_before || close_requested_ || Clock::now() >= frames_.next()) return;
     }
 }
 
@@ -527,7 +497,7 @@ void SdlBackend::wait_for_key() {
         if (!keyboard().empty()) break;
         frame_if_due();
         end_if_closed();
-        SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), next_frame_));
+        SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), frames_.next()));
     }
     last_poll_end_ = Clock::now();
 }
@@ -634,8 +604,7 @@ void SdlBackend::deliver_motion() {
     if (motion.x == 0 && motion.y == 0) return;
     mouse_driver().move(motion.x, motion.y);
     recorder_.motion(motion.x, motion.y);
-    motion_paced_ = true;
-    polls_since_motion_ = 0;
+    motion_pacing_.delivered();
 }
 
 void SdlBackend::set_buttons(uint8_t buttons) {
@@ -681,15 +650,9 @@ void SdlBackend::handle_text(const SDL_TextInputEvent& event) {
 }
 
 void SdlBackend::queue_key(KeyStroke key) {
-    if (keys_.size() >= kHostKeyLimit) return;
-    keys_.push_back(key);
+    if (!keys_.queue(key)) return;
     recorder_.key(key);
     input();
-}
-
-void SdlBackend::feed_keys() {
-    Keyboard& kb = keyboard();
-    while (!keys_.empty() && kb.push(keys_.front())) keys_.pop_front();
 }
 
 // F12: the mode area as the program sees it, under a fresh numbered name
@@ -709,13 +672,10 @@ void SdlBackend::screen_shot() {
 }
 
 void SdlBackend::frame_if_due() {
-    const Clock::time_point now = Clock::now();
-    if (now < next_frame_) return;
-    next_frame_ += kFramePeriod;
-    if (next_frame_ <= now) next_frame_ = now + kFramePeriod;
+    if (!frames_.due(Clock::now())) return;
     // A frame without motion ends the pacing: the program's own drawing
     // runs unhindered again.
-    if (!motion_) motion_paced_ = false;
+    motion_pacing_.frame(motion_.has_value());
     // The program's handler draws the cursor as the motion arrives, so the
     // frame shows it.
     deliver_motion();

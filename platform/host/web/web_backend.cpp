@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "platform/host/pacing.h"
 #include "platform/host/sdl/frame.h"
 #include "platform/host/sdl/translate.h"
 #include "platform/host/web/keys.h"
@@ -57,15 +57,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// As on the desktop: 60 Hz frames, 1.4 ms of retrace in each.
-constexpr Clock::duration kFramePeriod = std::chrono::nanoseconds(16'666'667);
-constexpr Clock::duration kRetraceLength = 1400us;
-// Polls in quick succession take the page's events at most this often.
+// As on the desktop (platform/host/pacing.h): 60 Hz frames, 1.4 ms of
+// retrace in each, motion once a frame. Polls in quick succession take the
+// page's events at most this often.
 constexpr Clock::duration kTakeInterval = 1ms;
-constexpr Clock::duration kIdleAfter = 50ms;
-constexpr Clock::duration kBusyGap = 1ms;
-constexpr int kPollsAfterMotion = 256;
-constexpr std::size_t kHostKeyLimit = 1024;
 
 // The page's event types (web/qox.js).
 enum EventType : int {
@@ -77,15 +72,8 @@ enum EventType : int {
 };
 constexpr int kModShift = 1, kModCtrl = 2, kModAlt = 4, kModAltGr = 8, kModNumLock = 16;
 
-bool real_time_retrace() {
-    static const Clock::time_point epoch = Clock::now();
-    return (Clock::now() - epoch) % kFramePeriod < kRetraceLength;
-}
-
-unsigned whole_ms_until(Clock::time_point now, Clock::time_point then) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
-    return static_cast<unsigned>(std::clamp<long long>(left, 1, 17));
-}
+// emscripten_sleep's milliseconds until then, from 1 to 17.
+unsigned sleep_ms_until(Clock::time_point then) { return static_cast<unsigned>(whole_ms_until(Clock::now(), then)); }
 
 // The DAC entry as a canvas pixel: red, green, blue, alpha in memory order.
 uint32_t canvas_pixel(const DacEntry& e) {
@@ -97,7 +85,8 @@ class WebBackend final : public Backend {
 public:
     WebBackend() {
         dac().set_retrace_clock(&real_time_retrace);
-        last_change_ = last_input_ = last_poll_end_ = last_yield_ = next_frame_ = next_take_ = Clock::now();
+        last_change_ = last_input_ = last_poll_end_ = last_yield_ = next_take_ = Clock::now();
+        frames_.restart(last_change_);
     }
     ~WebBackend() override { qox_web_tone(0); }
 
@@ -120,7 +109,7 @@ private:
     void deliver_motion();
     void set_buttons(uint8_t buttons);
     void queue_key(KeyStroke key);
-    void feed_keys();
+    void feed_keys() { keys_.feed(); }
     void sleep_until_frame();
     void frame_if_due();
     void configure_canvas();
@@ -142,17 +131,17 @@ private:
 
     sdl::PointerTracker pointer_;
     std::optional<sdl::Point> motion_;
-    bool motion_paced_ = false;
-    int polls_since_motion_ = 0;
+    MotionPacing motion_pacing_;
     uint64_t inputs_ = 0;
     uint64_t moves_ = 0;  // motions delivered
     std::optional<ButtonChange> held_button_;  // waits for the program's next poll
     uint64_t held_at_poll_ = 0;
     uint64_t polls_ = 0;
     uint8_t buttons_ = 0;
-    std::deque<KeyStroke> keys_;
+    HostKeys keys_;
 
-    Clock::time_point next_frame_{}, next_take_{}, last_change_{}, last_input_{}, last_poll_end_{}, last_yield_{};
+    FrameClock frames_;
+    Clock::time_point next_take_{}, last_change_{}, last_input_{}, last_poll_end_{}, last_yield_{};
 };
 
 void WebBackend::display_mode_changed(uint16_t width, uint16_t height) {
@@ -162,7 +151,7 @@ void WebBackend::display_mode_changed(uint16_t width, uint16_t height) {
     mode_height_ = height;
     shown_.assign(static_cast<std::size_t>(width) * height, 0);
     motion_.reset();
-    motion_paced_ = false;
+    motion_pacing_.reset();
     configure_canvas();
     if (width == 0 || height == 0) {
         // Text mode: the canvas goes black.
@@ -171,7 +160,7 @@ void WebBackend::display_mode_changed(uint16_t width, uint16_t height) {
         return;
     }
     pointer_.start(width, height, scaler_.picture());
-    next_frame_ = Clock::now();
+    frames_.restart(Clock::now());
     last_change_ = Clock::now();
 }
 
@@ -202,8 +191,7 @@ void WebBackend::poll(PollKind kind) {
     feed_keys();
     frame_if_due();
     const bool quiet = now - last_change_ >= kIdleAfter;
-    const bool motion_answered = motion_paced_ && ++polls_since_motion_ > kPollsAfterMotion &&
-                                 now - last_input_ >= kIdleAfter;
+    const bool motion_answered = motion_pacing_.answered() && now - last_input_ >= kIdleAfter;
     if (kind != PollKind::kRetrace && polling_in_a_loop && (quiet || motion_answered)) {
         sleep_until_frame();
     } else if (Clock::now() - last_yield_ >= kFramePeriod) {
@@ -223,11 +211,11 @@ void WebBackend::poll(PollKind kind) {
 void WebBackend::sleep_until_frame() {
     const uint64_t inputs_before = inputs_;
     for (;;) {
-        emscripten_sleep(std::min(whole_ms_until(Clock::now(), next_frame_), 4u));
+        emscripten_sleep(std::min(sleep_ms_until(frames_.next()), 4u));
         last_yield_ = Clock::now();
         take_events();
         next_take_ = last_yield_ + kTakeInterval;
-        if (inputs_ != inputs_before || held_button_ || Clock::now() >= next_frame_) break;
+        if (inputs_ != inputs_before || held_button_ || Clock::now() >= frames_.next()) break;
     }
     feed_keys();
     frame_if_due();
@@ -241,7 +229,7 @@ void WebBackend::wait_for_key() {
         feed_keys();
         if (!keyboard().empty()) break;
         frame_if_due();
-        emscripten_sleep(whole_ms_until(Clock::now(), next_frame_));
+        emscripten_sleep(sleep_ms_until(frames_.next()));
         last_yield_ = Clock::now();
     }
     last_poll_end_ = Clock::now();
@@ -322,8 +310,7 @@ void WebBackend::deliver_motion() {
     if (motion.x == 0 && motion.y == 0) return;
     mouse_driver().move(motion.x, motion.y);
     ++moves_;
-    motion_paced_ = true;
-    polls_since_motion_ = 0;
+    motion_pacing_.delivered();
 }
 
 void WebBackend::set_buttons(uint8_t buttons) {
@@ -334,21 +321,13 @@ void WebBackend::set_buttons(uint8_t buttons) {
 }
 
 void WebBackend::queue_key(KeyStroke key) {
-    if (keys_.size() < kHostKeyLimit) keys_.push_back(key);
+    keys_.queue(key);
     input();
 }
 
-void WebBackend::feed_keys() {
-    Keyboard& kb = keyboard();
-    while (!keys_.empty() && kb.push(keys_.front())) keys_.pop_front();
-}
-
 void WebBackend::frame_if_due() {
-    const Clock::time_point now = Clock::now();
-    if (now < next_frame_) return;
-    next_frame_ += kFramePeriod;
-    if (next_frame_ <= now) next_frame_ = now + kFramePeriod;
-    if (!motion_) motion_paced_ = false;
+    if (!frames_.due(Clock::now())) return;
+    motion_pacing_.frame(motion_.has_value());
     deliver_motion();
     present();
 }
