@@ -182,6 +182,23 @@ void theme_seeds() {
     seed("theme", "unix-lines", text("Res=1\nBKColor=3\n"));
 }
 
+// Icons as the editor writes them: the header line and 32 rows of 32 raw
+// bytes, "|" and CR LF; raw bytes that look like line ends among them.
+void wob_seeds() {
+    Bytes icon = text("32x32x256\r\n");
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            static constexpr uint8_t kTricky[] = {10, 13, 26, 124};
+            icon.push_back((x + y) % 7 == 0 ? kTricky[(x + y) % 4] : static_cast<uint8_t>(x * 8 + y));
+        }
+        icon = icon + text("|\r\n");
+    }
+    seed("wob", "full", icon);
+    seed("wob", "short", Bytes(icon.begin(), icon.begin() + 400));
+    seed("wob", "header-only", text("32x32x256\r\n"));
+    seed("wob", "empty", Bytes{});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,5 +215,6 @@ int main(int argc, char** argv) {
     script_seeds();
     png_seeds();
     theme_seeds();
+    wob_seeds();
     return 0;
 }

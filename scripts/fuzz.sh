@@ -33,7 +33,7 @@ for arg in "$@"; do
     *) targets+=("$arg") ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(pcx font image ini textfile script png theme)
+[ ${#targets[@]} -gt 0 ] || targets=(pcx font image ini textfile script png theme wob)
 if [ -z "$seconds" ]; then
   if [ "$ci" -eq 1 ]; then seconds="${QOX_FUZZ_SECONDS:-20}"; else seconds=600; fi
 fi

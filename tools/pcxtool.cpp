@@ -34,6 +34,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <span>
 #include <string>
@@ -71,6 +72,12 @@ int fail(const std::string& message) {
 constexpr std::size_t kMaxInputBytes = std::size_t{16} << 20;
 
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    // A directory opens for reading here and fails only at the first read.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        error = path + ": is a directory, not a file";
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = path + ": " + std::strerror(errno);

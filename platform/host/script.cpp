@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "platform/host/headless/snapshot.h"
@@ -410,6 +411,12 @@ Script parse_script(std::string_view text, std::string_view file_name) {
 
 Script load_script(const std::string& path) {
     Script script;
+    // A directory opens for reading and fails only at the first read.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        script.errors.push_back({0, path + ": cannot read the script: it is a directory, not a file"});
+        return script;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         script.errors.push_back({0, path + ": cannot read the script: " + std::strerror(errno)});

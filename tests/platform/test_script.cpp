@@ -250,6 +250,10 @@ TEST(ScriptLoad, FileIsReadOrNamedInTheError) {
     ASSERT_EQ(missing.errors.size(), 1u);
     EXPECT_EQ(missing.errors[0].line, 0);
     EXPECT_EQ(missing.errors[0].message, dir.file("none.qs") + ": cannot read the script: No such file or directory");
+
+    const Script directory = host::load_script(dir.path().string());
+    ASSERT_EQ(directory.errors.size(), 1u);
+    EXPECT_EQ(directory.errors[0].message, dir.path().string() + ": cannot read the script: it is a directory, not a file");
 }
 
 class ScriptRunTest : public ::testing::Test {

@@ -138,6 +138,8 @@ def memory_limit(megabytes):
 endless = subprocess.run([tool, "info", "/dev/zero"], capture_output=True, text=True,
                          preexec_fn=None if asan else memory_limit(100))
 check("endless input refused", endless.returncode == 1 and "larger than 16 MB" in endless.stderr)
+directory = run("info", work)
+check("a directory named as input", directory.returncode == 1 and "is a directory, not a file" in directory.stderr)
 
 # Whatever escapes (here no memory for a picture whose header promises
 # 16000 x 16000 pixels) ends with a message and exit code 70, not an abort.
