@@ -33,7 +33,7 @@ qox_log "running the browser tests"
 cd "$tests" || exit 1
 # Each test bounds its own waits; the whole run is bounded here too.
 QOX_WEB_PAGE="$QOX_WEB_DIR/page" QOX_NATIVE_BUILD="$QOX_ROOT/build" QOX_CHROMIUM="$(command -v chromium)" \
-  timeout 900 node --test --test-reporter=spec --test-timeout=240000 "$@" browser.test.mjs
+  timeout 900 node --test --test-reporter=tap --test-timeout=240000 "$@" browser.test.mjs
 rc=$?
 [ "$rc" -eq 124 ] && echo "FAILED: the browser tests did not end within 900 s" >&2
 exit "$rc"

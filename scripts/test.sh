@@ -85,7 +85,7 @@ run_web() {
   qox_log "testing the browser build"
   bash "$QOX_ROOT/scripts/test-web.sh" 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
-  # node's test runner closes with "ℹ pass N" and "ℹ fail N".
+  # node's TAP report closes with "# pass N" and "# fail N".
   local passed failed
   passed="$(grep -aE '^[^ ]+ pass [0-9]+$' "$log" | tail -n 1 | grep -oE '[0-9]+$')"
   failed="$(grep -aE '^[^ ]+ fail [0-9]+$' "$log" | tail -n 1 | grep -oE '[0-9]+$')"
