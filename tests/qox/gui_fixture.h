@@ -4,12 +4,26 @@
 // at rows 5 and 6, columns 1 and 2, so that text positions are easy to find.
 
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "graphics/graphics_fixture.h"
+#include "platform/host/headless/headless_backend.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
 #include "qox/video.h"
+
+// A headless backend that lets a test look at the screen on every poll, so
+// that it can see what a modal loop draws while it runs.
+class ProbeBackend : public platform::host::HeadlessBackend {
+public:
+    using HeadlessBackend::HeadlessBackend;
+    std::function<void()> on_poll;
+    void poll(platform::host::PollKind kind) override {
+        HeadlessBackend::poll(kind);
+        if (on_poll) on_poll();
+    }
+};
 
 class GuiTest : public GraphicsTest {
 protected:

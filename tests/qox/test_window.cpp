@@ -22,18 +22,6 @@ constexpr int kX = 200, kY = 200, kW = 220, kH = 110;
 constexpr int kMinW = 150, kMinH = 100;
 constexpr uint8_t kMark = 99;
 
-// A headless backend that lets a test look at the screen on every poll, so
-// that it can see what a modal loop draws while it runs.
-class ProbeBackend : public platform::host::HeadlessBackend {
-public:
-    using HeadlessBackend::HeadlessBackend;
-    std::function<void()> on_poll;
-    void poll(platform::host::PollKind kind) override {
-        HeadlessBackend::poll(kind);
-        if (on_poll) on_poll();
-    }
-};
-
 class WindowTest : public GuiTest {
 protected:
     void SetUp() override {

@@ -35,16 +35,6 @@ inline platform::InputSequence settled(const platform::InputSequence& steps) {
     return out;
 }
 
-class ProbeBackend : public platform::host::HeadlessBackend {
-public:
-    using HeadlessBackend::HeadlessBackend;
-    std::function<void()> on_poll;
-    void poll(platform::host::PollKind kind) override {
-        HeadlessBackend::poll(kind);
-        if (on_poll) on_poll();
-    }
-};
-
 class ProbeTest : public GuiTest {
 protected:
     static constexpr uint8_t kFace = 20, kMenuOn = 32, kMenuOff = 21, kFont = 16, kDark = 8, kLight = 15;
