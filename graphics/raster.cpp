@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/bank_switch.h"
 #include "graphics/video_mode.h"
 #include "platform/machine.h"
 
@@ -27,17 +28,16 @@ inline const uint8_t* read_ptr() { return platform::video_window().read; }
 // Selects the bank of a linear offset and returns the offset in the window.
 inline uint32_t select(uint32_t offset);
 
-// The mode's state lives in another file; its address never changes, so
-// it is taken once, at start-up, rather than asked for on every pixel.
-const VideoModeState& mode_state = video_mode_state();
-inline const VideoModeState& vm() { return mode_state; }
+inline const VideoModeState& vm() { return internal::video_mode; }
 
 inline uint32_t linear(int x, int y) {
     return static_cast<uint32_t>(y) * vm().BytesPerLine + static_cast<uint32_t>(x);
 }
 
-inline bool on_screen_x(int x) { return x >= 0 && x <= vm().LastColumn; }
-inline bool on_screen_y(int y) { return y >= 0 && y <= vm().LastRow; }
+// One unsigned compare each: a negative coordinate wraps past any limit,
+// and with no mode open (LastColumn -1) the limit is 0, so nothing passes.
+inline bool on_screen_x(int x) { return static_cast<uint32_t>(x) < static_cast<uint32_t>(vm().LastColumn + 1); }
+inline bool on_screen_y(int y) { return static_cast<uint32_t>(y) < static_cast<uint32_t>(vm().LastRow + 1); }
 
 // New value of a pixel under the combining rules, by base mode (0 copy, 1
 // XOR, 2 OR, 8 transparent copy, anything else AND).
@@ -52,7 +52,7 @@ inline uint8_t combine(uint8_t base_mode, uint8_t old, uint8_t color) {
 
 inline void select_bank(uint32_t offset) {
     const auto bank = static_cast<uint8_t>(offset >> 16);
-    if (bank != vm().CurrentBank) SelectBank(bank);
+    if (!internal::select_bank_inline(bank)) SelectBank(bank);
 }
 
 inline uint32_t select(uint32_t offset) {
@@ -424,14 +424,8 @@ bool ClipLine(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2) {
 
 namespace {
 
-inline void plot(int x, int y, uint8_t color) {
-    if (!on_screen_x(x) || !on_screen_y(y)) return;
-    // The bank first: selecting it moves the window pointers.
-    const uint32_t w = select(linear(x, y));
-    if (rs.WriteMode == 0) {
-        write_ptr()[w] = color;  // copy mode, the common case
-        return;
-    }
+// A pixel under the write modes other than copy.
+[[gnu::noinline]] void combine_pixel(uint32_t w, uint8_t color) {
     if (rs.InvertColors) color = static_cast<uint8_t>(~color);
     if (rs.BaseMode == 8) {
         if (color != rs.BackColor) write_ptr()[w] = color;
@@ -440,16 +434,44 @@ inline void plot(int x, int y, uint8_t color) {
     write_ptr()[w] = combine(rs.BaseMode, read_ptr()[w], color);
 }
 
-}  // namespace
+[[gnu::always_inline]] inline void store_pixel(uint32_t w, uint8_t color) {
+    if (rs.WriteMode == 0) {
+        write_ptr()[w] = color;  // copy mode, the common case
+        return;
+    }
+    combine_pixel(w, color);
+}
 
-void PutPixel(int16_t x, int16_t y, uint8_t color) { PutPixelClip(x, y, color, rs.ViewClip); }
+[[gnu::noinline]] void switch_and_store_pixel(uint32_t offset, uint8_t color) {
+    SelectBank(static_cast<uint8_t>(offset >> 16));
+    store_pixel(offset & 0xFFFF, color);
+}
 
-void PutPixelClip(int16_t x, int16_t y, uint8_t color, bool clip) {
-    if (clip && (x < 0 || y < 0)) return;
+// The uncommon paths are calls in tail position, so that the common one
+// saves no registers.
+[[gnu::always_inline]] inline void plot(int x, int y, uint8_t color) {
+    if (!on_screen_x(x) || !on_screen_y(y)) return;
+    // The bank first: selecting it moves the window pointers.
+    const uint32_t offset = linear(x, y);
+    if (!internal::select_bank_inline(static_cast<uint8_t>(offset >> 16))) return switch_and_store_pixel(offset, color);
+    store_pixel(offset & 0xFFFF, color);
+}
+
+inline void put_pixel_clip(int16_t x, int16_t y, uint8_t color, bool clip) {
     const int ax = x + rs.ViewLeft, ay = y + rs.ViewTop;
-    if (clip && (ax > rs.ViewRight || ay > rs.ViewBottom)) return;
+    // One branch for the four edges.
+    const bool outside = (x < 0) | (y < 0) | (ax > rs.ViewRight) | (ay > rs.ViewBottom);
+    if (clip & outside) return;
     plot(static_cast<int16_t>(ax), static_cast<int16_t>(ay), color);
 }
+
+}  // namespace
+
+void PutPixel(int16_t x, int16_t y, uint8_t color) { put_pixel_clip(x, y, color, rs.ViewClip); }
+
+void PutPixelClip(int16_t x, int16_t y, uint8_t color, bool clip) { put_pixel_clip(x, y, color, clip); }
+
+void PlotPixel(int16_t x, int16_t y, uint8_t color) { plot(x, y, color); }
 
 uint8_t GetPixel(int16_t x, int16_t y) {
     if (rs.ViewClip && (x < 0 || y < 0)) return 0;
@@ -464,7 +486,6 @@ int32_t PixelOffset(int16_t x, int16_t y) {
     return int32_t{y} * video_mode_state().BytesPerLine + x;
 }
 
-void PlotPixel(int16_t x, int16_t y, uint8_t color) { plot(x, y, color); }
 
 namespace {
 

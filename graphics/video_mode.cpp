@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "graphics/bank_switch.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/mouse.h"
@@ -13,9 +14,12 @@
 #include "platform/vga_dac.h"
 
 namespace vesa256 {
+
+VideoModeState internal::video_mode;
+
 namespace {
 
-VideoModeState state;
+VideoModeState& state = internal::video_mode;
 platform::ExitProc previous_exit = nullptr;
 
 constexpr uint16_t kStateAll = 0x000F;  // hardware, BIOS data, DAC, registers

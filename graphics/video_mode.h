@@ -39,7 +39,8 @@ constexpr uint8_t kNoBank = 255;
 
 using BankRoutine = void (*)(uint8_t bank);
 
-// Module state of the mode switch; read-only outside this file.
+// Module state of the mode switch; read-only outside this file, but for
+// CurrentBank, which the inline bank switch (bank_switch.h) also sets.
 struct VideoModeState {
     bool GraphicsOpen = false;
     uint16_t VbeStatus = 0;

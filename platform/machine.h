@@ -44,12 +44,15 @@ void intr(uint8_t vector, Registers& regs);
 // an address nothing lives at is a fatal fault of the program (run-time
 // error 204, as an invalid pointer would be).
 void far_call_full(FarPtr entry, Registers& regs);
+// The far call where it is answered without leaving the caller: the window
+// function's quick case, as it is called at every bank switch (never while
+// the adapter has no window function: the quick case is off then). Returns
+// false having done nothing otherwise.
+inline bool far_call_inline(FarPtr entry, Registers& regs) {
+    return entry == kWindowFunctionEntry && VbeAdapter::quick_window_function(regs);
+}
 inline void far_call(FarPtr entry, Registers& regs) {
-    // The window function is called at every bank switch: its quick case
-    // is answered here, inline (never while the adapter has no window
-    // function: the quick case is off then).
-    if (entry == kWindowFunctionEntry && VbeAdapter::quick_window_function(regs)) return;
-    far_call_full(entry, regs);  // every other case
+    if (!far_call_inline(entry, regs)) far_call_full(entry, regs);
 }
 
 using FarProc = void (*)(Registers& regs);

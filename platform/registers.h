@@ -2,6 +2,7 @@
 // The 8086 register record that software interrupts and far calls take and
 // give back, and real-mode far addresses.
 
+#include <bit>
 #include <cstdint>
 
 namespace platform {
@@ -34,7 +35,8 @@ struct FarPtr {
     static FarPtr from_packed(uint32_t v) {
         return {static_cast<uint16_t>(v >> 16), static_cast<uint16_t>(v)};
     }
-    friend bool operator==(FarPtr, FarPtr) = default;
+    // One 32-bit compare: the window function's entry is tested at every bank switch.
+    friend bool operator==(FarPtr a, FarPtr b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 };
 
 }  // namespace platform
