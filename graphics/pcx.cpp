@@ -120,8 +120,42 @@ ImageBlock* new_row_image(int32_t width) {
     return image;
 }
 
-// The pixel data read through PcxBuffer in blocks of kPcxBufferSize bytes,
-// from offset 128 up to the palette trailer.
+// A picture file being read. One that fits PcxBuffer is read into it in
+// one go, so that its header, trailer and pixel data take one system call
+// rather than five (most pictures a program loads are small); a larger one
+// is read where each part lies. Without a buffer every read is a seek and
+// a read.
+class PcxInput {
+public:
+    PcxInput(dos::Handle file, uint32_t bytes, uint8_t* pcx_buffer = nullptr)
+        : file_(file), bytes_(bytes), buffer_(pcx_buffer), whole_(pcx_buffer && bytes <= kPcxBufferSize) {
+        if (whole_) read_exactly(file, buffer_, static_cast<uint16_t>(bytes));
+    }
+    dos::Handle file() const { return file_; }
+    uint32_t bytes() const { return bytes_; }
+    uint8_t* buffer() const { return buffer_; }
+    // Read into PcxBuffer already: then the bytes at offset are buffer() + offset.
+    bool whole() const { return whole_; }
+
+    void read(uint32_t offset, void* dest, uint16_t count) const {
+        if (whole_) {
+            std::memcpy(dest, buffer_ + offset, count);
+            return;
+        }
+        seek_to(file_, offset);
+        read_exactly(file_, dest, count);
+    }
+
+private:
+    dos::Handle file_;
+    uint32_t bytes_;
+    uint8_t* buffer_;
+    bool whole_;
+};
+
+// The pixel data, from offset 128 up to the palette trailer: in memory for
+// a file read whole, else read through PcxBuffer in blocks of
+// kPcxBufferSize bytes.
 struct FileSource {
     pcx::ByteSource bytes;
     dos::Handle file;
@@ -129,10 +163,16 @@ struct FileSource {
     uint32_t data_end;
     uint8_t* buffer;
 
-    FileSource(dos::Handle f, uint32_t end, uint8_t* pcx_buffer)
-        : file(f), position(pcx::kHeaderBytes), data_end(end), buffer(pcx_buffer) {
+    FileSource(const PcxInput& input, uint32_t end)
+        : file(input.file()), position(pcx::kHeaderBytes), data_end(end), buffer(input.buffer()) {
         bytes.refill = &refill;
         bytes.context = this;
+        if (input.whole()) {
+            bytes.next = buffer + position;
+            bytes.end = buffer + data_end;
+            position = data_end;
+            return;
+        }
         seek_to(file, position);
     }
 
@@ -287,21 +327,21 @@ void BuildRemapTable(uint8_t* table, const uint8_t* src, bool merge, bool keep_z
 namespace {
 
 // ReadPcxHeader on a file just opened.
-bool read_header(dos::Handle file, uint32_t file_bytes, PcxHeader& header) {
-    if (file_bytes < pcx::kHeaderBytes) return false;
-    read_exactly(file, header.data(), pcx::kHeaderBytes);
+bool read_header(const PcxInput& input, PcxHeader& header) {
+    if (input.bytes() < pcx::kHeaderBytes) return false;
+    input.read(0, header.data(), pcx::kHeaderBytes);
     return true;
 }
 
-// ReadPcxPalette for a file whose size is known.
-bool read_palette(dos::Handle file, uint32_t bytes, uint8_t* table, const PcxOptions& options, bool keep_zero) {
+// ReadPcxPalette.
+bool read_palette(const PcxInput& input, uint8_t* table, const PcxOptions& options, bool keep_zero) {
     // The trailer is the last 769 bytes: a file without as many cannot be
     // read for it, which stops the program like any failed read.
+    const uint32_t bytes = input.bytes();
     if (bytes < pcx::kTrailerBytes) platform::run_error(platform::kErrDiskRead);
     if (bytes < pcx::kHeaderBytes + pcx::kTrailerBytes) return false;
-    seek_to(file, bytes - pcx::kTrailerBytes);
     std::array<uint8_t, pcx::kTrailerBytes> trailer;
-    read_exactly(file, trailer.data(), pcx::kTrailerBytes);
+    input.read(bytes - pcx::kTrailerBytes, trailer.data(), pcx::kTrailerBytes);
     if (trailer[0] != pcx::kPaletteMarker) return false;
     const uint8_t* palette = trailer.data() + 1;
     if (options.set_palette)
@@ -316,7 +356,7 @@ bool read_palette(dos::Handle file, uint32_t bytes, uint8_t* table, const PcxOpt
 
 bool ReadPcxHeader(PcxHeader& header, const char* name) {
     const PcxFile file(name, PcxFile::Purpose::kRead);
-    return read_header(file.handle(), file_size(file.handle()), header);
+    return read_header(PcxInput(file.handle(), file_size(file.handle())), header);
 }
 
 bool IsPcx(PcxHeader& header, const char* name) {
@@ -332,22 +372,23 @@ void GetPcxSize(const char* name, int16_t& width, int16_t& height) {
 }
 
 bool ReadPcxPalette(dos::Handle file, uint8_t* table, const PcxOptions& options, bool keep_zero) {
-    return read_palette(file, file_size(file), table, options, keep_zero);
+    return read_palette(PcxInput(file, file_size(file)), table, options, keep_zero);
 }
 
 void LoadPcx(const char* name, int16_t x, int16_t y, ImageMode mode, const PcxOptions& options) {
     // One open serves the header check (IsPcx) and the loading.
     const PcxFile file(name, PcxFile::Purpose::kRead);
     const uint32_t file_bytes = file_size(file.handle());
+    const HeapBuffer PcxBuffer(kPcxBufferSize);
+    const PcxInput input(file.handle(), file_bytes, PcxBuffer.data());
     PcxHeader header;
-    if (!read_header(file.handle(), file_bytes, header)) return;
+    if (!read_header(input, header)) return;
     const pcx::HeaderFields fields = pcx::parse_header(header);
     const pcx::PictureSize size = pcx::picture_size(fields);
     if (!pcx::is_accepted(fields) || size.empty()) return;
 
     std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
-    const bool has_palette = read_palette(file.handle(), file_bytes, RemapTable.data(), options,
-                                          mode == ModeTransparent);
+    const bool has_palette = read_palette(input, RemapTable.data(), options, mode == ModeTransparent);
 
     // Columns past the screen's right edge can never be shown, and rows below
     // the viewport's bottom edge are not decoded.
@@ -358,8 +399,7 @@ void LoadPcx(const char* name, int16_t x, int16_t y, ImageMode mode, const PcxOp
     if (kept <= 0 || last < y) return;
 
     OwnedImage row{new_row_image(kept)};
-    const HeapBuffer PcxBuffer(kPcxBufferSize);
-    FileSource source(file.handle(), has_palette ? file_bytes - pcx::kTrailerBytes : file_bytes, PcxBuffer.data());
+    FileSource source(input, has_palette ? file_bytes - pcx::kTrailerBytes : file_bytes);
     const uint32_t length = pcx::row_length(fields, size.width);
     const uint8_t* remap = decode_table(RemapTable);
     for (int32_t r = y; r <= last; ++r) {
@@ -371,8 +411,10 @@ void LoadPcx(const char* name, int16_t x, int16_t y, ImageMode mode, const PcxOp
 ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero) {
     const PcxFile file(name, PcxFile::Purpose::kRead);
     const uint32_t file_bytes = file_size(file.handle());
+    const HeapBuffer PcxBuffer(kPcxBufferSize);
+    const PcxInput input(file.handle(), file_bytes, PcxBuffer.data());
     PcxHeader header;
-    if (!read_header(file.handle(), file_bytes, header)) return nullptr;
+    if (!read_header(input, header)) return nullptr;
     const pcx::HeaderFields fields = pcx::parse_header(header);
     const pcx::PictureSize size = pcx::picture_size(fields);
     if (!pcx::is_accepted(fields) || size.empty()) return nullptr;
@@ -381,7 +423,7 @@ ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero) {
     if (width * height > uint32_t{kMaxImageBlock} - ImageBlock::kHeaderSize) return nullptr;
 
     std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
-    const bool has_palette = read_palette(file.handle(), file_bytes, RemapTable.data(), {.merge = merge}, keep_zero);
+    const bool has_palette = read_palette(input, RemapTable.data(), {.merge = merge}, keep_zero);
 
     // Every row is decoded in full (a file that ends early gives zeros).
     OwnedImage image{new_image_to_fill(size.width, size.height)};
@@ -389,8 +431,7 @@ ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero) {
     // Rows are decoded in place while the block has room for the decoder's
     // slack behind them; the last ones go through a row of their own.
     const HeapBuffer tail_row(width + pcx::kRowSlack);
-    const HeapBuffer PcxBuffer(kPcxBufferSize);
-    FileSource source(file.handle(), has_palette ? file_bytes - pcx::kTrailerBytes : file_bytes, PcxBuffer.data());
+    FileSource source(input, has_palette ? file_bytes - pcx::kTrailerBytes : file_bytes);
     const uint32_t length = pcx::row_length(fields, size.width);
     const uint32_t capacity = image.block->Size - uint32_t{ImageBlock::kHeaderSize};
     uint8_t* pixels = image.block->Pixels();

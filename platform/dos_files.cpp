@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,9 +205,9 @@ DosName parse(std::string_view name) {
 
 // The entry of host directory dir that the DOS component denotes: the
 // exact spelling if it exists, else the first match without regard to
-// case in byte order of the names; empty when none.
-std::string find_entry(const std::string& dir, const std::string& component) {
-    struct stat st {};
+// case in byte order of the names; empty when none. st gets the entry's
+// own status (a link's, not its target's).
+std::string find_entry(const std::string& dir, const std::string& component, struct stat& st) {
     if (::lstat(join(dir, component).c_str(), &st) == 0) return component;
 
     DIR* listing = ::opendir(dir.c_str());
@@ -221,6 +221,7 @@ std::string find_entry(const std::string& dir, const std::string& component) {
         }
     }
     ::closedir(listing);
+    if (!best.empty() && ::lstat(join(dir, best).c_str(), &st) != 0) return {};
     return best;
 }
 
@@ -237,13 +238,16 @@ struct Resolved {
     std::string path;       // absolute host path
     Components components;  // below the root, as found on the host
     int drive = -1;
+    // With kEntry, when the last component is a name (not "." or ".."):
+    // what it is, links followed, so that opening it asks no more.
+    std::optional<struct stat> status;
 };
 
-// Whether the entry at path, when a symbolic link, stays inside root.
-// Dangling links count as leaving: nothing may be created through them.
-bool stays_inside(const std::string& root, const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+// Whether the entry at path (own status st), when a symbolic link, stays
+// inside root. Dangling links count as leaving: nothing may be created
+// through them.
+bool stays_inside(const std::string& root, const std::string& path, const struct stat& st) {
+    if (!S_ISLNK(st.st_mode)) return true;
     const std::string target = canonical(path);
     return !target.empty() && inside(root, target);
 }
@@ -269,6 +273,7 @@ Resolved resolve(const DosName& name) {
     for (std::size_t i = 0; i < name.components.size(); ++i) {
         const bool last = i + 1 == name.components.size();
         const std::string& component = name.components[i];
+        r.status.reset();
         // The host would end the name at a zero byte.
         if (component.find('\0') != std::string::npos) {
             r.found = Found::kNoPath;
@@ -281,7 +286,10 @@ Resolved resolve(const DosName& name) {
             continue;
         }
         const std::string dir = host_dir(root, r.components);
-        std::string entry = find_entry(dir, component);
+        // One status per component: the open that follows, and the
+        // loaders' many small files, pay for every system call here.
+        struct stat st {};
+        std::string entry = find_entry(dir, component, st);
         if (entry.empty()) {
             if (!last) {
                 r.found = Found::kNoPath;
@@ -294,17 +302,20 @@ Resolved resolve(const DosName& name) {
         }
         r.components.push_back(entry);
         const std::string path = join(dir, entry);
-        if (!stays_inside(root, path)) {
+        if (!stays_inside(root, path, st)) {
             r.found = last ? Found::kOutside : Found::kNoPath;
             if (last) break;
             rest_as_written(r, root, name, i + 1);
             return r;
         }
-        if (!last && !is_directory(path)) {
+        // A link inside the drive: what it points to.
+        if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) st.st_mode = 0;
+        if (!last && !S_ISDIR(st.st_mode)) {
             r.found = Found::kNoPath;
             rest_as_written(r, root, name, i + 1);
             return r;
         }
+        if (last) r.status = st;
     }
     r.path = host_dir(root, r.components);
     return r;
@@ -455,7 +466,8 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     // DOS has no permission but the read-only attribute: the owner's write
     // bit, checked here because root would be let through by the host.
     struct stat st {};
-    const bool existed = r.found == Found::kEntry && ::stat(path.c_str(), &st) == 0;
+    if (r.status) st = *r.status;
+    const bool existed = r.found == Found::kEntry && (r.status ? st.st_mode != 0 : ::stat(path.c_str(), &st) == 0);
     if (existed) {
         if (S_ISDIR(st.st_mode)) return kAccessDenied;
         if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;

@@ -257,6 +257,28 @@ TEST_F(PcxTest, LargePicturesDecodeExactlyOnEveryPath) {
     }
 }
 
+TEST_F(PcxTest, FilesAroundTheBufferSizeReadTheSame) {
+    // A file that fits the 8000-byte buffer is read in one go, a larger one
+    // part by part: header, pixels and trailer must come out the same.
+    open(0);
+    Palette reversed;  // file colour k is screen colour 255 - k
+    const Palette screen_palette = ramp_palette(5);
+    for (int k = 0; k < 256; ++k) std::copy_n(screen_palette.begin() + 3 * (255 - k), 3, reversed.begin() + 3 * k);
+    LoadPaletteBuffer(screen_palette.data());
+    for (const std::size_t file_bytes : {7999u, 8000u, 8001u}) {
+        SCOPED_TRACE(file_bytes);
+        const int width = static_cast<int>(file_bytes - 128 - 769);
+        Bytes pixels = random_bytes(static_cast<std::size_t>(width), static_cast<unsigned>(width));
+        for (auto& v : pixels) v = static_cast<uint8_t>(v % 0xC0);  // each byte a pixel of its own
+        const HeaderSpec header{.width = width, .height = 1};
+        ASSERT_EQ(pcx_file(header, pixels).size(), file_bytes);
+        EXPECT_EQ(decode(pcx_file(header, pixels)), pixels);
+        Bytes mapped = pixels;
+        for (auto& v : mapped) v = static_cast<uint8_t>(255 - v);
+        EXPECT_EQ(decode(pcx_file(header, pixels, reversed)), mapped);
+    }
+}
+
 TEST_F(PcxTest, RandomStreamsDecodeAsAPlainDecoderSays) {
     // The rules one byte at a time: rows of max(bytes per line, width)
     // bytes, runs cut at the row's end, colour 0 once the data runs out.
