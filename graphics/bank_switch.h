@@ -30,4 +30,9 @@ extern VideoModeState video_mode;
     return true;
 }
 
+// SelectBank, with the common card's switch inline.
+[[gnu::always_inline]] inline void select_bank(uint8_t bank) {
+    if (!select_bank_inline(bank)) SelectBank(bank);
+}
+
 }  // namespace vesa256::internal

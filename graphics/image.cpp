@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/bank_switch.h"
 #include "graphics/raster.h"
 #include "graphics/utility.h"
 #include "graphics/video_mode.h"
@@ -213,7 +214,7 @@ void put_rows(const uint8_t* source, int source_pitch, uint32_t width, int x, in
             continue;
         }
         const int here = std::min<int>(rows, pitch ? static_cast<int>((kBankSize - width - w) / pitch) + 1 : rows);
-        SelectBank(static_cast<uint8_t>(at >> 16));
+        internal::select_bank(static_cast<uint8_t>(at >> 16));
         const platform::VideoWindow& window = platform::video_window();
         uint8_t* out = window.write + w;
         const uint8_t* old = window.read + w;
@@ -244,7 +245,7 @@ void get_rows(uint8_t* dest, uint32_t width, int x, int y, int rows) {
             continue;
         }
         const int here = std::min<int>(rows, pitch ? static_cast<int>((kBankSize - width - w) / pitch) + 1 : rows);
-        SelectBank(static_cast<uint8_t>(at >> 16));
+        internal::select_bank(static_cast<uint8_t>(at >> 16));
         const uint8_t* in = platform::video_window().read + w;
         if (width > 32) {
             for (int r = 0; r < here; ++r, in += pitch, dest += width) std::memcpy(dest, in, width);
@@ -422,7 +423,7 @@ void WriteScreenSpan(const uint8_t* source, uint32_t n, int32_t address, ImageMo
     while (at < end) {
         const auto offset = static_cast<uint32_t>(at & 0xFFFF);
         const auto piece = static_cast<uint32_t>(std::min<int64_t>(end - at, kBankSize - offset));
-        SelectBank(static_cast<uint8_t>(at >> 16));
+        internal::select_bank(static_cast<uint8_t>(at >> 16));
         const platform::VideoWindow& window = platform::video_window();
         if (mode == ModeCopy)
             move_bytes(window.write + offset, source, piece);
@@ -447,7 +448,7 @@ void ReadScreenSpan(int32_t address, uint32_t n, uint8_t* dest) {
         }
         const auto offset = static_cast<uint32_t>(at & 0xFFFF);
         const auto piece = static_cast<uint32_t>(std::min({end - at, limit - at, int64_t{kBankSize - offset}}));
-        SelectBank(static_cast<uint8_t>(at >> 16));
+        internal::select_bank(static_cast<uint8_t>(at >> 16));
         move_bytes(dest, platform::video_window().read + offset, piece);
         dest += piece;
         at += piece;

@@ -51,8 +51,13 @@ inline uint8_t combine(uint8_t base_mode, uint8_t old, uint8_t color) {
 }
 
 inline void select_bank(uint32_t offset) {
-    const auto bank = static_cast<uint8_t>(offset >> 16);
-    if (!internal::select_bank_inline(bank)) SelectBank(bank);
+    internal::select_bank(static_cast<uint8_t>(offset >> 16));
+}
+
+// NextBank, inline for the common card: runs down a column cross a bank
+// every 100 rows or so.
+inline void next_bank() {
+    if (!internal::select_bank_inline(static_cast<uint8_t>(vm().CurrentBank + 1))) NextBank();
 }
 
 inline uint32_t select(uint32_t offset) {
@@ -639,7 +644,7 @@ void vertical_walk(uint32_t w, int n, uint32_t pitch, uint16_t pattern, uint8_t 
             n -= here;
             if (n > 0) {
                 w -= kBankSize;
-                NextBank();
+                next_bank();
             }
             continue;
         }
@@ -662,7 +667,7 @@ void vertical_walk(uint32_t w, int n, uint32_t pitch, uint16_t pattern, uint8_t 
         n -= here;
         if (n > 0) {
             w -= kBankSize;
-            NextBank();
+            next_bank();
         }
     }
 }
