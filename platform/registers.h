@@ -2,8 +2,8 @@
 // The 8086 register record that software interrupts and far calls take and
 // give back, and real-mode far addresses.
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -35,8 +35,15 @@ struct FarPtr {
     static FarPtr from_packed(uint32_t v) {
         return {static_cast<uint16_t>(v >> 16), static_cast<uint16_t>(v)};
     }
-    // One 32-bit compare: the window function's entry is tested at every bank switch.
-    friend bool operator==(FarPtr a, FarPtr b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+    // One 32-bit compare: the window function's entry is tested at every
+    // bank switch. (memcpy, as the browser build's library has no bit_cast.)
+    friend bool operator==(FarPtr a, FarPtr b) {
+        uint32_t x = 0, y = 0;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
+    }
 };
+static_assert(sizeof(FarPtr) == 4);
 
 }  // namespace platform
