@@ -491,7 +491,6 @@ int32_t PixelOffset(int16_t x, int16_t y) {
     return int32_t{y} * video_mode_state().BytesPerLine + x;
 }
 
-
 namespace {
 
 // Every case of HSpan; the common one is handled in HSpan itself.
