@@ -9,6 +9,7 @@
 
 #include "graphics/graphics_fixture.h"
 #include "platform/host/headless/headless_backend.h"
+#include "platform/mouse_driver.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
 #include "qox/video.h"
@@ -61,4 +62,12 @@ protected:
     }
 
     static void write_theme(const std::string& text) { std::ofstream("theme.ini", std::ios::binary) << text; }
+
+    // The pointer and its left button, as the mouse driver reports them.
+    static void point_at(int x, int y) { vesa256::SetMousePos(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
+    static void press_at(int x, int y) {
+        point_at(x, y);
+        platform::mouse_driver().set_buttons(platform::kButtonLeft);
+    }
+    static void release() { platform::mouse_driver().set_buttons(0); }
 };

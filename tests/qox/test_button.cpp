@@ -28,7 +28,6 @@ protected:
         ok_.Init(5, 70, 100, 25, "Ok", parent_);  // (205, 270) to (305, 295)
     }
 
-    static void point_at(int x, int y) { vesa256::SetMousePos(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
     static void hold(bool down) { platform::mouse_driver().set_buttons(down ? platform::kButtonLeft : 0); }
     static int look(const Button& b) { return pixel(b.BtnX + 5, b.BtnY); }
 

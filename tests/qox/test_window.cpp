@@ -39,12 +39,6 @@ protected:
         window_.Init(kX, kY, kW, kH, "Test", kMinW, kMinH);
     }
 
-    static void point_at(int x, int y) { vesa256::SetMousePos(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
-    static void press_at(int x, int y) {
-        point_at(x, y);
-        platform::mouse_driver().set_buttons(platform::kButtonLeft);
-    }
-    static void release() { platform::mouse_driver().set_buttons(0); }
     void script(const platform::InputSequence& steps) { probe_->add_steps(steps); }
     // Hands over whatever the script still holds, as a program that goes
     // on polling would see it.

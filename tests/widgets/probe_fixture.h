@@ -66,12 +66,6 @@ protected:
         qox_test::power_on<vesa256::reset_state, qox::reset_state, qox::widgets::reset_state>(config);
     }
 
-    static void point_at(int x, int y) { vesa256::SetMousePos(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
-    static void press_at(int x, int y) {
-        point_at(x, y);
-        platform::mouse_driver().set_buttons(platform::kButtonLeft);
-    }
-    static void release() { platform::mouse_driver().set_buttons(0); }
     void script(const platform::InputSequence& steps) { probe_->add_steps(steps); }
     // Hands over whatever the script still holds.
     void finish_script() {

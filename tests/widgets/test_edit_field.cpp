@@ -84,7 +84,6 @@ protected:
         qox_test::power_on<vesa256::reset_state, qox::reset_state, qox::widgets::reset_state>(config);
     }
 
-    static void point_at(int x, int y) { vesa256::SetMousePos(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
     void script(const InputSequence& steps) { backend_->add_steps(steps); }
 
     // The field with this committed text, drawn, then one Edit run on the
