@@ -454,20 +454,28 @@ namespace {
 
 // The uncommon paths are calls in tail position, so that the common one
 // saves no registers.
-[[gnu::always_inline]] inline void plot(int x, int y, uint8_t color) {
-    if (!on_screen_x(x) || !on_screen_y(y)) return;
+[[gnu::always_inline]] inline void plot_on_screen(int x, int y, uint8_t color) {
     // The bank first: selecting it moves the window pointers.
     const uint32_t offset = linear(x, y);
     if (!internal::select_bank_inline(static_cast<uint8_t>(offset >> 16))) return switch_and_store_pixel(offset, color);
     store_pixel(offset & 0xFFFF, color);
 }
 
-inline void put_pixel_clip(int16_t x, int16_t y, uint8_t color, bool clip) {
+[[gnu::always_inline]] inline void plot(int x, int y, uint8_t color) {
+    if (!on_screen_x(x) | !on_screen_y(y)) return;
+    plot_on_screen(x, y, color);
+}
+
+[[gnu::always_inline]] inline void put_pixel_clip(int16_t x, int16_t y, uint8_t color, bool clip) {
     const int ax = x + rs.ViewLeft, ay = y + rs.ViewTop;
-    // One branch for the four edges.
+    const int sx = static_cast<int16_t>(ax), sy = static_cast<int16_t>(ay);
+    // The viewport's edges and the screen's together, in as few branches as
+    // the compiler allows. For scattered pixels the bank test after them is
+    // predicted from the branches before it: with a branch of its own for
+    // the viewport, scattered PutPixel ran at 0.6 of its peer, 0.8 without.
     const bool outside = (x < 0) | (y < 0) | (ax > rs.ViewRight) | (ay > rs.ViewBottom);
-    if (clip & outside) return;
-    plot(static_cast<int16_t>(ax), static_cast<int16_t>(ay), color);
+    if ((clip & outside) | !on_screen_x(sx) | !on_screen_y(sy)) return;
+    plot_on_screen(sx, sy, color);
 }
 
 }  // namespace
