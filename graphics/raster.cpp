@@ -462,7 +462,8 @@ namespace {
 }
 
 [[gnu::always_inline]] inline void plot(int x, int y, uint8_t color) {
-    if (!on_screen_x(x) | !on_screen_y(y)) return;
+    const bool off_x = !on_screen_x(x), off_y = !on_screen_y(y);
+    if (off_x | off_y) return;
     plot_on_screen(x, y, color);
 }
 
@@ -474,7 +475,8 @@ namespace {
     // predicted from the branches before it: with a branch of its own for
     // the viewport, scattered PutPixel ran at 0.6 of its peer, 0.8 without.
     const bool outside = (x < 0) | (y < 0) | (ax > rs.ViewRight) | (ay > rs.ViewBottom);
-    if ((clip & outside) | !on_screen_x(sx) | !on_screen_y(sy)) return;
+    const bool off_x = !on_screen_x(sx), off_y = !on_screen_y(sy);
+    if ((clip & outside) | off_x | off_y) return;
     plot_on_screen(sx, sy, color);
 }
 
