@@ -170,8 +170,19 @@ inline void copy_literals(uint8_t* dst, const uint8_t* src, uint32_t n, const ui
     if constexpr (kRemap) {
         // Byte by byte in whole words of 8: independent loads and stores,
         // no chain of shifts through one register.
-        for (uint32_t k = 0; k < n; k += 8)
-            for (uint32_t j = 0; j < 8; ++j) dst[k + j] = remap[src[k + j]];
+        for (uint32_t k = 0; k < n; k += 8) {
+            const uint8_t* in = src + k;
+            uint8_t* to = dst + k;
+            // Written out: the compiler keeps a loop of eight as a loop.
+            to[0] = remap[in[0]];
+            to[1] = remap[in[1]];
+            to[2] = remap[in[2]];
+            to[3] = remap[in[3]];
+            to[4] = remap[in[4]];
+            to[5] = remap[in[5]];
+            to[6] = remap[in[6]];
+            to[7] = remap[in[7]];
+        }
     } else {
         for (uint32_t k = 0; k < n; k += 16) std::memcpy(dst + k, src + k, 16);
     }
