@@ -38,6 +38,11 @@ inline uint32_t linear(int x, int y) {
 // and with no mode open (LastColumn -1) the limit is 0, so nothing passes.
 inline bool on_screen_x(int x) { return static_cast<uint32_t>(x) < static_cast<uint32_t>(vm().LastColumn + 1); }
 inline bool on_screen_y(int y) { return static_cast<uint32_t>(y) < static_cast<uint32_t>(vm().LastRow + 1); }
+// Both edges without a branch between them.
+inline bool off_screen(int x, int y) {
+    const bool off_x = !on_screen_x(x), off_y = !on_screen_y(y);
+    return off_x | off_y;
+}
 
 // New value of a pixel under the combining rules, by base mode (0 copy, 1
 // XOR, 2 OR, 8 transparent copy, anything else AND).
@@ -462,8 +467,7 @@ namespace {
 }
 
 [[gnu::always_inline]] inline void plot(int x, int y, uint8_t color) {
-    const bool off_x = !on_screen_x(x), off_y = !on_screen_y(y);
-    if (off_x | off_y) return;
+    if (off_screen(x, y)) return;
     plot_on_screen(x, y, color);
 }
 
@@ -475,8 +479,8 @@ namespace {
     // predicted from the branches before it: with a branch of its own for
     // the viewport, scattered PutPixel ran at 0.6 of its peer, 0.8 without.
     const bool outside = (x < 0) | (y < 0) | (ax > rs.ViewRight) | (ay > rs.ViewBottom);
-    const bool off_x = !on_screen_x(sx), off_y = !on_screen_y(sy);
-    if ((clip & outside) | off_x | off_y) return;
+    const bool off = off_screen(sx, sy);
+    if ((clip & outside) | off) return;
     plot_on_screen(sx, sy, color);
 }
 
