@@ -1,7 +1,7 @@
 #pragma once
 // Inside the graphics module only (not installed): the mode's state as the
-// drawing code writes it, and the bank switch inline, for the pixel writers
-// that may switch at every pixel.
+// drawing code writes it, the bank switch inline, for the pixel writers that
+// may switch at every pixel, and the raster's hook for a changed screen.
 
 #include <cstdint>
 
@@ -29,6 +29,10 @@ extern VideoModeState video_mode;
     st.CurrentBank = bank;
     return true;
 }
+
+// Defined in raster.cpp: works PutPixel's edge tests out again, after the
+// viewport or the screen (its size or its line length) has changed.
+void refresh_pixel_window();
 
 // SelectBank, with the common card's switch inline.
 [[gnu::always_inline]] inline void select_bank(uint8_t bank) {

@@ -30,6 +30,34 @@ inline uint32_t select(uint32_t offset);
 
 inline const VideoModeState& vm() { return internal::video_mode; }
 
+// PutPixel's edge tests, the viewport's and the screen's, worked out
+// whenever either changes: a viewport-relative (x, y) is drawn exactly when
+// uint16(x + x.bias) < x.count and the same for y, and lands at
+// uint16(y + y.bias) * BytesPerLine + uint16(x + x.bias) + base.
+struct AxisWindow {
+    uint16_t bias = 0;
+    uint32_t count = 0;
+    int32_t shift = 0;  // screen coordinate - uint16(c + bias)
+};
+
+struct PixelWindow {
+    AxisWindow x, y;
+    uint32_t base = 0;
+};
+
+PixelWindow pixel_window;
+
+// The coordinates c with view_lo + c on the screen (0 to last, read as a
+// signed 16-bit sum) and, when clipping, c >= 0 and view_lo + c <= view_hi.
+// Either set is one run of c modulo 2^16, so one unsigned compare tests it.
+AxisWindow axis_window(int view_lo, int view_hi, int last, bool clip) {
+    if (!clip) return {static_cast<uint16_t>(view_lo), static_cast<uint32_t>(std::max(last + 1, 0)), 0};
+    // The sum cannot wrap for c >= 0 below the viewport's far edge.
+    const int lo = std::max(0, -view_lo);
+    const int hi = std::min(std::min(view_hi, last) - view_lo, 32767);
+    return {static_cast<uint16_t>(-lo), hi >= lo ? static_cast<uint32_t>(hi - lo + 1) : 0u, view_lo + lo};
+}
+
 inline uint32_t linear(int x, int y) {
     return static_cast<uint32_t>(y) * vm().BytesPerLine + static_cast<uint32_t>(x);
 }
@@ -308,7 +336,10 @@ void SetRasterWriteMode(uint8_t write_mode) {
 
 void SetPatternWord(uint16_t pattern) { rs.PatternWord = pattern; }
 
-void reset_raster_state() { rs = RasterState{}; }
+void reset_raster_state() {
+    rs = RasterState{};
+    internal::refresh_pixel_window();
+}
 
 void SetViewport(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool clip) {
     SortRect(x1, y1, x2, y2);
@@ -322,6 +353,7 @@ void SetViewport(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool clip) {
     rs.ViewTop = y1;
     rs.ViewBottom = y2;
     rs.ViewClip = clip;
+    internal::refresh_pixel_window();
 }
 
 void GetViewport(ViewportRec& rec) { rec = {rs.ViewLeft, rs.ViewTop, rs.ViewRight, rs.ViewBottom, rs.ViewClip}; }
@@ -459,36 +491,42 @@ namespace {
 
 // The uncommon paths are calls in tail position, so that the common one
 // saves no registers.
-[[gnu::always_inline]] inline void plot_on_screen(int x, int y, uint8_t color) {
+[[gnu::always_inline]] inline void store_at(uint32_t offset, uint8_t color) {
     // The bank first: selecting it moves the window pointers.
-    const uint32_t offset = linear(x, y);
     if (!internal::select_bank_inline(static_cast<uint8_t>(offset >> 16))) return switch_and_store_pixel(offset, color);
     store_pixel(offset & 0xFFFF, color);
 }
 
 [[gnu::always_inline]] inline void plot(int x, int y, uint8_t color) {
     if (off_screen(x, y)) return;
-    plot_on_screen(x, y, color);
+    store_at(linear(x, y), color);
 }
 
-[[gnu::always_inline]] inline void put_pixel_clip(int16_t x, int16_t y, uint8_t color, bool clip) {
-    const int ax = x + rs.ViewLeft, ay = y + rs.ViewTop;
-    const int sx = static_cast<int16_t>(ax), sy = static_cast<int16_t>(ay);
-    // The viewport's edges and the screen's together, in as few branches as
-    // the compiler allows. For scattered pixels the bank test after them is
-    // predicted from the branches before it: with a branch of its own for
-    // the viewport, scattered PutPixel ran at 0.6 of its peer, 0.8 without.
-    const bool outside = (x < 0) | (y < 0) | (ax > rs.ViewRight) | (ay > rs.ViewBottom);
-    const bool off = off_screen(sx, sy);
-    if ((clip & outside) | off) return;
-    plot_on_screen(sx, sy, color);
+// No more work than PlotPixel's before the bank test: one range per axis
+// holds the viewport's edges and the screen's.
+[[gnu::always_inline]] inline void put_pixel(int16_t x, int16_t y, uint8_t color) {
+    const PixelWindow& pw = pixel_window;
+    const uint32_t ux = static_cast<uint16_t>(x + pw.x.bias), uy = static_cast<uint16_t>(y + pw.y.bias);
+    const bool off_x = ux >= pw.x.count, off_y = uy >= pw.y.count;
+    if (off_x | off_y) return;
+    store_at(uy * vm().BytesPerLine + ux + pw.base, color);
 }
 
 }  // namespace
 
-void PutPixel(int16_t x, int16_t y, uint8_t color) { put_pixel_clip(x, y, color, rs.ViewClip); }
+void internal::refresh_pixel_window() {
+    PixelWindow& pw = pixel_window;
+    pw.x = axis_window(rs.ViewLeft, rs.ViewRight, vm().LastColumn, rs.ViewClip);
+    pw.y = axis_window(rs.ViewTop, rs.ViewBottom, vm().LastRow, rs.ViewClip);
+    pw.base = static_cast<uint32_t>(pw.y.shift) * vm().BytesPerLine + static_cast<uint32_t>(pw.x.shift);
+}
 
-void PutPixelClip(int16_t x, int16_t y, uint8_t color, bool clip) { put_pixel_clip(x, y, color, clip); }
+void PutPixel(int16_t x, int16_t y, uint8_t color) { put_pixel(x, y, color); }
+
+void PutPixelClip(int16_t x, int16_t y, uint8_t color, bool clip) {
+    if (clip && (x < 0 || y < 0 || x + rs.ViewLeft > rs.ViewRight || y + rs.ViewTop > rs.ViewBottom)) return;
+    plot(static_cast<int16_t>(x + rs.ViewLeft), static_cast<int16_t>(y + rs.ViewTop), color);
+}
 
 void PlotPixel(int16_t x, int16_t y, uint8_t color) { plot(x, y, color); }
 

@@ -71,6 +71,7 @@ void forget_screen() {
     state.BytesPerLine = 0;
     state.BankSwitch = nullptr;
     state.CurrentBank = kNoBank;
+    internal::refresh_pixel_window();
 }
 
 }  // namespace
@@ -290,6 +291,7 @@ void reset_video_mode_state() {
     if (state.StateBuffer) platform::heap::free_mem(state.StateBuffer, state.StateSize);
     state = VideoModeState{};
     previous_exit = nullptr;
+    internal::refresh_pixel_window();
 }
 
 }  // namespace vesa256

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "graphics_fixture.h"
 
 using namespace vesa256;
@@ -113,6 +116,55 @@ TEST_F(GraphicsTest, PixelsAreViewportRelativeAndClipped) {
     EXPECT_EQ(pixel(99, 50), 4);
     EXPECT_EQ(GetPixel(-1, 0), 0);  // outside the clipping viewport reads as 0
     EXPECT_EQ(PixelOffset(-1, 2), 2 * 640 - 1);
+}
+
+// PutPixel works its edge tests out ahead, when the viewport or the screen
+// changes; PutPixelClip tests the edges at every call. Drawn in XOR, each
+// pair of calls must touch the same pixel or none, leaving memory clear.
+TEST_F(GraphicsTest, PutPixelKeepsTheEdgesOfEveryViewportAndScreen) {
+    const int16_t coords[] = {-32768, -32767, -701, -700, -699, -101, -100, -1, 0,   1,
+                              98,     99,     100,  538,  539,  540,  639,  640, 799, 800,
+                              32066,  32067,  32667, 32668, 32767};
+    auto check_pairs = [&](const char* where) {
+        SetRasterWriteMode(ModeXor);
+        const RasterState& rs = raster_state();
+        int n = 0;
+        for (int16_t y : coords)
+            for (int16_t x : coords) {
+                const auto color = static_cast<uint8_t>(n++ % 255 + 1);
+                PutPixelClip(x, y, color, rs.ViewClip);
+                PutPixel(x, y, color);
+            }
+        const auto m = memory();
+        const auto left = std::find_if(m.begin(), m.end(), [](uint8_t b) { return b != 0; });
+        EXPECT_EQ(left, m.end()) << where << " viewport " << rs.ViewLeft << "," << rs.ViewTop << " to "
+                                 << rs.ViewRight << "," << rs.ViewBottom << ": byte " << (left - m.begin());
+    };
+    const Rect views[] = {
+        {0, 0, 639, 479}, {100, 50, 199, 149}, {700, 10, 800, 20}, {630, 470, 639, 479}, {0, 0, 0, 0},
+    };
+    for (const int8_t mode : {int8_t{0}, int8_t{1}}) {
+        open(mode);
+        for (const Rect& v : views)
+            for (bool clip : {true, false}) {
+                set_view(v.x1, v.y1, v.x2, v.y2, clip);
+                check_pairs(clip ? "clipped" : "unclipped");
+            }
+    }
+    // The pair does draw: a pixel at the viewport's corner and one beyond it
+    // without clipping.
+    set_view(100, 50, 199, 149, false);
+    SetRasterWriteMode(ModeCopy);
+    PutPixel(0, 0, 3);
+    PutPixel(-100, -50, 4);
+    EXPECT_EQ(pixel(100, 50), 3);
+    EXPECT_EQ(pixel(0, 0), 4);
+    // With no mode open nothing is drawn, however the viewport was left.
+    CloseGraphics();
+    const std::vector<uint8_t> before(memory().begin(), memory().end());
+    PutPixel(0, 0, 9);
+    PutPixel(100, 50, 9);
+    EXPECT_TRUE(std::ranges::equal(memory(), before));
 }
 
 TEST_F(GraphicsTest, WriteModesCombineWithTheScreen) {
