@@ -138,25 +138,32 @@ struct Point {
     int16_t x, y;
 };
 
-constexpr int kPoints = 4096;
-
 // Argument 0: a curve across the screen, left to right, as a plotted graph
 // draws it (the bank changes a few times per sweep). Argument 1: scattered
 // over the whole screen, nearly every pixel in another bank than the last.
+// Both are 4096 points drawn again at every call, and the branch predictor
+// may learn where the bank changes in so short a run, or may not, by where
+// the code happens to lie. Argument 2: scattered too, 65536 points, more
+// than it learns, as for pixels that never repeat. Argument 3: 65536 points
+// scattered over the first 64 KB of the screen, the same work without a
+// bank switch, which shows what the switches of argument 2 cost.
+int points_of_kind(int64_t kind) { return kind >= 2 ? 65536 : 4096; }
+
 std::vector<Point> points_for(const Mode& m, int64_t kind) {
     std::vector<Point> points;
     uint32_t seed = 99;
-    for (int i = 0; i < kPoints; ++i) {
+    for (int i = 0, n = points_of_kind(kind); i < n; ++i) {
         if (kind == 0) {
-            const double t = 6.0 * 3.14159265358979 * i / kPoints;
-            points.push_back({static_cast<int16_t>(i * m.width / kPoints),
+            const double t = 6.0 * 3.14159265358979 * i / n;
+            points.push_back({static_cast<int16_t>(i * m.width / n),
                               static_cast<int16_t>(m.height / 2 + (m.height / 2 - 10) * std::sin(t))});
             continue;
         }
         seed = seed * 1664525u + 1013904223u;
         const auto x = static_cast<int16_t>((seed >> 8) % static_cast<uint32_t>(m.width));
         seed = seed * 1664525u + 1013904223u;
-        const auto y = static_cast<int16_t>((seed >> 8) % static_cast<uint32_t>(m.height));
+        const int rows = kind == 3 ? 0x10000 / m.width : m.height;
+        const auto y = static_cast<int16_t>((seed >> 8) % static_cast<uint32_t>(rows));
         points.push_back({x, y});
     }
     return points;
@@ -177,19 +184,19 @@ void pixel_benchmark(benchmark::State& state, bool viewport_relative) {
         else
             for (const Point& p : points) PlotPixel(p.x, p.y, color);
     };
-    const std::size_t bytes = opaque<std::size_t>(kPoints);
+    const std::size_t bytes = opaque<std::size_t>(points.size());
     auto limit = [&] { std::memset(host.data(), ++color, bytes); };
     auto peer_op = [&] {
         ++color;
         for (const Point& p : points) allegro_peer::putpixel(peer.bitmap, p.x, p.y, color);
     };
-    run(state, op, limit, peer_op, kPoints, 1);
+    run(state, op, limit, peer_op, points.size(), 1);
 }
 
 void BM_PlotPixel(benchmark::State& state) { pixel_benchmark(state, false); }
-QOX_BENCHMARK(BM_PlotPixel)->Arg(0)->Arg(1);
+QOX_BENCHMARK(BM_PlotPixel)->DenseRange(0, 3);
 
 void BM_PutPixel(benchmark::State& state) { pixel_benchmark(state, true); }
-QOX_BENCHMARK(BM_PutPixel)->Arg(0)->Arg(1);
+QOX_BENCHMARK(BM_PutPixel)->DenseRange(0, 3);
 
 }  // namespace
