@@ -181,7 +181,13 @@ private:
     void handle_text(const SDL_TextInputEvent& event);
     void pointer_at(int x, int y);
     void motion_to(int x, int y);
-    void deliver_motion();
+    bool deliver_motion();
+    struct ButtonChange {
+        uint8_t bit = 0;
+        bool down = false;
+    };
+    void button_event(const SDL_MouseButtonEvent& event);
+    void apply_button(ButtonChange change);
     void wait_for_frame_or_input();
     void set_buttons(uint8_t buttons);
     void queue_key(KeyStroke key);
@@ -226,6 +232,10 @@ private:
     MotionPacing motion_pacing_;
     uint64_t inputs_ = 0;
     uint8_t buttons_ = 0;
+    // A press or release that came with motion: it reaches the driver at the
+    // program's next poll, so that a drag loop sees the motion first.
+    std::optional<ButtonChange> held_button_;
+    uint64_t polls_ = 0, held_at_poll_ = 0;
 
     HostKeys keys_;
     uint8_t text_scan_ = 0;
@@ -442,6 +452,7 @@ bool SdlBackend::acquire_surface() {
 }
 
 void SdlBackend::poll(PollKind kind) {
+    ++polls_;
     // A machine reset drops the clock; re-installing it is a store.
     if (kind == PollKind::kRetrace) dac().set_retrace_clock(&real_time_retrace);
     const Clock::time_point now = Clock::now();
@@ -471,7 +482,7 @@ void SdlBackend::poll(PollKind kind) {
 // close; motion alone waits for the frame.
 void SdlBackend::wait_for_frame_or_input() {
     const uint64_t inputs_before = inputs_;
-    for (;;) {
+    while (!held_button_) {
         SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), frames_.next()));
         pump_events();
         next_pump_ = Clock::now() + kPumpInterval;
@@ -492,6 +503,7 @@ void SdlBackend::wait_for_key() {
     }
     for (;;) {
         act_on_end_signal();  // a wait is a poll too
+        ++polls_;  // a held button goes to the driver at once here
         pump_events();
         feed_keys();
         if (!keyboard().empty()) break;
@@ -519,9 +531,16 @@ void SdlBackend::pointer_placed(int x, int y) {
 }
 
 void SdlBackend::pump_events() {
+    if (held_button_) {
+        if (polls_ == held_at_poll_) return;
+        const ButtonChange change = *held_button_;
+        held_button_.reset();
+        apply_button(change);
+    }
     SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
+    // Events after a held button wait in SDL's queue.
+    while (!held_button_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
 }
 
 void SdlBackend::handle(const SDL_Event& event) {
@@ -534,15 +553,9 @@ void SdlBackend::handle(const SDL_Event& event) {
             if (event.motion.windowID == window_id_ && window_) motion_to(event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (event.button.windowID != window_id_ || !window_) break;
-            // Each press and release reaches the driver in order; the driver
-            // latches presses, so a click between two polls is still seen.
-            pointer_at(event.button.x, event.button.y);
-            const uint8_t bit = button_bit(event.button.button);
-            set_buttons(static_cast<uint8_t>(event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit));
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.windowID == window_id_ && window_) button_event(event.button);
             break;
-        }
         case SDL_KEYDOWN:
             if (window_) handle_key(event.key);
             break;
@@ -551,6 +564,26 @@ void SdlBackend::handle(const SDL_Event& event) {
             break;
         default: break;
     }
+}
+
+// Each press and release reaches the driver in order; the driver latches
+// presses, so a click between two polls is still seen. Motion first, then
+// the button, with a poll of the program in between when the hand moved,
+// as between the mouse's interrupts: a drag released at the end of a quick
+// move ends where the hand let go, not where the last frame saw it.
+void SdlBackend::button_event(const SDL_MouseButtonEvent& event) {
+    motion_to(event.x, event.y);
+    const ButtonChange change{button_bit(event.button), event.type == SDL_MOUSEBUTTONDOWN};
+    if (deliver_motion()) {
+        held_button_ = change;
+        held_at_poll_ = polls_;
+        return;
+    }
+    apply_button(change);
+}
+
+void SdlBackend::apply_button(ButtonChange change) {
+    set_buttons(static_cast<uint8_t>(change.down ? buttons_ | change.bit : buttons_ & ~change.bit));
 }
 
 void SdlBackend::handle_window(const SDL_WindowEvent& event) {
@@ -575,8 +608,7 @@ void SdlBackend::handle_window(const SDL_WindowEvent& event) {
     }
 }
 
-// Motion before a press, a release or the pointer's leaving reaches the
-// program at once, before them.
+// Motion before the pointer's leaving reaches the program at once, before it.
 void SdlBackend::pointer_at(int x, int y) {
     motion_to(x, y);
     deliver_motion();
@@ -594,17 +626,19 @@ void SdlBackend::motion_to(int x, int y) {
     motion_ = sdl::Point{x, y};
 }
 
-void SdlBackend::deliver_motion() {
-    if (!motion_) return;
+// True when motion reached the driver.
+bool SdlBackend::deliver_motion() {
+    if (!motion_) return false;
     // Held while interrupts are off after a placement: the motion waits for
     // the next frame.
-    if (!mouse_driver().sync_before_motion()) return;
+    if (!mouse_driver().sync_before_motion()) return false;
     const sdl::Point motion = pointer_.moved_to(*motion_);
     motion_.reset();
-    if (motion.x == 0 && motion.y == 0) return;
+    if (motion.x == 0 && motion.y == 0) return false;
     mouse_driver().move(motion.x, motion.y);
     recorder_.motion(motion.x, motion.y);
     motion_pacing_.delivered();
+    return true;
 }
 
 void SdlBackend::set_buttons(uint8_t buttons) {

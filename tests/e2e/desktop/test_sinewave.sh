@@ -171,6 +171,19 @@ geometry_is "0,$(((screen_h - 480 * scale) / 2)),$((640 * scale)),$((480 * scale
 ox=0 oy=0
 expect_screen windowed-again reference-start.pcx 20 20 "${start_pointer[@]}"
 
+# A flick: the button let go with the last move, both in one burst of
+# events, far within a frame. The release reaches the program after the
+# motion, so the drag ends where the hand let go.
+moves=(mousemove --window "$window" "$(at "${grab[0]}")" "$(at "${grab[1]}")" sleep 0.1 mousedown 1 sleep 0.2)
+for i in $(seq 1 10); do
+  moves+=(mousemove --window "$window" "$(at $((grab[0] + (drop[0] - grab[0]) * i / 10)))"
+    "$(at $((grab[1] + (drop[1] - grab[1]) * i / 10)))")
+done
+moves+=(mouseup 1)
+x "${moves[@]}" || fail "xdotool: the flick"
+before_shot=(point "${park[@]}")
+expect_screen flicked reference-moved.pcx "${moved_window[@]}" "${park[@]}"
+
 # The window cannot be made smaller than the mode at 1x (the window
 # manager's hint; a bare X server lets anyone resize anything).
 if [ -x /usr/bin/xprop ]; then
