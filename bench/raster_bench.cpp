@@ -145,13 +145,15 @@ struct Point {
 // may learn where the bank changes in so short a run, or may not, by where
 // the code happens to lie. Argument 2: scattered too, 65536 points, more
 // than it learns, as for pixels that never repeat. Argument 3: 65536 points
-// scattered over the first 64 KB of the screen, the same work without a
-// bank switch, which shows what the switches of argument 2 cost.
+// scattered over the first 64 KB of the screen: no bank switch (and less
+// memory, for the peer too), against which argument 2 shows what the
+// switches cost.
 int points_of_kind(int64_t kind) { return kind >= 2 ? 65536 : 4096; }
 
 std::vector<Point> points_for(const Mode& m, int64_t kind) {
     std::vector<Point> points;
     uint32_t seed = 99;
+    const int rows = kind == 3 ? 0x10000 / m.width : m.height;
     for (int i = 0, n = points_of_kind(kind); i < n; ++i) {
         if (kind == 0) {
             const double t = 6.0 * 3.14159265358979 * i / n;
@@ -162,7 +164,6 @@ std::vector<Point> points_for(const Mode& m, int64_t kind) {
         seed = seed * 1664525u + 1013904223u;
         const auto x = static_cast<int16_t>((seed >> 8) % static_cast<uint32_t>(m.width));
         seed = seed * 1664525u + 1013904223u;
-        const int rows = kind == 3 ? 0x10000 / m.width : m.height;
         const auto y = static_cast<int16_t>((seed >> 8) % static_cast<uint32_t>(rows));
         points.push_back({x, y});
     }
