@@ -130,4 +130,26 @@ TEST(SdlPointer, AResizedWindowKeepsTheCursorUnderTheHand) {
 }
 
 }  // namespace
+// A button that came with motion waits for the program's next poll, and
+// only one change is held: the events after it stay in the host's queue.
+TEST(SdlPointer, AHeldButtonReachesTheDriverAtTheNextPoll) {
+    HeldButton held;
+    held.polled();
+    EXPECT_FALSE(held.take());
+    held.hold({0x01, false});
+    EXPECT_TRUE(held.held());
+    EXPECT_FALSE(held.take()) << "taken in the poll it was held in";
+    held.polled();
+    const auto change = held.take();
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->applied_to(0x03), 0x02);
+    EXPECT_FALSE(held.held());
+    EXPECT_FALSE(held.take());
+    EXPECT_EQ((HeldButton::Change{0x04, true}.applied_to(0x01)), 0x05);
+    held.hold({0x02, true});
+    held.clear();
+    held.polled();
+    EXPECT_FALSE(held.take());
+}
+
 }  // namespace platform::host::sdl

@@ -182,12 +182,7 @@ private:
     void pointer_at(int x, int y);
     void motion_to(int x, int y);
     bool deliver_motion();
-    struct ButtonChange {
-        uint8_t bit = 0;
-        bool down = false;
-    };
     void button_event(const SDL_MouseButtonEvent& event);
-    void apply_button(ButtonChange change);
     void wait_for_frame_or_input();
     void set_buttons(uint8_t buttons);
     void queue_key(KeyStroke key);
@@ -232,10 +227,7 @@ private:
     MotionPacing motion_pacing_;
     uint64_t inputs_ = 0;
     uint8_t buttons_ = 0;
-    // A press or release that came with motion: it reaches the driver at the
-    // program's next poll, so that a drag loop sees the motion first.
-    std::optional<ButtonChange> held_button_;
-    uint64_t polls_ = 0, held_at_poll_ = 0;
+    sdl::HeldButton held_button_;
 
     HostKeys keys_;
     uint8_t text_scan_ = 0;
@@ -452,7 +444,7 @@ bool SdlBackend::acquire_surface() {
 }
 
 void SdlBackend::poll(PollKind kind) {
-    ++polls_;
+    held_button_.polled();
     // A machine reset drops the clock; re-installing it is a store.
     if (kind == PollKind::kRetrace) dac().set_retrace_clock(&real_time_retrace);
     const Clock::time_point now = Clock::now();
@@ -482,7 +474,7 @@ void SdlBackend::poll(PollKind kind) {
 // close; motion alone waits for the frame.
 void SdlBackend::wait_for_frame_or_input() {
     const uint64_t inputs_before = inputs_;
-    while (!held_button_) {
+    while (!held_button_.held()) {
         SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), frames_.next()));
         pump_events();
         next_pump_ = Clock::now() + kPumpInterval;
@@ -503,7 +495,7 @@ void SdlBackend::wait_for_key() {
     }
     for (;;) {
         act_on_end_signal();  // a wait is a poll too
-        ++polls_;  // a held button goes to the driver at once here
+        held_button_.polled();  // a held button goes to the driver at once here
         pump_events();
         feed_keys();
         if (!keyboard().empty()) break;
@@ -531,16 +523,12 @@ void SdlBackend::pointer_placed(int x, int y) {
 }
 
 void SdlBackend::pump_events() {
-    if (held_button_) {
-        if (polls_ == held_at_poll_) return;
-        const ButtonChange change = *held_button_;
-        held_button_.reset();
-        apply_button(change);
-    }
+    if (const auto change = held_button_.take()) set_buttons(change->applied_to(buttons_));
+    if (held_button_.held()) return;
     SDL_PumpEvents();
     SDL_Event event;
     // Events after a held button wait in SDL's queue.
-    while (!held_button_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
+    while (!held_button_.held() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
 }
 
 void SdlBackend::handle(const SDL_Event& event) {
@@ -568,22 +556,15 @@ void SdlBackend::handle(const SDL_Event& event) {
 
 // Each press and release reaches the driver in order; the driver latches
 // presses, so a click between two polls is still seen. Motion first, then
-// the button, with a poll of the program in between when the hand moved,
-// as between the mouse's interrupts: a drag released at the end of a quick
-// move ends where the hand let go, not where the last frame saw it.
+// the button, held for the program's next poll when the hand moved.
 void SdlBackend::button_event(const SDL_MouseButtonEvent& event) {
     motion_to(event.x, event.y);
-    const ButtonChange change{button_bit(event.button), event.type == SDL_MOUSEBUTTONDOWN};
+    const sdl::HeldButton::Change change{button_bit(event.button), event.type == SDL_MOUSEBUTTONDOWN};
     if (deliver_motion()) {
-        held_button_ = change;
-        held_at_poll_ = polls_;
+        held_button_.hold(change);
         return;
     }
-    apply_button(change);
-}
-
-void SdlBackend::apply_button(ButtonChange change) {
-    set_buttons(static_cast<uint8_t>(change.down ? buttons_ | change.bit : buttons_ & ~change.bit));
+    set_buttons(change.applied_to(buttons_));
 }
 
 void SdlBackend::handle_window(const SDL_WindowEvent& event) {

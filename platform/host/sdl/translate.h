@@ -67,6 +67,40 @@ private:
     Point position_;
 };
 
+// A press or release that brought motion with it reaches the driver at the
+// program's next poll, so that a drag loop sees the motion before the
+// button, as it would between the mouse's interrupts: a drag let go at the
+// end of a quick move ends where the hand let go.
+class HeldButton {
+public:
+    struct Change {
+        uint8_t bit = 0;
+        bool down = false;
+        uint8_t applied_to(uint8_t buttons) const {
+            return static_cast<uint8_t>(down ? buttons | bit : buttons & ~bit);
+        }
+    };
+    // The program polled (or waits, which counts as a poll).
+    void polled() { ++polls_; }
+    void hold(Change change) {
+        change_ = change;
+        held_at_ = polls_;
+    }
+    bool held() const { return change_.has_value(); }
+    // The held change once the program has polled since it was held.
+    std::optional<Change> take() {
+        if (!change_ || polls_ == held_at_) return std::nullopt;
+        const Change change = *change_;
+        change_.reset();
+        return change;
+    }
+    void clear() { change_.reset(); }
+
+private:
+    std::optional<Change> change_;
+    uint64_t polls_ = 0, held_at_ = 0;
+};
+
 // USB HID usages of the keys the translation names.
 namespace usage {
 constexpr int kA = 0x04;

@@ -98,12 +98,7 @@ public:
     void pointer_placed(int x, int y) override;
 
 private:
-    struct ButtonChange {
-        uint8_t bit = 0;
-        bool down = false;
-    };
     void take_events();
-    void apply_button(ButtonChange change);
     void handle_key(int modifiers, std::string_view code, std::string_view key);
     void motion_to(int x, int y) { motion_ = sdl::Point{x, y}; }
     void deliver_motion();
@@ -134,9 +129,7 @@ private:
     MotionPacing motion_pacing_;
     uint64_t inputs_ = 0;
     uint64_t moves_ = 0;  // motions delivered
-    std::optional<ButtonChange> held_button_;  // waits for the program's next poll
-    uint64_t held_at_poll_ = 0;
-    uint64_t polls_ = 0;
+    sdl::HeldButton held_button_;
     uint8_t buttons_ = 0;
     HostKeys keys_;
 
@@ -145,7 +138,7 @@ private:
 };
 
 void WebBackend::display_mode_changed(uint16_t width, uint16_t height) {
-    held_button_.reset();
+    held_button_.clear();
     set_buttons(0);
     mode_width_ = width;
     mode_height_ = height;
@@ -180,7 +173,7 @@ void WebBackend::configure_canvas() {
 }
 
 void WebBackend::poll(PollKind kind) {
-    ++polls_;
+    held_button_.polled();
     if (kind == PollKind::kRetrace) dac().set_retrace_clock(&real_time_retrace);
     const Clock::time_point now = Clock::now();
     const bool polling_in_a_loop = now - last_poll_end_ < kBusyGap;
@@ -215,7 +208,7 @@ void WebBackend::sleep_until_frame() {
         last_yield_ = Clock::now();
         take_events();
         next_take_ = last_yield_ + kTakeInterval;
-        if (inputs_ != inputs_before || held_button_ || Clock::now() >= frames_.next()) break;
+        if (inputs_ != inputs_before || held_button_.held() || Clock::now() >= frames_.next()) break;
     }
     feed_keys();
     frame_if_due();
@@ -224,7 +217,7 @@ void WebBackend::sleep_until_frame() {
 void WebBackend::wait_for_key() {
     feed_keys();
     for (;;) {
-        ++polls_;  // a held button goes to the driver at once here
+        held_button_.polled();  // a held button goes to the driver at once here
         take_events();
         feed_keys();
         if (!keyboard().empty()) break;
@@ -245,11 +238,8 @@ void WebBackend::pointer_placed(int x, int y) {
 }
 
 void WebBackend::take_events() {
-    if (held_button_) {
-        if (polls_ == held_at_poll_) return;
-        apply_button(*held_button_);
-        held_button_.reset();
-    }
+    if (const auto change = held_button_.take()) set_buttons(change->applied_to(buttons_));
+    if (held_button_.held()) return;
     int n[4] = {};
     char text[128];
     while (const int type = qox_web_take_event(n, text, sizeof text)) {
@@ -263,14 +253,13 @@ void WebBackend::take_events() {
                 motion_to(n[0], n[1]);
                 const uint64_t moves_before = moves_;
                 deliver_motion();
-                const ButtonChange change{static_cast<uint8_t>(n[2] & (kButtonLeft | kButtonRight | kButtonMiddle)),
-                                          n[3] != 0};
+                const sdl::HeldButton::Change change{
+                    static_cast<uint8_t>(n[2] & (kButtonLeft | kButtonRight | kButtonMiddle)), n[3] != 0};
                 if (moves_ != moves_before) {
-                    held_button_ = change;
-                    held_at_poll_ = polls_;
+                    held_button_.hold(change);
                     return;
                 }
-                apply_button(change);
+                set_buttons(change.applied_to(buttons_));
                 break;
             }
             case kEventKey: {
@@ -296,10 +285,6 @@ void WebBackend::handle_key(int modifiers, std::string_view code, std::string_vi
         .num_lock = (modifiers & kModNumLock) != 0,
     };
     for (const KeyStroke& k : web::key_strokes(code, key, mods)) queue_key(k);
-}
-
-void WebBackend::apply_button(ButtonChange change) {
-    set_buttons(static_cast<uint8_t>(change.down ? buttons_ | change.bit : buttons_ & ~change.bit));
 }
 
 void WebBackend::deliver_motion() {
