@@ -1,8 +1,8 @@
 #pragma once
 // What the desktop backend translates between the host and the emulated PC,
 // as pure functions without SDL types: where the picture lies in the window,
-// host pointer positions to driver motion, and host keys and text to BIOS
-// keystrokes. Keys are named by their USB HID usage, which is also what
+// host pointer positions to driver motion, a button held for the program's
+// next poll, and host keys and text to BIOS keystrokes. Keys are named by their USB HID usage, which is also what
 // SDL's scancodes are.
 
 #include <cstdint>
