@@ -11,8 +11,8 @@
 #include "bench/allegro_peer.h"
 #include "bench/harness.h"
 #include "graphics/vesa256.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
+#include "platform/dos/heap.h"
+#include "platform/hardware/machine.h"
 
 namespace qox_bench {
 

@@ -23,8 +23,8 @@
 #include "bench/harness.h"
 #include "graphics/font.h"
 #include "graphics/vesa256.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
+#include "platform/dos/heap.h"
+#include "platform/hardware/machine.h"
 #include "tests/temp_dir.h"
 
 namespace {

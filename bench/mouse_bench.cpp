@@ -9,9 +9,9 @@
 
 #include "bench/harness.h"
 #include "graphics/vesa256.h"
-#include "platform/machine.h"
-#include "platform/mouse_driver.h"
-#include "platform/runtime.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/machine.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include "bench/bench_screen.h"
 #include "bench/harness.h"
 #include "graphics/vesa256.h"
+#include "platform/dos/files.h"
+#include "platform/dos/heap.h"
+#include "platform/hardware/machine.h"
 #include "tests/temp_dir.h"
-#include "platform/heap.h"
-#include "platform/dos_files.h"
-#include "platform/machine.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "graphics/raster.h"
 #include "graphics/vesa256.h"
 #include "graphics/video_mode.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
+#include "platform/dos/heap.h"
+#include "platform/hardware/machine.h"
 
 namespace {
 

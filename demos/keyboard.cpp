@@ -3,10 +3,8 @@
 #include <array>
 
 #include "graphics/video_mode.h"
-#include "platform/host/select.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/sound.h"
+#include "platform/dos/runtime.h"
+#include "platform/dos/sound.h"
 #include "qox/button.h"
 #include "qox/qox.h"
 #include "qox/window.h"
@@ -137,9 +135,7 @@ void Program() {
 namespace keyboard {
 
 int run() {
-    platform::reset_machine();
-    platform::host::install_backend_from_environment("keyboard");
-    return platform::run_program(Program);
+    return platform::start_program("keyboard", Program);
 }
 
 }  // namespace keyboard

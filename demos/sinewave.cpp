@@ -4,9 +4,7 @@
 
 #include "graphics/draw.h"
 #include "graphics/video_mode.h"
-#include "platform/host/select.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
 #include "qox/video.h"
@@ -74,9 +72,7 @@ void Program() {
 namespace sinewave {
 
 int run() {
-    platform::reset_machine();
-    platform::host::install_backend_from_environment("sinewave");
-    return platform::run_program(Program);
+    return platform::start_program("sinewave", Program);
 }
 
 }  // namespace sinewave

@@ -7,7 +7,7 @@
 namespace sinewave {
 
 // The whole program on a freshly powered-on PC, with the host backend that
-// the environment chooses (platform/host/select.h). Returns the exit code.
+// the environment chooses (platform::start_program). Returns the exit code.
 int run();
 
 }  // namespace sinewave

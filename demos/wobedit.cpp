@@ -8,9 +8,7 @@
 #include "graphics/pcx.h"
 #include "graphics/raster.h"
 #include "graphics/video_mode.h"
-#include "platform/host/select.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
 #include "qox/video.h"
@@ -205,9 +203,7 @@ Window& editor_window() { return objects.window; }
 widgets::Menu& editor_menu() { return objects.menu; }
 
 int run() {
-    platform::reset_machine();
-    platform::host::install_backend_from_environment("WOBEdit");
-    return platform::run_program(Program);
+    return platform::start_program("WOBEdit", Program);
 }
 
 const EditorState& editor_state() { return editor; }

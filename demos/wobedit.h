@@ -25,7 +25,7 @@
 namespace qox::wobedit {
 
 // The whole program on a freshly powered-on PC, with the host backend that
-// the environment chooses (platform/host/select.h). Returns the exit code.
+// the environment chooses (platform::start_program). Returns the exit code.
 int run();
 
 // The editor's own state; the window and the menu are program objects of

@@ -25,13 +25,14 @@
 
 #include "graphics/pcx_codec.h"
 #include "graphics/vesa256.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/heap.h"
-#include "platform/host/backend.h"
+#include "platform/dos/console.h"
+#include "platform/dos/files.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/host_link.h"
+#include "platform/hardware/machine.h"
 #include "platform/host/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/power_on.h"
 
 namespace qox_fuzz {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "graphics/video_mode.h"
-#include "platform/machine.h"
+#include "platform/hardware/machine.h"
 
 namespace vesa256::internal {
 

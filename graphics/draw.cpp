@@ -5,7 +5,7 @@
 
 #include "graphics/raster.h"
 #include "graphics/video_mode.h"
-#include "platform/machine.h"
+#include "platform/hardware/machine.h"
 
 namespace vesa256 {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "graphics/raster.h"
 #include "graphics/utility.h"
-#include "platform/dos_files.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "platform/dos/files.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/runtime.h"
 
 namespace vesa256 {
 namespace {

@@ -7,8 +7,8 @@
 #include "graphics/raster.h"
 #include "graphics/utility.h"
 #include "graphics/video_mode.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
+#include "platform/dos/heap.h"
+#include "platform/hardware/machine.h"
 
 namespace vesa256 {
 namespace {

@@ -8,8 +8,8 @@
 #include "graphics/raster.h"
 #include "graphics/utility.h"
 #include "graphics/video_mode.h"
-#include "platform/machine.h"
-#include "platform/mouse_driver.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/hardware/machine.h"
 
 namespace vesa256 {
 namespace {

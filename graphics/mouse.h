@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "graphics/image.h"
-#include "platform/registers.h"
+#include "platform/hardware/registers.h"
 
 namespace vesa256 {
 

@@ -5,8 +5,8 @@
 
 #include "graphics/mouse.h"
 #include "graphics/video_mode.h"
-#include "platform/machine.h"
-#include "platform/vga_dac.h"
+#include "platform/hardware/machine.h"
+#include "platform/hardware/vga_dac.h"
 
 namespace vesa256 {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "graphics/raster.h"
 #include "graphics/video_mode.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/runtime.h"
 
 namespace vesa256 {
 namespace {

@@ -30,7 +30,7 @@
 #include "graphics/image.h"
 #include "graphics/palette.h"
 #include "graphics/pcx_codec.h"
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 
 namespace vesa256 {
 

@@ -8,7 +8,7 @@
 
 #include "graphics/bank_switch.h"
 #include "graphics/video_mode.h"
-#include "platform/machine.h"
+#include "platform/hardware/machine.h"
 
 namespace vesa256 {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/runtime.h"
 
 namespace vesa256 {
 

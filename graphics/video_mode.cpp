@@ -8,10 +8,10 @@
 #include "graphics/mouse.h"
 #include "graphics/palette.h"
 #include "graphics/raster.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/vga_dac.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/machine.h"
+#include "platform/hardware/vga_dac.h"
 
 namespace vesa256 {
 

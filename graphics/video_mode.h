@@ -13,8 +13,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/vbe_blocks.h"
-#include "platform/registers.h"
+#include "platform/hardware/registers.h"
+#include "platform/hardware/vbe_blocks.h"
 
 namespace vesa256 {
 

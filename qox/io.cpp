@@ -1,6 +1,6 @@
 #include "qox/io.h"
 
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
 
 namespace qox::io {
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 
 namespace qox::io {
 

@@ -2,8 +2,8 @@
 
 #include "graphics/draw.h"
 #include "graphics/video_mode.h"
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "platform/dos/console.h"
+#include "platform/hardware/machine.h"
 #include "qox/ini.h"
 #include "qox/mousei.h"
 #include "qox/video.h"

@@ -10,9 +10,9 @@
 #include "graphics/image.h"
 #include "graphics/pcx.h"
 #include "graphics/video_mode.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/runtime.h"
+#include "platform/dos/console.h"
+#include "platform/dos/files.h"
+#include "platform/dos/runtime.h"
 #include "qox/ini.h"
 #include "qox/qox.h"
 

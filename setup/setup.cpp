@@ -10,14 +10,11 @@
 
 #include "graphics/mouse.h"
 #include "graphics/video_mode.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/dos_process.h"
-#include "platform/host/select.h"
-#include "platform/host/terminal.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/sound.h"
+#include "platform/dos/console.h"
+#include "platform/dos/files.h"
+#include "platform/dos/process.h"
+#include "platform/dos/runtime.h"
+#include "platform/dos/sound.h"
 
 namespace setup {
 namespace {
@@ -276,10 +273,7 @@ void Program() {
 }  // namespace
 
 int run() {
-    platform::reset_machine();
-    platform::host::install_backend_from_environment("setup", platform::host::ProgramKind::kText);
-    platform::host::attach_terminal();
-    const int code = platform::run_program(Program);
+    const int code = platform::start_program("setup", Program, platform::ProgramKind::kText);
     if (!st.stop_message.empty()) console::write_line(st.stop_message);
     return code;
 }

@@ -4,7 +4,7 @@
 // directory of the user's choice and builds them with the user's compiler,
 // tpc.exe, through the command interpreter named by COMSPEC.
 //
-// It runs on the text console (platform/console.h): the host's terminal
+// It runs on the text console (platform/dos/console.h): the host's terminal
 // when standard input and output are one, plain lines otherwise. Its
 // pauses count in units of about a millisecond (QOX_PAUSE_UNIT_US sets
 // another length in microseconds, 1 to 100000, for trying and testing).

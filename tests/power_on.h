@@ -12,7 +12,8 @@
 
 #include <cstddef>
 
-#include "platform/machine.h"
+#include "platform/hardware/machine.h"
+#include "platform/power_on.h"
 
 namespace qox_test {
 

@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "graphics/vesa256.h"
-#include "platform/dos_files.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/dos/files.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/machine.h"
 
 namespace qox_tools {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/dos_files.h"
-#include "platform/dos_process.h"
+#include "platform/dos/files.h"
+#include "platform/dos/process.h"
 
 namespace qox_tools {
 namespace {

@@ -20,7 +20,7 @@
 //                       tried after it when it has no extension, or an
 //                       absolute host path) with each word as an argument.
 // Names are DOS names on the drives the interpreter was given (see
-// platform/dos_files.h). With QOX_COMMAND_LOG naming a host file, each run
+// platform/dos/files.h). With QOX_COMMAND_LOG naming a host file, each run
 // appends its arguments to it, joined by one blank, as one line.
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 
 namespace fonttools {
 

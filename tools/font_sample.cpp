@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "graphics/vesa256.h"
-#include "platform/host/backend.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/host_link.h"
+#include "platform/hardware/machine.h"
 #include "platform/host/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "tools/cp437.h"
 #include "platform/host/png_io.h"
+#include "tools/cp437.h"
 
 namespace fonttools {
 namespace {

@@ -18,15 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "tools/tool_options.h"
-#include "platform/host/backend.h"
+#include "platform/bios/keyboard.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/host_link.h"
+#include "platform/hardware/machine.h"
+#include "platform/hardware/vga_dac.h"
 #include "platform/host/sdl/sdl_backend.h"
 #include "platform/host/sdl/translate.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/machine.h"
-#include "platform/vga_dac.h"
 #include "tools/tool_main.h"
+#include "tools/tool_options.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/tool_options.h"
 #include "graphics/vesa256.h"
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
 #include "tools/asset_canvas.h"
 #include "tools/tool_main.h"
+#include "tools/tool_options.h"
 
 namespace {
 

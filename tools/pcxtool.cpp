@@ -42,16 +42,16 @@
 #include <vector>
 
 #include "demos/wob.h"
-#include "tools/tool_options.h"
 #include "graphics/palette.h"
 #include "graphics/pcx.h"
 #include "graphics/pcx_codec.h"
-#include "platform/dos_files.h"
-#include "platform/machine.h"
-#include "tools/font_sample.h"
+#include "platform/dos/files.h"
+#include "platform/hardware/machine.h"
 #include "platform/host/atomic_file.h"
 #include "platform/host/png_io.h"
+#include "tools/font_sample.h"
 #include "tools/tool_main.h"
+#include "tools/tool_options.h"
 
 namespace {
 

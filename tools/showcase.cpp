@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/tool_options.h"
 #include "graphics/vesa256.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/machine.h"
 #include "platform/host/headless/snapshot.h"
 #include "tools/tool_main.h"
+#include "tools/tool_options.h"
 
 namespace {
 

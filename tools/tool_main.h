@@ -9,7 +9,7 @@
 #include <exception>
 #include <new>
 
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
 
 namespace qox_tools {
 

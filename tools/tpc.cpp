@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 
 namespace qox_tools {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "graphics/mouse.h"
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
 #include "qox/fx.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"

@@ -5,9 +5,7 @@
 #include <string>
 
 #include "graphics/vesa256.h"
-#include "platform/host/select.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
 #include "qox/button.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
@@ -57,7 +55,5 @@ void Program() {
 }  // namespace
 
 int main() {
-    platform::reset_machine();
-    platform::host::install_backend_from_environment("counter");
-    return platform::run_program(Program);
+    return platform::start_program("counter", Program);
 }

@@ -1,3 +1,4 @@
+#include "platform/hardware/host_link.h"
 #include "platform/host/end_signals.h"
 
 #include <unistd.h>
@@ -6,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
 
 namespace platform::host {
 namespace {

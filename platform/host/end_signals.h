@@ -25,12 +25,9 @@ namespace platform::host {
 // main does it through install_backend_from_environment.
 void catch_end_signals();
 
-// The signal noted and not yet acted on, 0 if none.
-int pending_end_signal();
-
-// At a poll: when a signal is pending and the exit chain is not running,
-// stops the watchdog and halts with 128 + signal.
-void act_on_end_signal();
+// act_on_end_signal and pending_end_signal, the PC's side of it, are
+// declared with the PC's host link (platform/hardware/host_link.h) and
+// defined here: acting on a signal also stops the watchdog.
 
 // An async-signal-safe restoration for a hard exit (at most 4).
 void on_hard_exit(void (*restore)());

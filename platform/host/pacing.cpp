@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/machine.h"
+#include "platform/hardware/machine.h"
 
 namespace platform::host {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 
 namespace platform::host {
 

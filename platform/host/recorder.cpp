@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/mouse_driver.h"
+#include "platform/bios/mouse_driver.h"
 
 namespace platform::host {
 

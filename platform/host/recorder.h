@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 
 namespace platform::host {
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/bios/mouse_driver.h"
 #include "platform/host/headless/snapshot.h"
-#include "platform/mouse_driver.h"
 
 namespace platform::host {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input_steps.h"
+#include "platform/host/input_steps.h"
 
 namespace platform::host {
 

@@ -5,10 +5,10 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/dos/runtime.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/headless/headless_backend.h"
 #include "platform/host/script.h"
-#include "platform/runtime.h"
 
 #ifdef QOX_HAVE_SDL
 #include "platform/host/sdl/sdl_backend.h"

@@ -30,7 +30,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/backend.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/host_link.h"
 
 namespace platform::host {
 
@@ -50,14 +51,14 @@ struct BackendSelection {
     std::string message;               // lines for stderr; may be a note beside a backend
 };
 
-enum class ProgramKind : uint8_t { kGraphics, kText };
+using platform::ProgramKind;
 
 // Decides without side effects on the process, except that it reads the
 // script and creates the WAV file.
 BackendSelection select_backend(const BackendEnvironment& environment, const char* program_name,
                                 ProgramKind kind = ProgramKind::kGraphics);
 
-// For a program's main, before run_program: installs the chosen backend
+// For start_program, before run_program: installs the chosen backend
 // and the handlers that end the program on a signal (end_signals.h), or
 // writes the message to stderr and exits with the selection's code.
 void install_backend_from_environment(const char* program_name, ProgramKind kind = ProgramKind::kGraphics);

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/console.h"
+#include "platform/dos/console.h"
+#include "platform/hardware/host_link.h"
 #include "platform/host/end_signals.h"
 
 namespace platform::host {

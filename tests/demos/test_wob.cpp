@@ -11,9 +11,9 @@
 
 #include "file_size_limit.h"
 #include "file_test.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/runtime.h"
+#include "platform/dos/console.h"
+#include "platform/dos/files.h"
+#include "platform/dos/runtime.h"
 
 namespace {
 

@@ -19,14 +19,15 @@
 #include "demos/keyboard.h"
 #include "graphics/pcx_codec.h"
 #include "graphics/vesa256.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/speaker.h"
-#include "platform/vbe_adapter.h"
-#include "tests/e2e/program_run.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/machine.h"
+#include "platform/hardware/speaker.h"
+#include "platform/hardware/vbe_adapter.h"
 #include "tests/e2e/keyboard_screen.h"
+#include "tests/e2e/program_run.h"
 #include "tests/e2e/tone_analysis.h"
+#include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -65,14 +66,13 @@ struct Expected {
 class KeyboardRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qox_e2e_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.make("qox_e2e"));
+        dir_ = temp_.path();
         program_run::copy_assets(dir_);
         std::string error;
         EXPECT_TRUE(assets_.load(dir_, error)) << error;
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { temp_.remove(); }
 
     // Runs the built program in the copy with the script, recording the
     // speaker to tones.wav; its exit code, or -1 when it did not exit.
@@ -130,6 +130,7 @@ protected:
         EXPECT_EQ(keyboard_screen::expected_screen(assets_, state, kParkX, kParkY).compare(picture), "") << snap;
     }
 
+    qox_test::TempDir temp_;
     fs::path dir_;
     sinewave_screen::Assets assets_;
 };

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,11 +43,10 @@ std::string file_text(const fs::path& path) {
 class Messages : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qox_messages_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = fs::canonical(pattern);
+        ASSERT_TRUE(temp_.make("qox_messages"));
+        dir_ = fs::canonical(temp_.path());
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { temp_.remove(); }
 
     void copy_assets_but(const std::string& left_out) {
         for (const auto& entry : fs::directory_iterator(QOX_ASSET_DIR))
@@ -82,6 +83,7 @@ protected:
         return o;
     }
 
+    qox_test::TempDir temp_;
     fs::path dir_;
 };
 

@@ -9,12 +9,13 @@
 
 #include "graphics/vesa256.h"
 #include "pcx_files.h"
-#include "platform/console.h"
-#include "platform/heap.h"
-#include "platform/host/backend.h"
+#include "platform/dos/console.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/host_link.h"
+#include "platform/hardware/machine.h"
 #include "platform/host/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/power_on.h"
 #include "power_on.h"
 #include "temp_dir.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphics_fixture.h"
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 
 using namespace vesa256;
 

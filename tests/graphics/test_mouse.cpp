@@ -2,8 +2,8 @@
 
 #include "graphics_fixture.h"
 #include "pcx_files.h"
-#include "platform/mouse_driver.h"
-#include "platform/vga_dac.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/hardware/vga_dac.h"
 
 using namespace vesa256;
 

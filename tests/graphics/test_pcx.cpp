@@ -13,7 +13,7 @@
 
 #include "file_size_limit.h"
 #include "graphics_fixture.h"
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 
 using namespace vesa256;
 using Bytes = std::vector<uint8_t>;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "graphics_fixture.h"
-#include "platform/vga_dac.h"
+#include "platform/hardware/vga_dac.h"
 
 using namespace vesa256;
 using platform::AdapterConfig;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "graphics/graphics_fixture.h"
+#include "platform/bios/mouse_driver.h"
 #include "platform/host/headless/headless_backend.h"
-#include "platform/mouse_driver.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
 #include "qox/video.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gui_fixture.h"
-#include "platform/mouse_driver.h"
+#include "platform/bios/mouse_driver.h"
 #include "qox/button.h"
 #include "vtable_slot.h"
 

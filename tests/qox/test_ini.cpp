@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/runtime.h"
-#include "qox/hostile_files.h"
 #include "file_test.h"
+#include "platform/dos/console.h"
+#include "platform/dos/files.h"
+#include "platform/dos/runtime.h"
+#include "qox/hostile_files.h"
 
 namespace {
 

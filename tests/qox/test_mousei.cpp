@@ -3,8 +3,9 @@
 #include <memory>
 
 #include "graphics/vesa256.h"
-#include "platform/machine.h"
-#include "platform/mouse_driver.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/hardware/machine.h"
+#include "platform/power_on.h"
 #include "power_on.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"

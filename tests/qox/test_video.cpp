@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gui_fixture.h"
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 using namespace qox::video;
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "graphics/vesa256.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/vbe_adapter.h"
+#include "platform/dos/console.h"
+#include "platform/dos/files.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/machine.h"
+#include "platform/hardware/vbe_adapter.h"
 #include "power_on.h"
 #include "temp_dir.h"
 

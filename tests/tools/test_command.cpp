@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 #include "temp_dir.h"
 #include "tools/tpc.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/input_steps.h"
-#include "platform/mouse_driver.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/host/input_steps.h"
 #include "power_on.h"
 #include "qox/gui_fixture.h"
 #include "qox/mousei.h"

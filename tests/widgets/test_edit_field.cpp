@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mouse_driver.h"
+#include "platform/bios/mouse_driver.h"
 #include "qox/gui_fixture.h"
 #include "qox/vtable_slot.h"
 #include "widgets/edit_field.h"

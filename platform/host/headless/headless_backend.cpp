@@ -6,14 +6,15 @@
 #include <thread>
 #include <utility>
 
-#include "platform/console.h"
+#include "platform/bios/keyboard.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/dos/console.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/host_link.h"
+#include "platform/hardware/machine.h"
+#include "platform/hardware/speaker.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/headless/snapshot.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/mouse_driver.h"
-#include "platform/runtime.h"
-#include "platform/speaker.h"
 
 namespace platform::host {
 namespace {

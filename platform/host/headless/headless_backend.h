@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/backend.h"
+#include "platform/hardware/host_link.h"
 #include "platform/host/headless/wav_recorder.h"
-#include "platform/input_steps.h"
+#include "platform/host/input_steps.h"
 
 namespace platform::host {
 

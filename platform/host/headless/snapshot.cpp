@@ -6,10 +6,10 @@
 #include <cstring>
 #include <span>
 
+#include "platform/hardware/machine.h"
+#include "platform/hardware/vga_dac.h"
 #include "platform/host/atomic_file.h"
 #include "platform/host/png_io.h"
-#include "platform/machine.h"
-#include "platform/vga_dac.h"
 
 namespace platform::host {
 namespace {

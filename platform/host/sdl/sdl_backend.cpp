@@ -19,6 +19,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/bios/keyboard.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/host_link.h"
+#include "platform/hardware/machine.h"
+#include "platform/hardware/speaker.h"
+#include "platform/hardware/vbe_adapter.h"
+#include "platform/hardware/vga_dac.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/headless/snapshot.h"
 #include "platform/host/pacing.h"
@@ -27,13 +35,6 @@
 #include "platform/host/sdl/tone.h"
 #include "platform/host/sdl/translate.h"
 #include "platform/host/sdl/window_manager.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/mouse_driver.h"
-#include "platform/runtime.h"
-#include "platform/speaker.h"
-#include "platform/vbe_adapter.h"
-#include "platform/vga_dac.h"
 
 namespace platform::host {
 namespace {

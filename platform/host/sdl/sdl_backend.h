@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/backend.h"
+#include "platform/hardware/host_link.h"
 
 namespace platform::host {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 
 namespace platform::host::sdl {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bios/keyboard.h"
 #include "platform/host/sdl/translate.h"
-#include "platform/keyboard.h"
 
 namespace platform::host::web {
 

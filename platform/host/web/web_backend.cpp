@@ -11,17 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bios/keyboard.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/dos/runtime.h"
+#include "platform/hardware/machine.h"
+#include "platform/hardware/speaker.h"
+#include "platform/hardware/vbe_adapter.h"
+#include "platform/hardware/vga_dac.h"
 #include "platform/host/pacing.h"
 #include "platform/host/sdl/frame.h"
 #include "platform/host/sdl/translate.h"
 #include "platform/host/web/keys.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/mouse_driver.h"
-#include "platform/runtime.h"
-#include "platform/speaker.h"
-#include "platform/vbe_adapter.h"
-#include "platform/vga_dac.h"
 
 // The page's side (web/qox.js keeps the queue and the canvas).
 // clang-format off

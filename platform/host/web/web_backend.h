@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "platform/host/backend.h"
+#include "platform/hardware/host_link.h"
 
 namespace platform::host {
 

@@ -12,10 +12,9 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/host/select.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/sound.h"
+#include "platform/dos/runtime.h"
+#include "platform/dos/sound.h"
+#include "platform/hardware/machine.h"
 
 namespace {
 
@@ -39,9 +38,7 @@ int main(int argc, char** argv) {
     const bool key = std::strcmp(mode, "key") == 0;
     const bool timed = std::strcmp(mode, "hold") == 0 || std::strcmp(mode, "tones") == 0;
     const bool tones = std::strcmp(mode, "tones") == 0;
-    platform::reset_machine();
-    platform::host::install_backend_from_environment("signal_program");
-    return platform::run_program([stall, key, timed, tones] {
+    return platform::start_program("signal_program", [stall, key, timed, tones] {
         saved_exit = platform::exit_proc();
         platform::set_exit_proc(RestoreAtExit);
         platform::Registers regs;

@@ -13,7 +13,7 @@ for tool in tmux python3; do
   if ! command -v "$tool" >/dev/null; then echo "SKIP: no $tool"; exit 77; fi
 done
 
-work="$(mktemp -d /tmp/qox-setup-e2e-XXXXXX)"
+work="$(mktemp -d -t qox-setup-e2e-XXXXXX)"
 socket="qox-setup-$$-$RANDOM"
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true

@@ -1,0 +1,932 @@
+#include "platform/dos/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/console.h"
+
+namespace platform::dos {
+namespace {
+
+// The standard devices of a DOS process: 0 to 2 are the console (input,
+// output, error), 3 the serial port and 4 the printer.
+constexpr uint16_t kLastConsoleHandle = 2;
+constexpr uint16_t kFirstFileHandle = 5;
+// Mode of every file a program creates.
+constexpr mode_t kCreatedMode = 0644;
+
+struct OpenFile {
+    int fd = -1;
+    OpenMode mode = OpenMode::kRead;
+    // For messages: the name as the program gave it and where it led.
+    std::string name;
+    std::string host_path;
+    // A replacing handle: the temporary it writes and the host file that
+    // commit puts it in place of. Both empty for other handles.
+    std::string temporary;
+    std::string target;
+    bool replacing() const { return !temporary.empty(); }
+};
+
+// One file operation, as cause_of tells it.
+struct Operation {
+    const char* what = nullptr;  // "open", "read", ...; null: none yet
+    std::string name;            // as the program gave it; empty for a handle without a file
+    std::string host_path;
+    uint16_t handle = 0;
+    Error error = kOk;
+    uint16_t asked = 0, done = 0;  // bytes of a read or write
+    bool short_transfer() const { return asked != done; }
+    bool failed() const { return error != kOk || short_transfer(); }
+};
+
+constexpr int kDrives = 26;
+constexpr int kDriveC = 2;
+
+// A drive's current directory is kept as the host names of its components
+// below the root, so ".." is a matter of names, as in DOS.
+using Components = std::vector<std::string>;
+
+struct DriveMap {
+    bool built = false;
+    std::array<std::string, kDrives> root{};  // canonical host path, "" = unmapped
+    std::array<Components, kDrives> cwd{};
+    int current = kDriveC;
+};
+
+struct FileState {
+    std::array<OpenFile, kMaxHandles> files{};
+    DriveMap drives;
+    Operation last;     // the last operation on a file
+    Operation failure;  // the last failure since a success (closes not counted)
+};
+
+// Never destroyed, so that handles closed from other modules' static
+// destructors still find their table.
+FileState& state() {
+    static FileState* s = new FileState;
+    return *s;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+int drive_index(char letter) {
+    const char l = upper(letter);
+    return l >= 'A' && l <= 'Z' ? l - 'A' : -1;
+}
+
+// The canonical absolute form of an existing host path; empty when it
+// does not resolve.
+std::string canonical(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool inside(const std::string& root, const std::string& path) {
+    if (root == "/") return !path.empty() && path.front() == '/';
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+std::string join(const std::string& dir, const std::string& entry) {
+    if (dir.empty()) return entry;
+    if (dir.back() == '/') return dir + entry;
+    return dir + '/' + entry;
+}
+
+std::string host_dir(const std::string& root, const Components& components) {
+    std::string path = root;
+    for (const std::string& c : components) path = join(path, c);
+    return path;
+}
+
+// The components of canonical path below root (path inside root).
+Components below(const std::string& root, const std::string& path) {
+    Components components;
+    std::size_t start = root == "/" ? 1 : root.size() + 1;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) components.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return components;
+}
+
+void build_drives(DriveMap& map) {
+    map = DriveMap{};
+    map.built = true;
+    for (int d = 0; d < kDrives; ++d) {
+        const std::string name = std::string("QOX_DRIVE_") + static_cast<char>('A' + d);
+        const char* value = std::getenv(name.c_str());
+        if (value == nullptr || *value == '\0') continue;
+        const std::string root = canonical(value);
+        if (!root.empty() && is_directory(root)) map.root[d] = root;
+    }
+    const std::string start = canonical(".");
+    const char* drive_c = std::getenv("QOX_DRIVE_C");
+    if (drive_c == nullptr || *drive_c == '\0') map.root[kDriveC] = start;
+    if (const char* current = std::getenv("QOX_CURRENT_DRIVE")) {
+        const int d = drive_index(current[0]);
+        if (d >= 0 && current[1] == '\0' && !map.root[d].empty()) map.current = d;
+    }
+    const std::string& root = map.root[map.current];
+    if (root.empty()) return;
+    if (inside(root, start)) {
+        map.cwd[map.current] = below(root, start);
+    } else if (::chdir(root.c_str()) != 0) {
+        // The current directory stays the root; the programs this one
+        // starts will begin where the host left it.
+    }
+}
+
+DriveMap& drives() {
+    DriveMap& map = state().drives;
+    if (!map.built) build_drives(map);
+    return map;
+}
+
+struct DosName {
+    int drive = -1;
+    bool absolute = false;
+    std::vector<std::string> components;
+    // False when nothing follows the last separator: the name is a directory's.
+    bool names_file = false;
+};
+
+DosName parse(std::string_view name) {
+    DosName parsed;
+    const bool has_drive = name.size() >= 2 && name[1] == ':' && drive_index(name[0]) >= 0;
+    if (has_drive) {
+        parsed.drive = drive_index(name[0]);
+        name.remove_prefix(2);
+    } else {
+        parsed.drive = drives().current;
+    }
+    parsed.absolute = !name.empty() && is_separator(name.front());
+    parsed.names_file = !name.empty() && !is_separator(name.back());
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !is_separator(name[end])) ++end;
+        if (end > start) parsed.components.emplace_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return parsed;
+}
+
+// The entry of host directory dir that the DOS component denotes: the
+// exact spelling if it exists, else the first match without regard to
+// case in byte order of the names; empty when none. st gets the entry's
+// own status (a link's, not its target's).
+std::string find_entry(const std::string& dir, const std::string& component, struct stat& st) {
+    if (::lstat(join(dir, component).c_str(), &st) == 0) return component;
+
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) return {};
+    std::string best;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string_view entry_name = entry->d_name;
+        if (entry_name == "." || entry_name == "..") continue;
+        if (same_ignoring_case(entry_name, component) && (best.empty() || entry_name < best)) {
+            best = entry_name;
+        }
+    }
+    ::closedir(listing);
+    if (!best.empty() && ::lstat(join(dir, best).c_str(), &st) != 0) return {};
+    return best;
+}
+
+enum class Found : uint8_t {
+    kEntry,    // the last component exists (path names it)
+    kMissing,  // the last component does not exist (kept as written)
+    kNoDrive,  // the drive is not mapped
+    kNoPath,   // a directory on the way is missing, or leaves the drive
+    kOutside,  // the last component is a link that leaves the drive
+};
+
+struct Resolved {
+    Found found = Found::kNoPath;
+    std::string path;       // absolute host path
+    Components components;  // below the root, as found on the host
+    int drive = -1;
+    // With kEntry, when the last component is a name (not "." or ".."):
+    // what it is, links followed, so that opening it asks no more.
+    std::optional<struct stat> status;
+};
+
+// Whether the entry at path (own status st), when a symbolic link, stays
+// inside root. Dangling links count as leaving: nothing may be created
+// through them.
+bool stays_inside(const std::string& root, const std::string& path, const struct stat& st) {
+    if (!S_ISLNK(st.st_mode)) return true;
+    const std::string target = canonical(path);
+    return !target.empty() && inside(root, target);
+}
+
+// What was found and the rest as written, for messages about a path that
+// is not there.
+void rest_as_written(Resolved& r, const std::string& root, const DosName& name, std::size_t from) {
+    r.path = host_dir(root, r.components);
+    for (std::size_t i = from; i < name.components.size(); ++i) r.path = join(r.path, name.components[i]);
+}
+
+Resolved resolve(const DosName& name) {
+    Resolved r;
+    r.drive = name.drive;
+    DriveMap& map = drives();
+    const std::string& root = map.root[name.drive];
+    if (root.empty()) {
+        r.found = Found::kNoDrive;
+        return r;
+    }
+    if (!name.absolute) r.components = map.cwd[name.drive];
+    r.found = Found::kEntry;
+    for (std::size_t i = 0; i < name.components.size(); ++i) {
+        const bool last = i + 1 == name.components.size();
+        const std::string& component = name.components[i];
+        r.status.reset();
+        // The host would end the name at a zero byte.
+        if (component.find('\0') != std::string::npos) {
+            r.found = Found::kNoPath;
+            rest_as_written(r, root, name, i);
+            return r;
+        }
+        if (component == ".") continue;
+        if (component == "..") {
+            if (!r.components.empty()) r.components.pop_back();
+            continue;
+        }
+        const std::string dir = host_dir(root, r.components);
+        // One status per component: the open that follows, and the
+        // loaders' many small files, pay for every system call here.
+        struct stat st {};
+        std::string entry = find_entry(dir, component, st);
+        if (entry.empty()) {
+            if (!last) {
+                r.found = Found::kNoPath;
+                rest_as_written(r, root, name, i);
+                return r;
+            }
+            r.components.push_back(component);
+            r.found = Found::kMissing;
+            break;
+        }
+        r.components.push_back(entry);
+        const std::string path = join(dir, entry);
+        if (!stays_inside(root, path, st)) {
+            r.found = last ? Found::kOutside : Found::kNoPath;
+            if (last) break;
+            rest_as_written(r, root, name, i + 1);
+            return r;
+        }
+        // A link inside the drive: what it points to.
+        if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) st.st_mode = 0;
+        if (!last && !S_ISDIR(st.st_mode)) {
+            r.found = Found::kNoPath;
+            rest_as_written(r, root, name, i + 1);
+            return r;
+        }
+        if (last) r.status = st;
+    }
+    r.path = host_dir(root, r.components);
+    return r;
+}
+
+Error error_from_errno(int err) {
+    switch (err) {
+        case ENOENT: return kFileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return kPathNotFound;
+        case EMFILE:
+        case ENFILE: return kTooManyOpenFiles;
+        default: return kAccessDenied;
+    }
+}
+
+bool is_device(Handle handle) { return handle.value < kFirstFileHandle; }
+
+OpenFile* file_of(Handle handle) {
+    if (handle.value >= kMaxHandles) return nullptr;
+    OpenFile& file = state().files[handle.value];
+    return file.fd >= 0 ? &file : nullptr;
+}
+
+int free_handle() {
+    auto& files = state().files;
+    for (int i = kFirstFileHandle; i < kMaxHandles; ++i) {
+        if (files[i].fd < 0) return i;
+    }
+    return -1;
+}
+
+// An absolute host path for messages: relative ones are taken from the
+// current directory.
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+    if (path.empty() || path == ".") return cwd;
+    return join(cwd, path);
+}
+
+Error record(Operation operation) {
+    FileState& s = state();
+    const Error error = operation.error;
+    if (operation.failed()) {
+        s.failure = operation;
+    } else if (std::string_view(operation.what) != "close") {
+        s.failure = Operation{};
+    }
+    s.last = std::move(operation);
+    return error;
+}
+
+// Records an operation on a handle. The file's name and path are copied
+// only for a failure or a close, after which the handle no longer names
+// them; a plain read or write keeps the handle alone.
+Error record_on(const char* what, Handle handle, Error error, uint16_t asked = 0, uint16_t done = 0) {
+    Operation operation;
+    operation.what = what;
+    operation.handle = handle.value;
+    operation.error = error;
+    operation.asked = asked;
+    operation.done = done;
+    if (!operation.failed() && std::string_view(what) != "close") {
+        FileState& s = state();
+        s.failure = Operation{};
+        s.last = operation;
+        return error;
+    }
+    if (handle.value < kMaxHandles) {
+        const OpenFile& file = state().files[handle.value];
+        if (file.fd >= 0) {
+            operation.name = file.name;
+            operation.host_path = file.host_path;
+        }
+    }
+    return record(std::move(operation));
+}
+
+enum class Purpose : uint8_t { kOpen, kCreate, kReplace };
+
+Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle);
+
+// A replacing create is recorded as a create: the messages name the file
+// the program asked for.
+Error open_and_record(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
+    const Error error = open_host(name, mode, purpose, handle);
+    Operation operation;
+    operation.what = purpose == Purpose::kOpen ? "open" : "create";
+    operation.name = std::string(name);
+    operation.error = error;
+    if (error == kOk) {
+        operation.host_path = state().files[handle.value].host_path;
+        operation.handle = handle.value;
+    } else {
+        // A drive that is not mapped has no host path to tell.
+        const std::string path = resolve(parse(name)).path;
+        if (!path.empty()) operation.host_path = absolute(path);
+    }
+    return record(std::move(operation));
+}
+
+// The host directory a resolved path lies in.
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new temporary beside target, mode 0600 until its mode is set; -1 with
+// errno when the host refuses it.
+int make_temporary(const std::string& target, std::string& temporary) {
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    temporary = dir + "~" + base + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) temporary.clear();
+    return fd;
+}
+
+// Closes a replacing handle's temporary and removes it.
+void drop_temporary(OpenFile& file) {
+    ::close(file.fd);
+    ::unlink(file.temporary.c_str());
+    file = OpenFile{};
+}
+
+Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
+    const bool create = purpose != Purpose::kOpen;
+    const int slot = free_handle();
+    if (slot < 0) return kTooManyOpenFiles;
+
+    const DosName parsed = parse(name);
+    if (!parsed.names_file) return kPathNotFound;
+    const Resolved r = resolve(parsed);
+    switch (r.found) {
+        case Found::kNoDrive:
+        case Found::kNoPath: return kPathNotFound;
+        case Found::kOutside: return kAccessDenied;
+        case Found::kEntry:
+        case Found::kMissing: break;
+    }
+    const std::string& path = r.path;
+
+    // DOS has no permission but the read-only attribute: the owner's write
+    // bit, checked here because root would be let through by the host.
+    struct stat st {};
+    if (r.status) st = *r.status;
+    const bool existed = r.found == Found::kEntry && (r.status ? st.st_mode != 0 : ::stat(path.c_str(), &st) == 0);
+    if (existed) {
+        if (S_ISDIR(st.st_mode)) return kAccessDenied;
+        if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+    } else if (!create) {
+        return kFileNotFound;
+    }
+    if (purpose == Purpose::kReplace) {
+        // Through a symbolic link (one inside the drive, as resolve lets no
+        // other through) the file it points to is replaced, as create would
+        // have written into it. The temporary is made new, never through a link.
+        std::string target = path;
+        struct stat link {};
+        if (existed && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            target = canonical(path);
+            if (target.empty()) return kPathNotFound;
+        }
+        struct stat dir {};
+        if (::stat(directory_of(target).c_str(), &dir) != 0) return kPathNotFound;
+        if ((dir.st_mode & S_IWUSR) == 0) return kAccessDenied;
+        std::string temporary;
+        const int fd = make_temporary(target, temporary);
+        if (fd < 0) return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kAccessDenied;
+        ::fchmod(fd, existed ? (st.st_mode & 07777) : kCreatedMode);
+        state().files[slot] = {fd, OpenMode::kReadWrite, std::string(name), absolute(path), std::move(temporary),
+                               std::move(target)};
+        handle.value = static_cast<uint16_t>(slot);
+        return kOk;
+    }
+
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case OpenMode::kRead: flags |= O_RDONLY; break;
+        case OpenMode::kWrite: flags |= O_WRONLY; break;
+        case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    }
+    // A new file only where nothing is: never through a link that might
+    // have appeared since the name was looked up.
+    if (create) flags |= existed ? O_TRUNC : O_CREAT | O_EXCL | O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags, kCreatedMode);
+    if (fd < 0) return error_from_errno(errno);
+    // The umask must not change what a created file looks like.
+    if (create && !existed) ::fchmod(fd, kCreatedMode);
+
+    state().files[slot] = {fd, mode, std::string(name), absolute(path), {}, {}};
+    handle.value = static_cast<uint16_t>(slot);
+    return kOk;
+}
+
+// The DOS form of a drive and components: "C:\" or "C:\LIB\QOX".
+std::string dos_form(int drive, const Components& components) {
+    std::string text{static_cast<char>('A' + drive), ':'};
+    if (components.empty()) return text + '\\';
+    for (const std::string& c : components) text += '\\' + c;
+    return text;
+}
+
+}  // namespace
+
+Error open(std::string_view name, OpenMode mode, Handle& handle) {
+    return open_and_record(name, mode, Purpose::kOpen, handle);
+}
+
+Error create(std::string_view name, Handle& handle) {
+    return open_and_record(name, OpenMode::kReadWrite, Purpose::kCreate, handle);
+}
+
+Error create_for_replace(std::string_view name, Handle& handle) {
+    return open_and_record(name, OpenMode::kReadWrite, Purpose::kReplace, handle);
+}
+
+namespace {
+
+Error read_file(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
+    done = 0;
+    // No device gives input through a handle: keys come from the keyboard BIOS.
+    if (is_device(handle)) return kOk;
+    OpenFile* file = file_of(handle);
+    if (file == nullptr) return kInvalidHandle;
+    if (file->mode == OpenMode::kWrite) return kAccessDenied;
+
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(file->fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return kReadFault;
+        if (n == 0) break;
+        done = static_cast<uint16_t>(done + n);
+    }
+    return kOk;
+}
+
+// A count of 0 writes nothing (DOS would truncate the file there).
+Error write_file(Handle handle, const void* buffer, uint16_t count, uint16_t& done) {
+    done = 0;
+    if (is_device(handle)) {
+        if (handle.value <= kLastConsoleHandle) console::write({static_cast<const char*>(buffer), count});
+        done = count;
+        return kOk;
+    }
+    OpenFile* file = file_of(handle);
+    if (file == nullptr) return kInvalidHandle;
+    if (file->mode == OpenMode::kRead) return kAccessDenied;
+
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(file->fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        // A full disk: done tells how far the data got.
+        if (n <= 0) return kWriteFault;
+        done = static_cast<uint16_t>(done + n);
+    }
+    return kOk;
+}
+
+Error seek_file(Handle handle, int32_t offset, SeekFrom from, uint32_t& position) {
+    if (is_device(handle)) {
+        position = 0;
+        return kOk;
+    }
+    OpenFile* file = file_of(handle);
+    if (file == nullptr) return kInvalidHandle;
+
+    int whence = SEEK_SET;
+    switch (from) {
+        case SeekFrom::kStart: whence = SEEK_SET; break;
+        case SeekFrom::kCurrent: whence = SEEK_CUR; break;
+        case SeekFrom::kEnd: whence = SEEK_END; break;
+    }
+    // Only a seek from the end can pass what a 32-bit DOS position holds
+    // (the offset is 32-bit): only then is the old position asked for.
+    const off_t before = whence == SEEK_END ? ::lseek(file->fd, 0, SEEK_CUR) : 0;
+    const off_t result = ::lseek(file->fd, offset, whence);
+    if (result < 0) return kSeekError;
+    // Beyond what a 32-bit DOS position can hold: stay where we were.
+    if (result > off_t{std::numeric_limits<uint32_t>::max()}) {
+        ::lseek(file->fd, whence == SEEK_CUR ? result - offset : before, SEEK_SET);
+        return kSeekError;
+    }
+    position = static_cast<uint32_t>(result);
+    return kOk;
+}
+
+Error size_of_file(Handle handle, uint32_t& bytes) {
+    bytes = 0;
+    if (is_device(handle)) return kOk;
+    OpenFile* file = file_of(handle);
+    if (file == nullptr) return kInvalidHandle;
+    struct stat st {};
+    if (::fstat(file->fd, &st) != 0) return kReadFault;
+    bytes = static_cast<uint32_t>(std::min<off_t>(st.st_size, std::numeric_limits<uint32_t>::max()));
+    return kOk;
+}
+
+}  // namespace
+
+// The standard devices are no files: what is done to them is not recorded.
+Error read(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
+    const Error error = read_file(handle, buffer, count, done);
+    if (is_device(handle)) return error;
+    // A read that ends at the end of the file is no failure of its own: it
+    // becomes one when the program needed the bytes (a disk read error).
+    return record_on("read", handle, error, count, done);
+}
+
+Error write(Handle handle, const void* buffer, uint16_t count, uint16_t& done) {
+    const Error error = write_file(handle, buffer, count, done);
+    if (is_device(handle)) return error;
+    return record_on("write", handle, error, count, done);
+}
+
+Error seek(Handle handle, int32_t offset, SeekFrom from, uint32_t& position) {
+    const Error error = seek_file(handle, offset, from, position);
+    if (is_device(handle)) return error;
+    return record_on("seek", handle, error);
+}
+
+Error size(Handle handle, uint32_t& bytes) {
+    const Error error = size_of_file(handle, bytes);
+    if (is_device(handle)) return error;
+    return record_on("size", handle, error);
+}
+
+Error close(Handle handle) {
+    // The standard devices stay open.
+    if (is_device(handle)) return kOk;
+    OpenFile* file = file_of(handle);
+    if (file == nullptr) return record_on("close", handle, kInvalidHandle);
+    record_on("close", handle, kOk);
+    // A replacing handle closed without commit: the old file stays.
+    if (file->replacing()) {
+        drop_temporary(*file);
+        return kOk;
+    }
+    ::close(file->fd);
+    *file = OpenFile{};
+    return kOk;
+}
+
+// A failure to put the file in place is the save's last write failing.
+Error commit(Handle handle) {
+    OpenFile* file = is_device(handle) ? nullptr : file_of(handle);
+    if (file == nullptr || !file->replacing()) return kInvalidHandle;
+    Error error = kOk;
+    if (::fsync(file->fd) != 0) error = kWriteFault;
+    if (::close(file->fd) != 0 && error == kOk) error = kWriteFault;
+    if (error == kOk && ::rename(file->temporary.c_str(), file->target.c_str()) != 0) error = kAccessDenied;
+    if (error != kOk) ::unlink(file->temporary.c_str());
+    Operation operation;
+    operation.what = error == kOk ? "close" : "write";
+    operation.handle = handle.value;
+    operation.error = error;
+    operation.name = file->name;
+    operation.host_path = file->host_path;
+    *file = OpenFile{};
+    return record(std::move(operation));
+}
+
+Error discard(Handle handle) { return close(handle); }
+
+namespace {
+
+const char* meaning(Error error) {
+    switch (error) {
+        case kOk: return "no error";
+        case kFileNotFound: return "file not found";
+        case kPathNotFound: return "path not found";
+        case kTooManyOpenFiles: return "too many open files";
+        case kAccessDenied: return "access denied";
+        case kInvalidHandle: return "invalid handle";
+        case kNotEnoughMemory: return "not enough memory";
+        case kBadFormat: return "invalid format";
+        case kInvalidDrive: return "invalid drive";
+        case kSeekError: return "seek error";
+        case kReadFault: return "read fault";
+        case kWriteFault: return "write fault";
+    }
+    return "DOS error";
+}
+
+bool is_read(const Operation& op) {
+    const std::string_view what = op.what;
+    return what == "open" || what == "read" || what == "seek" || what == "size";
+}
+
+bool is_write(const Operation& op) {
+    const std::string_view what = op.what;
+    return what == "create" || what == "write" || what == "close";
+}
+
+// "open theme.ini" or "read handle 7" for a handle without a file.
+std::string subject(const Operation& op) {
+    std::string text = op.what;
+    if (!op.name.empty()) return text + ' ' + op.name;
+    return text + " handle " + std::to_string(op.handle);
+}
+
+std::string where(const Operation& op) {
+    if (op.host_path.empty()) return {};
+    const std::string_view what = op.what;
+    const bool opening = what == "open" || what == "create";
+    return std::string(" (") + (opening && op.error != kOk ? "looked for " : "") + op.host_path + ")";
+}
+
+std::string describe(const Operation& op) {
+    std::string text = subject(op) + ": ";
+    if (op.error != kOk) {
+        text += meaning(op.error);
+        if (op.error == kInvalidHandle && op.name.empty()) return text + " (no file is open on it)";
+        // The one thing a name leads to that no file operation opens.
+        if (op.error == kAccessDenied && !op.host_path.empty() && is_directory(op.host_path))
+            return text + ": it is a directory, not a file (" + op.host_path + ")";
+        return text + where(op);
+    }
+    const std::string bytes = std::to_string(op.done) + " of " + std::to_string(op.asked) + " bytes";
+    if (std::string_view(op.what) == "read") return text + "end of file after " + bytes + where(op);
+    return text + "disk full after " + bytes + where(op);
+}
+
+}  // namespace
+
+std::string cause_for(std::string_view operation, std::string_view name, std::string_view meaning) {
+    const std::string path = resolve(parse(name)).path;
+    std::string text = std::string(operation) + ' ' + (name.empty() ? std::string("(no name)") : std::string(name));
+    text += ": " + std::string(meaning);
+    if (!name.empty() && !path.empty()) text += " (" + absolute(path) + ")";
+    return text;
+}
+
+std::string cause_of(int runtime_error) {
+    const FileState& s = state();
+    const Operation& failure = s.failure;
+    if (failure.what != nullptr) {
+        const bool same_error = failure.error != kOk && runtime_error == failure.error;
+        const bool read_error = runtime_error == 100 && is_read(failure);
+        const bool write_error = runtime_error == 101 && is_write(failure);
+        if (same_error || read_error || write_error) return describe(failure);
+    }
+    Operation last = s.last;
+    if (last.what != nullptr && last.name.empty()) {
+        if (const OpenFile* file = file_of(Handle{last.handle})) {
+            last.name = file->name;
+            last.host_path = file->host_path;
+        }
+    }
+    if (last.what != nullptr && !last.name.empty()) {
+        if (runtime_error == 100) return subject(last) + ": disk read error" + where(last);
+        if (runtime_error == 101) return subject(last) + ": disk write error" + where(last);
+    }
+    return {};
+}
+
+std::string host_path(std::string_view dos_name) {
+    const Resolved r = resolve(parse(dos_name));
+    return r.found == Found::kEntry || r.found == Found::kMissing ? r.path : std::string{};
+}
+
+bool exists(std::string_view dos_name) {
+    const DosName parsed = parse(dos_name);
+    if (!parsed.names_file) return false;
+    const Resolved r = resolve(parsed);
+    struct stat st {};
+    return r.found == Found::kEntry && ::stat(r.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool directory_exists(std::string_view dos_name) {
+    const Resolved r = resolve(parse(dos_name));
+    return r.found == Found::kEntry && is_directory(r.path);
+}
+
+bool map_drive(char letter, std::string_view host_dir_name) {
+    const int d = drive_index(letter);
+    if (d < 0) return false;
+    DriveMap& map = drives();
+    if (host_dir_name.empty()) {
+        map.root[d].clear();
+        map.cwd[d].clear();
+        return true;
+    }
+    const std::string root = canonical(std::string(host_dir_name));
+    if (root.empty() || !is_directory(root)) return false;
+    map.root[d] = root;
+    map.cwd[d].clear();
+    // The current drive keeps the host's current directory when it lies
+    // inside, so that relative names mean what they meant before.
+    if (d == map.current) {
+        const std::string here = canonical(".");
+        if (inside(root, here)) map.cwd[d] = below(root, here);
+    }
+    return true;
+}
+
+std::string drive_root(char letter) {
+    const int d = drive_index(letter);
+    return d < 0 ? std::string{} : drives().root[d];
+}
+
+char current_drive() { return static_cast<char>('A' + drives().current); }
+
+Error current_dir(char drive, std::string& dir) {
+    DriveMap& map = drives();
+    const int d = drive == 0 ? map.current : drive_index(drive);
+    if (d < 0 || map.root[d].empty()) return kInvalidDrive;
+    dir = dos_form(d, map.cwd[d]);
+    return kOk;
+}
+
+Error change_dir(std::string_view dos_dir) {
+    const DosName parsed = parse(dos_dir);
+    DriveMap& map = drives();
+    if (map.root[parsed.drive].empty()) return kInvalidDrive;
+    if (dos_dir.empty()) return kPathNotFound;
+    const Resolved r = resolve(parsed);
+    if (r.found != Found::kEntry || !is_directory(r.path)) return kPathNotFound;
+    // The host follows, so that the programs this one starts begin there.
+    const bool makes_current = dos_dir.size() >= 2 && dos_dir[1] == ':';
+    if (makes_current || parsed.drive == map.current) {
+        if (::chdir(r.path.c_str()) != 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
+        map.current = parsed.drive;
+    }
+    map.cwd[parsed.drive] = r.components;
+    return kOk;
+}
+
+Error make_dir(std::string_view dos_dir) {
+    const DosName parsed = parse(dos_dir);
+    const Resolved r = resolve(parsed);
+    switch (r.found) {
+        case Found::kNoDrive:
+        case Found::kNoPath: return kPathNotFound;
+        case Found::kEntry:
+        case Found::kOutside: return r.components.empty() ? kPathNotFound : kAccessDenied;
+        case Found::kMissing: break;
+    }
+    if (::mkdir(r.path.c_str(), 0755) != 0) return errno == ENOENT ? kPathNotFound : kAccessDenied;
+    return kOk;
+}
+
+std::string expand_path(std::string_view name) {
+    const DosName parsed = parse(name);
+    Components components;
+    if (!parsed.absolute) components = drives().cwd[parsed.drive];
+    for (const std::string& c : parsed.components) {
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!components.empty()) components.pop_back();
+            continue;
+        }
+        components.push_back(c);
+    }
+    std::string text = dos_form(parsed.drive, components);
+    // A name ending in a separator keeps it, as DOS writes a directory.
+    if (!components.empty() && !name.empty() && is_separator(name.back())) text += '\\';
+    for (char& c : text) c = upper(c);
+    return text;
+}
+
+std::string search_file(std::string_view name, std::string_view dir_list) {
+    if (exists(name)) return std::string(name);
+    std::size_t start = 0;
+    while (start <= dir_list.size()) {
+        std::size_t end = dir_list.find(';', start);
+        if (end == std::string_view::npos) end = dir_list.size();
+        std::string dir(dir_list.substr(start, end - start));
+        start = end + 1;
+        if (dir.empty()) continue;
+        const char tail = dir.back();
+        std::string candidate = dir + (tail == ':' || tail == '\\' ? "" : "\\") + std::string(name);
+        if (exists(candidate)) return candidate;
+    }
+    return {};
+}
+
+std::vector<std::string> drive_environment() {
+    const DriveMap& map = drives();
+    std::vector<std::string> variables;
+    for (int d = 0; d < kDrives; ++d) {
+        if (map.root[d].empty()) continue;
+        variables.push_back(std::string("QOX_DRIVE_") + static_cast<char>('A' + d) + "=" + map.root[d]);
+    }
+    variables.push_back(std::string("QOX_CURRENT_DRIVE=") + static_cast<char>('A' + map.current));
+    return variables;
+}
+
+int open_handles() {
+    const auto& files = state().files;
+    return static_cast<int>(
+        std::count_if(files.begin(), files.end(), [](const OpenFile& f) { return f.fd >= 0; }));
+}
+
+void reset() {
+    FileState& s = state();
+    for (OpenFile& file : s.files) {
+        if (file.fd >= 0 && file.replacing()) drop_temporary(file);
+        if (file.fd >= 0) ::close(file.fd);
+        file = OpenFile{};
+    }
+    s.last = Operation{};
+    s.failure = Operation{};
+    s.drives = DriveMap{};
+}
+
+}  // namespace platform::dos

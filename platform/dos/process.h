@@ -1,0 +1,36 @@
+#pragma once
+// The process and environment services of DOS programs: the environment,
+// and running another program synchronously (Exec, DosExitCode).
+//
+// The environment is the host's. A program is named by a DOS path, found
+// through the drive map (see dos_files.h), or by an absolute host path
+// (starting with "/"); it gets exactly the arguments given, each as one
+// argument, blanks kept. It starts in the current directory of the current
+// drive with this program's environment, where QOX_DRIVE_A ... QOX_DRIVE_Z
+// and QOX_CURRENT_DRIVE are replaced by this program's drives, so that it
+// sees the same drives. execute() returns once it has ended.
+//
+// Errors, as DOS numbers them: kFileNotFound when there is no file of that
+// name (kPathNotFound when a directory on the way is missing or the drive
+// is not mapped), kAccessDenied for a directory, a file that may not be run
+// or a name leaving its drive, kBadFormat for a file that is no program,
+// kNotEnoughMemory when no process can be made. The program's own result is
+// last_exit_code(), not an error.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/files.h"
+
+namespace platform::dos {
+
+// GetEnv: the value of the host's variable; empty when it is not set.
+std::string get_env(std::string_view name);
+
+Error execute(std::string_view program, const std::vector<std::string>& arguments);
+// DosExitCode: the exit status of the program execute() last ran; 128 plus
+// the signal's number when a signal ended it; 0 before any.
+int last_exit_code();
+
+}  // namespace platform::dos

@@ -1,0 +1,97 @@
+#include "platform/dos/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Drive C: in a directory of the test's own, with a program that writes
+// what it was given: its argument count and arguments, its directory and
+// the drives it was told, a line each.
+class DosProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.enter("qox-process"));
+        fs::create_directories("c/lib");
+        fs::create_directories("a");
+        std::ofstream("c/SHOWARGS") << "#!/bin/sh\n"
+                                       "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd;\n"
+                                       "  echo \"$QOX_DRIVE_A\"; echo \"$QOX_CURRENT_DRIVE\"; } > \"$ARGS_OUT\"\n"
+                                       "exit 7\n";
+        fs::permissions("c/SHOWARGS", fs::perms::owner_all);
+        std::ofstream("c/plain.txt") << "no program\n";
+        fs::permissions("c/plain.txt", fs::perms::owner_all);
+        ::setenv("QOX_DRIVE_C", "c", 1);
+        ::setenv("QOX_DRIVE_A", "a", 1);
+        ::setenv("QOX_DRIVE_B", "/", 1);  // given to the program, then dropped by its own map
+        ::setenv("ARGS_OUT", (dir_.path() / "args.txt").c_str(), 1);
+        dos::reset();
+        ASSERT_TRUE(dos::map_drive('B', ""));
+    }
+    void TearDown() override {
+        for (const char* v : {"QOX_DRIVE_C", "QOX_DRIVE_A", "QOX_DRIVE_B", "ARGS_OUT"}) ::unsetenv(v);
+        dos::reset();
+        dir_.remove();
+    }
+    std::vector<std::string> lines(const char* name) const {
+        std::ifstream in(dir_.path() / name);
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        return all;
+    }
+    qox_test::TempDir dir_;
+};
+
+TEST_F(DosProcessTest, TheProgramGetsItsArgumentsDrivesAndDirectory) {
+    ASSERT_EQ(dos::change_dir("C:\\LIB"), dos::kOk);
+    const std::string line = "Copy A:\\qox\\*.* C:\\LIB\\QOX  > NUL";
+    EXPECT_EQ(dos::execute("\\showargs", {"/C", line}), dos::kOk);
+    EXPECT_EQ(dos::last_exit_code(), 7);
+    const std::string c = fs::canonical(dir_.path() / "c").string();
+    EXPECT_EQ(lines("args.txt"), (std::vector<std::string>{"2", "/C", line, c + "/lib",
+                                                            fs::canonical(dir_.path() / "a").string(), "C"}))
+        << "two arguments, blanks kept; started in C:\\LIB; told A: and not the B: dropped";
+
+    EXPECT_EQ(dos::execute((fs::canonical(dir_.path()) / "c/SHOWARGS").string(), {}), dos::kOk)
+        << "an absolute host path";
+    EXPECT_EQ(lines("args.txt").front(), "0");
+    EXPECT_EQ(dos::execute("/bin/sh", {"-c", "exit 0"}), dos::kOk);
+    EXPECT_EQ(dos::last_exit_code(), 0);
+    EXPECT_EQ(dos::get_env("ARGS_OUT"), (dir_.path() / "args.txt").string());
+    EXPECT_EQ(dos::get_env("QOX_NOT_SET_ANYWHERE"), "");
+}
+
+TEST_F(DosProcessTest, ProgramsThatCannotStartGiveTheSystemsError) {
+    struct Case {
+        const char* program;
+        dos::Error error;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\COMMAND.COM", dos::kFileNotFound},
+        {"", dos::kFileNotFound},
+        {"/no/such/program", dos::kFileNotFound},
+        {"C:\\NODIR\\COMMAND.COM", dos::kPathNotFound},
+        {"Q:\\COMMAND.COM", dos::kPathNotFound},
+        {"C:\\LIB", dos::kAccessDenied},
+        {"C:\\PLAIN.TXT", dos::kBadFormat},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.program);
+        EXPECT_EQ(dos::execute(k.program, {"/C", "Copy"}), k.error);
+    }
+    EXPECT_FALSE(fs::exists(dir_.path() / "args.txt"));
+}
+
+}  // namespace
+}  // namespace platform
