@@ -22,7 +22,8 @@ if [ -n "${QOX_RUN_BUILT:-}" ]; then
   build="$(cd "$QOX_RUN_BUILT" && pwd)"
 else
   qox_install_packages
-  qox_build release
+  # The program and what it reads, not the tests and benchmarks.
+  qox_build release "$(basename "$QOX_MAIN_PROGRAM")" qox_assets
   build="$(qox_build_dir release)"
 fi
 program="$build/$QOX_MAIN_PROGRAM"

@@ -120,9 +120,12 @@ qox_build_dir() {
   esac
 }
 
-# Configures (when needed) and builds one configuration.
+# Configures (when needed) and builds one configuration: everything, or
+# only the targets named after it (qox_build release WOBEdit qox_assets).
 qox_build() {
   local config="$1" dir
+  shift
+  local targets=("$@")
   dir="$(qox_build_dir "$config")" || return 1
   local args=(-G Ninja)
   case "$config" in
@@ -147,8 +150,13 @@ qox_build() {
   fi
   qox_log "configuring $config in $dir"
   cmake -S "$QOX_ROOT" -B "$dir" "${args[@]}" || return 1
-  qox_log "building $config with $QOX_JOBS jobs"
-  cmake --build "$dir" -j "$QOX_JOBS" || return 1
+  if [ ${#targets[@]} -gt 0 ]; then
+    qox_log "building ${targets[*]} ($config) with $QOX_JOBS jobs"
+    cmake --build "$dir" -j "$QOX_JOBS" --target "${targets[@]}" || return 1
+  else
+    qox_log "building $config with $QOX_JOBS jobs"
+    cmake --build "$dir" -j "$QOX_JOBS" || return 1
+  fi
 }
 
 qox_setup_main() {
