@@ -3,7 +3,7 @@
 // and running another program synchronously (Exec, DosExitCode).
 //
 // The environment is the host's. A program is named by a DOS path, found
-// through the drive map (see dos_files.h), or by an absolute host path
+// through the drive map (see files.h), or by an absolute host path
 // (starting with "/"); it gets exactly the arguments given, each as one
 // argument, blanks kept. It starts in the current directory of the current
 // drive with this program's environment, where QOX_DRIVE_A ... QOX_DRIVE_Z
