@@ -8,6 +8,7 @@
 #include "graphics/pcx.h"
 #include "graphics/raster.h"
 #include "graphics/video_mode.h"
+#include "platform/dos/files.h"
 #include "platform/dos/runtime.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
@@ -176,8 +177,12 @@ void MainLoop() {
     }
 }
 
-void Program() {
+void Program(std::string_view icon_file) {
     start_editor();
+    if (!icon_file.empty()) {
+        wob::Load(editor.icon, platform::dos::name_for_host_file(icon_file));
+        RedrawAll();
+    }
     MainLoop();
     objects.desktop.CloseDesktop();
 }
@@ -202,8 +207,8 @@ void redraw_all() { RedrawAll(); }
 Window& editor_window() { return objects.window; }
 widgets::Menu& editor_menu() { return objects.menu; }
 
-int run() {
-    return platform::start_program("WOBEdit", Program);
+int run(std::string_view icon_file) {
+    return platform::start_program("WOBEdit", [icon_file] { Program(icon_file); });
 }
 
 const EditorState& editor_state() { return editor; }

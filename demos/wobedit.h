@@ -17,6 +17,7 @@
 // leaves the file that was there before whole.
 
 #include <cstdint>
+#include <string_view>
 
 #include "demos/wob.h"
 #include "qox/window.h"
@@ -26,7 +27,10 @@ namespace qox::wobedit {
 
 // The whole program on a freshly powered-on PC, with the host backend that
 // the environment chooses (platform::start_program). Returns the exit code.
-int run();
+// A file named (the command line's first argument) is opened at start as
+// File > Open opens it, a host path through its directory's drive
+// (platform::dos::name_for_host_file); an empty one changes nothing.
+int run(std::string_view icon_file = {});
 
 // The editor's own state; the window and the menu are program objects of
 // their own. Back to these values at every start of the program.

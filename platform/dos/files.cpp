@@ -819,6 +819,26 @@ bool map_drive(char letter, std::string_view host_dir_name) {
     return true;
 }
 
+std::string name_for_host_file(std::string_view host_file) {
+    const std::size_t slash = host_file.rfind('/');
+    if (host_file.empty() || host_file.front() != '/' || slash + 1 == host_file.size())
+        return std::string(host_file);
+    const std::string dir = canonical(std::string(host_file.substr(0, slash == 0 ? 1 : slash)));
+    if (dir.empty() || !is_directory(dir)) return std::string(host_file);
+    DriveMap& map = drives();
+    int drive = -1;
+    for (int d = 0; d < kDrives && drive < 0; ++d)
+        if (map.root[d] == dir) drive = d;
+    // A: and B: are the floppies' and C: the program's own.
+    for (int d = kDriveC + 1; d < kDrives && drive < 0; ++d)
+        if (map.root[d].empty()) {
+            map.root[d] = dir;
+            drive = d;
+        }
+    if (drive < 0) return std::string(host_file);
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + std::string(host_file.substr(slash + 1));
+}
+
 std::string drive_root(char letter) {
     const int d = drive_index(letter);
     return d < 0 ? std::string{} : drives().root[d];

@@ -128,6 +128,13 @@ bool directory_exists(std::string_view dos_name);
 // (map_drive('C', "/") keeps the host's current directory as C:'s) and
 // for tests.
 bool map_drive(char letter, std::string_view host_dir);
+// A DOS name for a file the host names, as a program's command line gets
+// it from a launcher or a file manager: an absolute host path becomes
+// "L:\NAME" on the drive whose root is the file's directory, mapping that
+// directory to the first unmapped drive from D: on when none is. Anything
+// else (a relative name, a directory that is not there, no drive left) is
+// returned as it came and taken as a DOS name.
+std::string name_for_host_file(std::string_view host_file);
 // The root of a drive as a canonical host path; empty when unmapped.
 std::string drive_root(char letter);
 // The current drive, 'A' to 'Z'.

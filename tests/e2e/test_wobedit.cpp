@@ -305,3 +305,61 @@ TEST_F(WobEditRun, AHeldMenuPressPaintsNothingAndTheEndIsTextMode3) {
     EXPECT_EQ(platform::adapter().current_mode(), platform::kTextMode3);
     EXPECT_FALSE(vesa256::video_mode_state().GraphicsOpen);
 }
+
+// A file named on the command line is on the screen from the start: a DOS
+// name from the run directory, and a host path anywhere (a file manager's),
+// which the editor reaches through a drive of that directory.
+TEST_F(WobEditRun, AFileNamedOnTheCommandLineIsOpenedAtStart) {
+    Icon icon;
+    for (int x = 1; x <= 32; ++x)
+        for (int y = 1; y <= 32; ++y) icon.at(x, y) = static_cast<uint8_t>((7 * x + 3 * y) % 251);
+    const std::vector<uint8_t> bytes = qox::wob::encode_file(icon);
+    qox_test::TempDir elsewhere;
+    ASSERT_TRUE(elsewhere.make("qox-wobedit-pictures"));
+    const fs::path pictures = elsewhere.path() / "My Pictures";
+    fs::create_directories(dir_ / "icons");
+    fs::create_directories(pictures);
+    for (const fs::path& p : {dir_ / "icons" / "FACE.WOB", pictures / "face.wob"})
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    View v;
+    v.icon = icon;
+    for (const std::string& name : {std::string("icons\\face.wob"), (pictures / "face.wob").string()}) {
+        SCOPED_TRACE(name);
+        const std::string script = kPark + "snap start.pcx\nkey Esc\n";
+        ASSERT_EQ(program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", script, nullptr, {}, {name}), 0) << output();
+        EXPECT_EQ(compare("start.pcx", v), "");
+    }
+    elsewhere.remove();
+}
+
+// A file named on the command line that cannot be opened ends the program
+// as File > Open with the same name does: the same run-time error after the
+// same line naming its cause. A host path's directory is the drive D: that
+// Open is given.
+TEST_F(WobEditRun, AFileOnTheCommandLineThatIsNotThereFailsAsOpenDoes) {
+    const Hand hand;
+    const std::string outside = fs::canonical(dir_).parent_path().string();
+    struct Case {
+        std::string argument, opened;
+        int error;
+    };
+    const Case cases[] = {
+        {"GONE.WOB", "GONE.WOB", 2},
+        {"NOWHERE\\GONE.WOB", "NOWHERE\\GONE.WOB", 3},
+        {outside + "/qox-no-such-icon.wob", "D:\\qox-no-such-icon.wob", 2},
+    };
+    const auto drive_d = [&] { ::setenv("QOX_DRIVE_D", outside.c_str(), 1); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const int opened = program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", hand.menu(1) + Hand::input(c.opened) +
+                                                                                 "wait 2000\n", nullptr, drive_d);
+        const std::string open_output = output();
+        EXPECT_EQ(opened, c.error) << open_output;
+        EXPECT_NE(open_output.find("open " + c.opened + ": "), std::string::npos) << open_output;
+        EXPECT_TRUE(std::regex_search(open_output, std::regex("Runtime error " + std::to_string(c.error) +
+                                                              " at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+            << open_output;
+        EXPECT_EQ(program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", "wait 2000\n", nullptr, {}, {c.argument}), c.error);
+        EXPECT_EQ(output(), open_output);
+    }
+}

@@ -154,6 +154,28 @@ for bad in ../bin/qox-run /bin/sh no-such-program ""; do
   [ $? -eq 2 ] || fail "qox-run '$bad' is not refused with exit code 2"
 done
 ok "qox-run --dir works; paths and unknown names are refused"
+# A file named from where qox-run starts reaches the program (WOBEdit opens
+# it, relative or absolute alike); a word that names no file there goes as
+# it came, to be looked for in the working directory.
+mkdir -p "$work/elsewhere/icons"
+cp "$build/assets/desktop/qox-wobedit.wob" "$work/elsewhere/icons/face.wob"
+snap_wobedit() {  # snap_wobedit NAME [ARGUMENT]: the start's snap as NAME.png
+  (cd "$work/elsewhere" && env -u XDG_DATA_HOME -u QOX_RUN_DIR -u QOX_RECORD -u QOX_WAV HOME="$home" \
+    QOX_BACKEND=headless QOX_SCRIPT=end.qs timeout 60 "$run" WOBEdit "${@:2}" >"$work/$1.log" 2>&1) ||
+    fail "qox-run WOBEdit $2 ended with $?: $(cat "$work/$1.log")"
+  mv "$home/.local/share/qox/start.png" "$work/$1.png"
+}
+snap_wobedit plain
+snap_wobedit relative icons/face.wob
+snap_wobedit absolute "$work/elsewhere/icons/face.wob"
+cmp -s "$work/relative.png" "$work/absolute.png" || fail "qox-run WOBEdit: a relative file is not the absolute one"
+cmp -s "$work/plain.png" "$work/relative.png" && fail "qox-run WOBEdit icons/face.wob shows no icon"
+(cd "$work/elsewhere" && HOME="$home" QOX_BACKEND=headless QOX_SCRIPT=end.qs timeout 60 "$run" WOBEdit GONE.WOB \
+  >"$work/gone.log" 2>&1)
+[ $? -eq 2 ] || fail "qox-run WOBEdit GONE.WOB did not end with run-time error 2: $(cat "$work/gone.log")"
+grep -qF "open GONE.WOB: file not found (looked for $home/.local/share/qox/GONE.WOB)" "$work/gone.log" ||
+  fail "qox-run WOBEdit GONE.WOB: no cause in the working directory: $(cat "$work/gone.log")"
+ok "qox-run hands WOBEdit the file named from where it starts"
 
 passed=1
 echo "passed"
