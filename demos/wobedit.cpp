@@ -37,8 +37,10 @@ constexpr int16_t kPaletteLeft = 400, kPaletteTop = 50;
 constexpr int16_t kSwatch = 5;
 constexpr int kColumnColours = 50;
 constexpr int kPaletteColumns = 5;
-// Where a press picks a colour, strictly inside, from the palette origin.
-constexpr int16_t kPickRight = 450, kPickBottom = 305;
+// Where a press picks a colour, strictly inside, from the palette origin:
+// down to the last row of the lowest swatches (row 51 of columns 2 to 5,
+// 250 at the foot of column 5, from 305 to 310).
+constexpr int16_t kPickRight = 450, kPickBottom = 311;
 // The current colour box and where its number goes.
 constexpr int16_t kBoxLeft = 400, kBoxTop = 330, kBoxRight = 440, kBoxBottom = 360;
 constexpr int16_t kNumberX = 403, kNumberY = 340;

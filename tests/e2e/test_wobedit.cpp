@@ -24,12 +24,12 @@
 #include "demos/wobedit.h"
 #include "graphics/pcx_codec.h"
 #include "graphics/vesa256.h"
-#include "platform/dos/heap.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/machine.h"
 #include "platform/hardware/vbe_adapter.h"
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/wobedit_screen.h"
+#include "tests/power_on.h"
 #include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -112,6 +112,19 @@ protected:
         return out;
     }
     std::string output() const { return program_run::output(dir_); }
+    // The same program inside this process, so that its state and the
+    // emulated PC can be looked at after its end; its exit code.
+    int run_here(const std::string& script) {
+        std::ofstream(dir_ / "here.qs", std::ios::binary) << script;
+        const fs::path previous = fs::current_path();
+        fs::current_path(dir_);
+        ::setenv("QOX_BACKEND", "headless", 1);
+        ::setenv("QOX_SCRIPT", "here.qs", 1);
+        qox_test::power_on<vesa256::reset_state>();  // the drives too: C: is here
+        const int code = qox::wobedit::run();
+        fs::current_path(previous);
+        return code;
+    }
     vesa256::pcx::Picture picture(const std::string& name) const {
         vesa256::pcx::Picture p;
         std::string error;
@@ -392,9 +405,8 @@ TEST_F(WobEditRun, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(names("ro"), std::vector<std::string>{"OLD.WOB"});
 }
 
-// The same program inside this process, so that its state and the emulated
-// PC can be looked at after its end. The press that chooses a menu item is
-// held on over the grid (Screen Shot and a separator lie over cells (2, 6)
+// Inside this process: the press that chooses a menu item is held on over
+// the grid (Screen Shot and a separator lie over cells (2, 6)
 // and (2, 3)): it paints nothing.
 TEST_F(WobEditRun, AHeldMenuPressPaintsNothingAndTheEndIsTextMode3) {
     const Hand hand;
@@ -402,22 +414,32 @@ TEST_F(WobEditRun, AHeldMenuPressPaintsNothingAndTheEndIsTextMode3) {
         const int x = hand.wx + 30, y = hand.wy + 45 + 15 * i + 7;
         return click(hand.wx + 20, hand.wy + 37) + "move " + at(x, y) + "\ndown\nwait 3000\nup\n";
     };
-    std::ofstream(dir_ / "held.qs", std::ios::binary)
-        << hand.colour(1, 12) + held(4) + held(2) + held(5) + kPark + "key Esc\n";
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir_);
-    ::setenv("QOX_BACKEND", "headless", 1);
-    ::setenv("QOX_SCRIPT", "held.qs", 1);
-    platform::reset_runtime();
-    platform::heap::reset();
-    vesa256::reset_state();
-    const int code = qox::wobedit::run();
-    fs::current_path(previous);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(run_here(hand.colour(1, 12) + held(4) + held(2) + held(5) + kPark + "key Esc\n"), 0);
     EXPECT_EQ(platform::error_code(), 0);
     EXPECT_EQ(qox::wobedit::editor_state().colour, 12);
     EXPECT_EQ(qox::wobedit::editor_state().icon, Icon{});
     EXPECT_TRUE(fs::exists(dir_ / "WOBEDIT.pcx"));
     EXPECT_EQ(platform::adapter().current_mode(), platform::kTextMode3);
     EXPECT_FALSE(vesa256::video_mode_state().GraphicsOpen);
+}
+
+// Every colour the palette shows can be picked where it is shown, the foot
+// of each column (250, at the foot of column 5, the lowest of all)
+// included: each picked colour paints a cell of row 1.
+TEST_F(WobEditRun, EveryOfferedColourCanBePicked) {
+    const Hand hand;
+    struct Pick {
+        int column, colour;
+    };
+    const Pick picks[] = {{1, 0}, {1, 50}, {2, 100}, {3, 150}, {4, 200}, {5, 249}, {5, 250}};
+    std::string script;
+    Icon expected;
+    int x = 1;
+    for (const Pick& p : picks) {
+        script += hand.colour(p.column, p.colour) + hand.cell(x, 1);
+        expected.at(x++, 1) = static_cast<uint8_t>(p.colour);
+    }
+    EXPECT_EQ(run_here(script + kPark + "key Esc\n"), 0);
+    EXPECT_EQ(qox::wobedit::editor_state().colour, 250);
+    EXPECT_EQ(qox::wobedit::editor_state().icon, expected);
 }
