@@ -4,7 +4,8 @@
 # (xdotool): a colour picked from the palette, cells painted by presses and
 # a drag, another colour and cell, a quick stroke across 30 cells, the icon
 # saved through the File menu and the input box; then Esc. The saved file
-# must be the icon byte for byte.
+# must be the icon byte for byte. The run is recorded (QOX_RECORD) and the
+# recording replayed headless: it saves the same file.
 #
 #   test_wobedit.sh WOBEDIT CHECKER ASSET_DIR SDL_BUILT WITH_XVFB
 #
@@ -22,7 +23,7 @@ qox_xvfb_start || fail "no virtual display"
 echo "display $DISPLAY, $QOX_XVFB_SCREEN"
 
 (cd "$work" && exec env -u WAYLAND_DISPLAY -u QOX_SCRIPT -u QOX_WAV QOX_BACKEND=sdl SDL_AUDIODRIVER=dummy \
-  LSAN_OPTIONS="$lsan_options" "$program" >wobedit.out 2>&1) &
+  QOX_RECORD=record.qs LSAN_OPTIONS="$lsan_options" "$program" >wobedit.out 2>&1) &
 program_pid=$!
 
 find_window
@@ -94,4 +95,15 @@ for i in $(seq 1 30); do stroke_cells+=("$i,20,137"); done
 result="$("$checker" wob "$work/desk.wob" 1,1,1 2,2,1 3,3,1 4,3,1 5,3,1 6,3,1 10,10,137 "${stroke_cells[@]}")" ||
   fail "the saved icon: $result"
 echo "$result"
+
+# The recording, replayed headless in a fresh directory, paints and saves
+# the same icon: every motion sample the program had is in it.
+mkdir "$work/replay" || fail "mkdir"
+find "$assets" -maxdepth 1 -type f -exec cp {} "$work/replay/" \; || fail "cannot copy $assets"
+(cd "$work/replay" && exec env -u QOX_WAV -u QOX_RECORD QOX_BACKEND=headless QOX_SCRIPT=../record.qs \
+  timeout 60 "$program" >replay.out 2>&1)
+rc=$?
+[ "$rc" -eq 0 ] || fail "the replay ended with $rc: $(cat "$work/replay/replay.out")"
+cmp -s "$work/replay/desk.wob" "$work/desk.wob" || fail "the replay saved another desk.wob"
+echo "replay of $(grep -c '^motion ' "$work/record.qs") recorded motions: the same desk.wob, exit code 0"
 passed=1
