@@ -1,6 +1,8 @@
 #include "demos/wobedit.h"
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "graphics/draw.h"
 #include "graphics/image.h"
@@ -36,8 +38,10 @@ constexpr int16_t kPaletteLeft = 400, kPaletteTop = 50;
 constexpr int16_t kSwatch = 5;
 constexpr int kColumnColours = 50;
 constexpr int kPaletteColumns = 5;
-// Where a press picks a colour, strictly inside, from the palette origin.
-constexpr int16_t kPickRight = 450, kPickBottom = 305;
+// Where a press picks a colour, strictly inside, from the palette origin:
+// down to the last row of the lowest swatches (row 51 of columns 2 to 5,
+// 250 at the foot of column 5, from 305 to 310).
+constexpr int16_t kPickRight = 450, kPickBottom = 311;
 // The current colour box and where its number goes.
 constexpr int16_t kBoxLeft = 400, kBoxTop = 330, kBoxRight = 440, kBoxBottom = 360;
 constexpr int16_t kNumberX = 403, kNumberY = 340;
@@ -53,6 +57,10 @@ struct ProgramObjects {
 };
 ProgramObjects objects;
 EditorState editor;
+// Set once the main loop ended by Esc, the close box or "Exit": the user's
+// own end, which keeps nothing.
+bool ended_by_user = false;
+platform::ExitProc next_exit_proc = nullptr;
 
 void SolidBar(int x1, int y1, int x2, int y2, uint8_t colour) {
     vesa256::SetFillStyle(colour, kSolidFill, vesa256::ModeCopy);
@@ -140,12 +148,27 @@ void PickColour() {
     while (mousei::MouseDown()) vesa256::PollMouse();
 }
 
+// Into an icon of its own first: a file that fails part way leaves the
+// editor's icon as it was, for the rescue file.
+void OpenIcon(std::string_view name) {
+    if (name.empty()) return;
+    wob::Icon opened;
+    wob::Load(opened, name);
+    editor.icon = editor.last_kept = opened;
+}
+
+void SaveIcon(std::string_view name) {
+    if (name.empty()) return;
+    wob::Save(editor.icon, name);
+    editor.last_kept = editor.icon;
+}
+
 void RunMenuCommand(int16_t selection) {
     switch (selection) {
         case kExit: editor.quit = true; break;
         case kNew: break;
-        case kOpen: wob::Load(editor.icon, widgets::InputBox("Open WOB")); break;
-        case kSave: wob::Save(editor.icon, widgets::InputBox("Save WOB")); break;
+        case kOpen: OpenIcon(widgets::InputBox("Open WOB")); break;
+        case kSave: SaveIcon(widgets::InputBox("Save WOB")); break;
         case kScreenShot:
             RedrawAll();
             mousei::MouseHide();
@@ -177,13 +200,33 @@ void MainLoop() {
     }
 }
 
+// The exit handler: an end the user did not choose (a run-time error, a
+// signal, the host's window closed) keeps an icon changed since it was last
+// opened or saved in a rescue file, and says where on standard error.
+void KeepUnsavedIcon() {
+    platform::set_exit_proc(next_exit_proc);
+    if (ended_by_user || editor.icon == editor.last_kept) return;
+    const wob::Rescued r = wob::SaveRescue(editor.icon);
+    if (r.error.empty()) {
+        std::fprintf(stderr, "WOBEdit: the unsaved icon is kept in %s (%s)\n", r.name.c_str(), r.host_path.c_str());
+    } else {
+        std::fprintf(stderr, "WOBEdit: the unsaved icon could not be kept: %s\n", r.error.c_str());
+    }
+}
+
 void Program(std::string_view icon_file) {
+    // Before the graphics core's handler, so that it runs after it, on the
+    // text screen the core restores.
+    ended_by_user = false;
+    next_exit_proc = platform::exit_proc();
+    platform::set_exit_proc(KeepUnsavedIcon);
     start_editor();
     if (!icon_file.empty()) {
-        wob::Load(editor.icon, platform::dos::name_for_host_file(icon_file));
+        OpenIcon(platform::dos::name_for_host_file(icon_file));
         RedrawAll();
     }
     MainLoop();
+    ended_by_user = true;
     objects.desktop.CloseDesktop();
 }
 

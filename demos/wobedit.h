@@ -14,7 +14,16 @@
 //
 // File errors end the program with their run-time error, as the WOB files
 // and the PCX writer report them; a save or screen shot that fails part way
-// leaves the file that was there before whole.
+// leaves the file that was there before whole. A failed open leaves the
+// icon as it was.
+//
+// An end the user did not choose (a run-time error, SIGINT, SIGTERM or
+// SIGHUP, the host's window closed) keeps an icon with changes since it was
+// last opened or saved, or since the start: the exit handler writes it to
+// the first free name of RESCUE.WOB, RESCUE1.WOB ... in the current
+// directory (wob::SaveRescue) and names that file on standard error, or
+// says why it could not. The exit code and the run-time error's line stay
+// as they are. Esc, the close box and "Exit" keep nothing.
 
 #include <cstdint>
 #include <string_view>
@@ -36,6 +45,9 @@ int run(std::string_view icon_file = {});
 // their own. Back to these values at every start of the program.
 struct EditorState {
     wob::Icon icon;
+    // The icon as last opened or saved, or at start: an icon that differs
+    // from it holds unsaved work.
+    wob::Icon last_kept;
     uint8_t colour = 0;
     // The window's corner at the last full redraw or move: the palette's
     // hit test follows it.

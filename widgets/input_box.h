@@ -9,7 +9,9 @@
 //   caller repaints.
 // The box draws over a freshly painted desktop, so the caller's windows are
 // gone until it redraws them. Keys reach the edit field only while its own
-// editing loop runs: Enter or Esc end the editing, not the box.
+// editing loop runs: Enter or Esc end the editing, not the box. Keys still
+// waiting when the box closes (typed while no editing loop ran) are
+// dropped, so none reaches the caller.
 
 #include <cstdint>
 #include <string>

@@ -17,7 +17,9 @@
 //   count stays as it was. The count never grows past 26, so adding to an
 //   index twice can not make the list show rows that are not there.
 // - Whatever a program writes into ItemCount, the list shows, highlights
-//   and hit-tests at most 26 rows and none for a count below 1.
+//   and hit-tests at most 26 rows and none for a count below 1. A list
+//   without rows closes at the next press as any other, with `selection`
+//   -1: the press lies outside it.
 // - Caption and item texts hold at most 255 characters; longer texts are
 //   cut when they are assigned.
 
@@ -87,6 +89,7 @@ private:
     void draw_row(int i, bool highlighted);
     void draw_separator(int i);
     bool pointer_in_row(int i) const;
+    bool close_on_press();
 };
 
 #pragma GCC diagnostic pop

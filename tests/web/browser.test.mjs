@@ -333,6 +333,60 @@ describe("WOBEdit in the page", () => {
   });
 });
 
+// An icon file as Save writes it: the header line and 32 rows of 32 pixel
+// bytes, each with "|" and a line end.
+function wobFile(pixel) {
+  const rows = [Buffer.from("32x32x256\r\n")];
+  for (let y = 1; y <= 32; ++y) {
+    const row = Buffer.alloc(35);
+    for (let x = 1; x <= 32; ++x) row[x - 1] = pixel(x, y);
+    row.write("|\r\n", 32);
+    rows.push(row);
+  }
+  return Buffer.concat(rows);
+}
+
+describe("WOBEdit's unsaved icon in the page", () => {
+  test("a quick stroke paints every cell it crosses, and a mistyped Open keeps the icon in RESCUE.WOB", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await moveTo(page, ...park);
+    await click(page, ...editor.colour(1, 4));
+    // Across row 20, cells 1 to 30, in one quick move of 60 samples sent
+    // at once, which the browser merges into a few moves.
+    await moveTo(page, ...editor.cell(1, 20), 4);
+    await page.mouse.down();
+    const cdp = await page.createCDPSession();
+    const [x1, y] = editor.cell(1, 20);
+    const points = [];
+    for (let i = 1; i <= 60; ++i) points.push(await at(page, x1 + Math.round((290 * i) / 60), y));
+    await Promise.all(points.map((q) =>
+      cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: q.x, y: q.y, button: "left", buttons: 1 })));
+    await moveTo(page, ...editor.cell(30, 20));
+    await pause(40);
+    await page.mouse.up();
+    await click(page, ...editor.menuTitle());
+    await moveTo(page, ...editor.menuItem(1), 3);
+    await click(page, ...editor.menuItem(1));
+    await click(page, 300, 250);
+    await page.keyboard.type("NOSUCH.WOB", { delay: 20 });
+    await page.keyboard.press("Enter");
+    await click(page, 250, 282);
+    assert.equal(await exitCode(page), 2);
+    await kept(page, "RESCUE.WOB");
+    const rescued = await pageFile(page, "RESCUE.WOB");
+    const painted = [];
+    for (let x = 1; x <= 32; ++x) if (rescued[11 + 19 * 35 + x - 1] === 4) painted.push(x);
+    assert.deepEqual(painted, Array.from({ length: 30 }, (_, i) => i + 1), "the cells of row 20 painted");
+    assert.ok(rescued.equals(wobFile((x, y) => (y === 20 && x <= 30 ? 4 : 0))), "RESCUE.WOB is the painted icon");
+    const consoleText = await page.$eval("#console", (e) => e.textContent);
+    assert.match(consoleText, /the unsaved icon is kept in RESCUE\.WOB/);
+    assert.match(consoleText, /Runtime error 2 at/);
+    await page.browserContext().close();
+  });
+});
+
 describe("the end of a program", () => {
   test("a run-time error shows its exit code, and its line in the console", async () => {
     // A font file cut to nothing, put where the program reads its font.
