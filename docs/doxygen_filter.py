@@ -101,9 +101,14 @@ def one_line_declaration(line):
 def own_comment(line):
     """Where the comment after a member's code starts, or None."""
     code, at = split_comment(line)
-    if at is None or not re.search(r'[;,{]\s*$', line[:at]) or not code.strip():
+    if at is None or not code.strip():
         return None
-    return at
+    if re.search(r'[;,{]\s*$', line[:at]):
+        return at
+    # A member whose body is written on its line: `int size() const { ... }`.
+    if line[:at].rstrip().endswith('}') and one_line_declaration(line):
+        return at
+    return None
 
 
 def has_own_comment(line):
