@@ -83,10 +83,14 @@ constexpr int16_t to_coord(int v) { return static_cast<int16_t>(std::clamp(v, -3
 // unless a drag or a press is under way. Coordinates are absolute screen
 // pixels, in the 16-bit range.
 //
-// Slot order: the eight virtual operations below are declared first and in
-// this order, so they take table slots 0 to 7 in every widget derived from
-// Window, whose own virtual operations follow from slot 8 on. Keep the
-// order when editing, and add no virtual destructor (it would take slots).
+// Slot order: the eight virtual operations (Draw, MoveWindow, DragResize,
+// IsOpen, PollMove, PollResize, PollClick, PollClose) are declared first and
+// in this order, so they take table slots 0 to 7 in every widget derived
+// from Window, whose own virtual operations follow from slot 8 on. The
+// layout is part of the interface: a widget compiled against these headers
+// (in this tree or in another project) finds each operation at its slot.
+// Keep the order when editing, and add no virtual destructor (it would
+// take slots).
 class Window {
 public:
     int16_t X = 0;  // the left edge, screen pixels
