@@ -8,6 +8,7 @@
 #     pkg-config, both run headless under the same script, with the same
 #     screen, which shows the clicks;
 #   - the tools answer --help and --version;
+#   - the API reference, when it was built, in share/doc/qox/html/;
 #   - qox-run starts each installed program from an empty home, filling
 #     the working directory from share/qox/ and keeping edited files.
 #
@@ -55,6 +56,12 @@ ok "$headers public headers compile on their own; no internal header is installe
 for dir in lib/cmake/qox share/qox libexec/qox; do
   [ -d "$prefix/$dir" ] || fail "$dir is not installed"
 done
+# The API reference, when the build made it: installed whole beside the docs.
+if [ -f "$build/docs/api/html/index.html" ]; then
+  diff -r "$build/docs/api/html" "$prefix/share/doc/qox/html" >"$work/html.log" 2>&1 ||
+    fail "the API reference is not installed as built: $(head -5 "$work/html.log")"
+  ok "the API reference is installed in share/doc/qox/html"
+fi
 
 # The outside project, both ways. Its assets are the installed ones.
 run_counter() {  # run_counter NAME BINARY SCRIPT
