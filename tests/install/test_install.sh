@@ -7,6 +7,8 @@
 #     the prefix once through find_package(qox) and once through
 #     pkg-config, both run headless under the same script, with the same
 #     screen, which shows the clicks;
+#   - examples/checkbox, a widget of a project's own, built against the
+#     prefix and run under its script;
 #   - the tools answer --help and --version;
 #   - the API reference, when it was built, in share/doc/qox/html/;
 #   - qox-run starts each installed program from an empty home, filling
@@ -95,6 +97,17 @@ run_counter unclicked "$work/counter-pc" "$work/unclicked.qs"
 cmp -s "$work/run-cmake/counter.png" "$work/run-unclicked/counter.png" &&
   fail "the clicks did not change the screen"
 ok "both builds show the same screen, and the clicks changed it"
+
+# A widget of a project's own: examples/checkbox, its library and program
+# built against find_package(qox) and run under its script.
+cmake -S "$source/examples/checkbox" -B "$work/checkbox-build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >"$work/checkbox.log" 2>&1 &&
+  cmake --build "$work/checkbox-build" >>"$work/checkbox.log" 2>&1 ||
+  fail "building examples/checkbox against find_package(qox): $(cat "$work/checkbox.log")"
+bash "$source/tests/examples/run_example.sh" "$work/checkbox-build/checkbox" "$prefix/share/qox" \
+  "$source/examples/checkbox/checkbox.qs" >"$work/checkbox-run.log" 2>&1 ||
+  fail "examples/checkbox against the installed package: $(cat "$work/checkbox-run.log")"
+ok "a widget of its own (examples/checkbox): built against the package and run"
 
 # Every tool: --version says NAME VERSION, --help a usage line on stdout.
 tools=0
