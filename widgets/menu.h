@@ -13,9 +13,10 @@
 // After PollMenu reports a choice of an item, the list is still on the
 // screen and the choosing press still down: the program closes the list
 // (CloseMenu, which repaints the desktop, then redraws its windows) and,
-// before it acts on anything the pointer might hit, waits for the button's
-// release (while (mousei::MouseDown()) {}). A press outside the list
-// (selection -1) has closed it already.
+// before it polls anything the pointer might hit, waits for the button's
+// release (while (mousei::MouseDown()) vesa256::PollMouse();). A press
+// outside the list (selection -1) has closed it already, by repainting; a
+// press on a separator reports the separator's index.
 //
 // Rules of our own:
 // - An AddItem index outside 0..25 is refused: nothing is stored and the
