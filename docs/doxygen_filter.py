@@ -8,7 +8,8 @@ reference by these rules:
   a member on its line documents that member.
 - A comment over (or after) a line that declares several names
   (`int16_t left = 0, top = 0;`) documents each of those names: the filter
-  makes them a member group whose documentation is shared.
+  makes them a member group, its documentation just before the group's
+  marker, which Doxygen shares among them (DISTRIBUTE_GROUP_DOC).
 - A block followed by a blank line is a remark for the reader of the
   header, not documentation; so is every comment inside a function body or
   an initialiser.
@@ -188,12 +189,13 @@ def filter_header(text):
                 continue
             shared = one_line_declaration(following) and top_level_commas(code_of(following)) > 0
             indent = LINE.match(block[0]).group(1)
-            if shared:
-                out.append(indent + '///@{')
             for b in block:
                 bm = LINE.match(b)
                 out.append(bm.group(1) + '/// ' + escape(bm.group(2)))
             if shared:
+                # The group's marker after its documentation: inside the
+                # group the text would lose its place as the brief.
+                out.append(indent + '///@{')
                 out.append(trailing_doc(following))
                 out.append(indent + '///@}')
                 blocks.feed(following)

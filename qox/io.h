@@ -46,7 +46,7 @@ public:
     IoFile() = default;
     // The record owns its handle, so it is not copied.
     IoFile(const IoFile&) = delete;
-    IoFile& operator=(const IoFile&) = delete;
+    IoFile& operator=(const IoFile&) = delete;  // not assigned either
     // Writes out what is still buffered and closes the file, if open,
     // without raising errors: a record going out of scope neither leaks a
     // handle nor loses data. A file opened by OpenReplace is discarded

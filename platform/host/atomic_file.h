@@ -32,8 +32,8 @@ public:
     AtomicFile() = default;
     // Discards an uncommitted temporary file.
     ~AtomicFile();
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
+    AtomicFile(const AtomicFile&) = delete;  // it owns its temporary file: not copied
+    AtomicFile& operator=(const AtomicFile&) = delete;  // not assigned either
 
     // Checks the path and creates the temporary file to write into. False,
     // with the reason, when the path is refused or nothing can be created.

@@ -31,8 +31,8 @@ public:
 
     WavRecorder() = default;
     ~WavRecorder();
-    WavRecorder(const WavRecorder&) = delete;
-    WavRecorder& operator=(const WavRecorder&) = delete;
+    WavRecorder(const WavRecorder&) = delete;  // it owns its file: not copied
+    WavRecorder& operator=(const WavRecorder&) = delete;  // not assigned either
 
     // Starts a recording that will create or replace path; the recording starts at `start` with the
     // speaker sounding frequency_hz. False, with the reason, when the file
