@@ -68,8 +68,9 @@ public:
     // cancels). With HoldMode kHoldWhileDown: true on every poll while the
     // button is held down over it.
     virtual bool Clicked();
-    // Shows the button pressed (for a key that stands for it); the next poll
-    // with the button up releases it again.
+    // Draws the button pressed; when the left mouse button is up, Release
+    // follows at once, so a key that stands for the button shows a short
+    // press.
     virtual void ShowHeld();
     // Shows the button raised and not pressed.
     virtual void Release();
@@ -101,7 +102,8 @@ public:
     uint16_t Tag = 0;        // for the program
 
     // Erases the text's extent (Erase) and draws Text in TextColor; hides
-    // the pointer only when it could overlap the text.
+    // the pointer only when it could overlap the text, and shows it
+    // afterwards in any case.
     void Draw() override;
 
     // Position from the parent's corner plus the offsets, the text (cut to
