@@ -11,6 +11,7 @@
 #include "graphics/raster.h"
 #include "graphics/video_mode.h"
 #include "platform/dos/files.h"
+#include "platform/dos/key_codes.h"
 #include "platform/dos/runtime.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
@@ -22,7 +23,6 @@
 namespace qox::wobedit {
 namespace {
 
-constexpr uint8_t kEsc = 27;
 constexpr uint8_t kOutlineColour = 15;
 constexpr uint8_t kNumberColour = 15;
 constexpr int16_t kCell = 10;
@@ -183,7 +183,7 @@ void RunMenuCommand(int16_t selection) {
 void MainLoop() {
     Window& w = objects.window;
     while (!editor.quit) {
-        if (platform::key_pressed() && platform::read_key() == kEsc) editor.quit = true;
+        if (platform::key_pressed() && platform::read_key() == platform::keys::kEsc) editor.quit = true;
         if (w.PollClose()) editor.quit = true;
         if (w.PollMove()) RedrawAfterMove();
         if (w.PollResize()) RedrawAfterMove();
@@ -240,7 +240,8 @@ void start_editor() {
     objects.desktop.StartDesktop();
     objects.window.Init(20, 20, 500, 400, "WOB Edit", 450, 380);
     objects.menu.Init(2, 100, "File", objects.window);
-    const char* const items[] = {"New", "Open", "ID1015", "Save", "Screen Shot", "ID1015", "Exit"};
+    const std::string_view items[] = {"New", "Open", widgets::kMenuSeparator, "Save", "Screen Shot",
+                                      widgets::kMenuSeparator, "Exit"};
     for (int16_t i = 0; i < static_cast<int16_t>(std::size(items)); ++i) objects.menu.AddItem(i, items[i]);
     RedrawAll();
 }

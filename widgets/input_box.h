@@ -21,8 +21,13 @@ namespace qox::widgets {
 
 // Where the box always opens, whatever the screen size, and its size.
 inline constexpr int16_t kInputBoxX = 200, kInputBoxY = 200;
+// The box's width and height, in pixels.
 inline constexpr int16_t kInputBoxWidth = 220, kInputBoxHeight = 110;
 
+// Paints the desktop, opens the box titled title and runs it until the user
+// decides, as the rules above say: returns the committed text (up to 255
+// characters) for "Ok" or the close box, the empty text for "Cancel". The
+// box can be moved meanwhile.
 std::string InputBox(std::string_view title);
 
 }  // namespace qox::widgets

@@ -28,6 +28,8 @@ namespace platform::dos {
 // GetEnv: the value of the host's variable; empty when it is not set.
 std::string get_env(std::string_view name);
 
+// Exec: runs program with arguments and waits for it to end (see above for
+// how it is found and started, and for the errors).
 Error execute(std::string_view program, const std::vector<std::string>& arguments);
 // DosExitCode: the exit status of the program execute() last ran; 128 plus
 // the signal's number when a signal ended it; 0 before any.
