@@ -9,6 +9,7 @@
 // is 16.7 ms. Modal actions (the menu, the input box, the edit field) are
 // driven by scripted input through the headless backend, one step per poll.
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -58,6 +59,9 @@ void make_wallpaper(const Screen& s, int8_t mode_index) {
         }
     vesa256::SaveScreenPcx("PHOTO.PCX");
     vesa256::CloseGraphics();
+    // Written a while ago, as a user's wallpaper is: a file modified
+    // moments before a paint is read again at every paint (see LoadPcx).
+    std::filesystem::last_write_time("PHOTO.PCX", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 // The desktop of the icon editor in a directory of its own: the assets

@@ -63,6 +63,11 @@ void FreeImage(ImageBlock*& image);
 ImageBlock* GetImage(int16_t x, int16_t y, int16_t width, int16_t height);
 void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* image);
 void PutImage(int16_t x, int16_t y, const ImageBlock* image, ImageMode mode);
+// PutImage of rows held outside any block, pitch bytes apart (pitch at
+// least width): a picture larger than a block can be. The same pixels and
+// bank switches as PutImage of the same rows.
+void put_pixels(int16_t x, int16_t y, const uint8_t* pixels, int32_t pitch, int32_t width, int32_t rows,
+                ImageMode mode);
 void PutImageAndFree(ImageBlock*& image, int16_t x, int16_t y, ImageMode mode);
 void BlitImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, ImageMode mode);
 void CropImage(ImageBlock* dest, const ImageBlock* source, int16_t x, int16_t y, int16_t width, int16_t height);
