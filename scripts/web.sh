@@ -7,9 +7,10 @@
 #   bash scripts/web.sh --build   build only
 #   source scripts/web.sh         defines the functions only
 #
-# The page is build-web/page/: index.html, qox.js and NAME.js, NAME.wasm,
-# NAME.data for each graphics program. The assets it packs come from the
-# native release build (build/assets/), which is built first.
+# The page is build-web/page/: index.html, qox.js, assets.data (the assets
+# every program reads) and NAME.js, NAME.wasm for each graphics program,
+# each file with its .br and .gz forms beside it. The assets it packs come
+# from the native release build (build/assets/), which is built first.
 #
 # Environment: as scripts/setup.sh (QOX_JOBS, QOX_WERROR, QOX_SKIP_PACKAGES).
 

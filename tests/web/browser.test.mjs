@@ -333,6 +333,47 @@ describe("WOBEdit in the page", () => {
   });
 });
 
+// The bytes the network carried for each file a page load fetched, as
+// encoded on the wire (headers included), with its Content-Encoding.
+async function transfers(page, load) {
+  const cdp = await page.createCDPSession();
+  await cdp.send("Network.enable");
+  const files = new Map();
+  cdp.on("Network.responseReceived", ({ requestId, response }) => {
+    const name = new URL(response.url).pathname.slice(1) || "index.html";
+    files.set(requestId, { name, status: response.status, encoding: response.headers["Content-Encoding"] || response.headers["content-encoding"] || "", bytes: 0 });
+  });
+  cdp.on("Network.loadingFinished", ({ requestId, encodedDataLength }) => {
+    if (files.has(requestId)) files.get(requestId).bytes = encodedDataLength;
+  });
+  await load();
+  await pause(200);
+  await cdp.detach();
+  return [...files.values()];
+}
+const listing = (files) => files.map((f) => `${f.name} ${f.status} ${f.encoding || "identity"} ${f.bytes}`).join(", ");
+
+describe("the page's transfer", () => {
+  test("WOBEdit on a cold cache carries at most 700 KB, compressed, and a second program fetches no assets again", async (t) => {
+    const page = await newPage();
+    const cold = await transfers(page, () => openProgram(page, "WOBEdit"));
+    const total = cold.reduce((sum, f) => sum + f.bytes, 0);
+    t.diagnostic(`cold cache: ${total} bytes: ${listing(cold)}`);
+    assert.ok(total <= 700 * 1000, `${total} bytes: ${listing(cold)}`);
+    for (const name of ["WOBEdit.wasm", "WOBEdit.js", "assets.data"]) {
+      const file = cold.find((f) => f.name === name);
+      assert.ok(file && file.status === 200 && file.encoding !== "", `${name} compressed: ${listing(cold)}`);
+    }
+    // The assets are one package, the same for every program: asked again,
+    // not sent again.
+    const next = await transfers(page, () => openProgram(page, "sinewave"));
+    const assets = next.find((f) => f.name === "assets.data");
+    assert.ok(!assets || assets.status === 304 || assets.bytes < 1000, `assets.data again: ${listing(next)}`);
+    assert.ok(next.some((f) => f.name === "sinewave.wasm" && f.status === 200), listing(next));
+    await page.browserContext().close();
+  });
+});
+
 describe("the end of a program", () => {
   test("a run-time error shows its exit code, and its line in the console", async () => {
     // A font file cut to nothing, put where the program reads its font.
