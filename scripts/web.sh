@@ -43,6 +43,21 @@ qox_web_build() {
   cmake --build "$QOX_WEB_DIR" -j "$QOX_JOBS" || return 1
 }
 
+# The browser tests' driver (puppeteer-core), installed from
+# tests/web/package-lock.json when the lock changed since the last install.
+qox_web_driver() {
+  local tests="$QOX_ROOT/tests/web"
+  local lock="$tests/package-lock.json" stamp="$tests/node_modules/.qox-installed"
+  if [ ! -f "$stamp" ] || [ "$lock" -nt "$stamp" ]; then
+    qox_log "installing the browser tests' driver (npm ci)"
+    if ! (cd "$tests" && timeout 600 npm ci --no-audit --no-fund --loglevel=error); then
+      echo "FAILED: npm ci in $tests" >&2
+      return 1
+    fi
+    touch "$stamp"
+  fi
+}
+
 qox_web_main() {
   set -euo pipefail
   local build_only=0 port="${QOX_WEB_PORT:-8000}"
