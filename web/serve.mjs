@@ -12,7 +12,7 @@
 // carries an ETag, so that a browser that has a file (the assets package
 // all programs share, say) asks again without fetching it again.
 import { createServer } from "node:http";
-import { readFile, stat } from "node:fs/promises";
+import { lstat, readFile, stat } from "node:fs/promises";
 import { extname, resolve, sep } from "node:path";
 
 const [dirArg, portArg = "0"] = process.argv.slice(2);
@@ -49,9 +49,11 @@ async function pick(file, acceptEncoding) {
   const taken = accepted(acceptEncoding);
   let varies = false;
   for (const [suffix, encoding] of [[".br", "br"], [".gz", "gzip"]]) {
+    // The build writes the forms as plain files: anything else (a link
+    // that could lead out of the folder, say) is not one.
     let form;
     try {
-      form = await stat(file + suffix);
+      form = await lstat(file + suffix);
     } catch {
       continue;
     }
