@@ -89,6 +89,11 @@ void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* im
 // cut to the viewport when clipping is on and to the screen always. Nil,
 // an empty block or a mode above ModeTransparent draws nothing.
 void PutImage(int16_t x, int16_t y, const ImageBlock* image, ImageMode mode);
+// PutImage of rows held outside any block, pitch bytes apart (pitch at
+// least width): a picture larger than a block can be. The same pixels and
+// bank switches as PutImage of the same rows.
+void put_pixels(int16_t x, int16_t y, const uint8_t* pixels, int32_t pitch, int32_t width, int32_t rows,
+                ImageMode mode);
 // PutImage, then FreeImage: the pointer is nil afterwards.
 void PutImageAndFree(ImageBlock*& image, int16_t x, int16_t y, ImageMode mode);
 // Combines source into dest by mode, source's top-left pixel landing at

@@ -68,6 +68,9 @@ ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero);
 void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t height);
 // Writes the whole screen.
 void SaveScreenPcx(const char* name);
+// Forgets the picture LoadPcx keeps between loads of an unchanged file. For
+// tests.
+void reset_pcx_state();
 
 // The steps the operations above are built of.
 

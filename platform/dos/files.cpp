@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -664,6 +665,24 @@ Error close(Handle handle) {
     ::close(file->fd);
     *file = OpenFile{};
     return kOk;
+}
+
+Error stamp(Handle handle, FileStamp& stamp) {
+    const OpenFile* file = is_device(handle) ? nullptr : file_of(handle);
+    if (file == nullptr) return kInvalidHandle;
+    struct stat st {};
+    if (::fstat(file->fd, &st) != 0) return kReadFault;
+    constexpr int64_t kNs = 1'000'000'000;
+    stamp = FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                      static_cast<uint64_t>(st.st_size), int64_t{st.st_mtim.tv_sec} * kNs + st.st_mtim.tv_nsec,
+                      int64_t{st.st_ctim.tv_sec} * kNs + st.st_ctim.tv_nsec};
+    return kOk;
+}
+
+int64_t file_clock_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
 // A failure to put the file in place is the save's last write failing.

@@ -129,6 +129,23 @@ Error size(Handle handle, uint32_t& bytes);
 // open.
 Error close(Handle handle);
 
+// What tells one state of an open file from another without reading it: the
+// host file's device and inode, its size, and the times of its last
+// modification and of its last change (of contents or attributes), in
+// nanoseconds since 1970. No DOS service: nothing is recorded. A device has
+// none (kInvalidHandle). Equal stamps can still hide a write made within
+// one tick of the host's clock of file times (up to 2 s on some file
+// systems): a copy kept by its stamp is safe only for a file last modified
+// well before the copy was read.
+struct FileStamp {
+    uint64_t device = 0, inode = 0, bytes = 0;
+    int64_t modified_ns = 0, changed_ns = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+Error stamp(Handle handle, FileStamp& stamp);
+// The host's clock of file times now, in nanoseconds since 1970.
+int64_t file_clock_ns();
+
 // The absolute host path a DOS name refers to: every existing component
 // found case-insensitively, the remaining one kept as written. Empty when a
 // directory on the way is missing or the name leaves its drive.
