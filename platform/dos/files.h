@@ -138,10 +138,16 @@ Error close(Handle handle);
 // systems): a copy kept by its stamp is safe only for a file last modified
 // well before the copy was read.
 struct FileStamp {
+    // The host file's identity (device and inode numbers) and its size in bytes.
     uint64_t device = 0, inode = 0, bytes = 0;
+    // Its last modification and last change, in nanoseconds since 1970.
     int64_t modified_ns = 0, changed_ns = 0;
+    // Equal when every field is: the same file in the same state.
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
+// Fills stamp for the open file handle. kInvalidHandle for a handle that is
+// not open or that is a device, kReadFault when the host cannot say;
+// stamp is left as it was then.
 Error stamp(Handle handle, FileStamp& stamp);
 // The host's clock of file times now, in nanoseconds since 1970.
 int64_t file_clock_ns();
