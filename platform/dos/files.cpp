@@ -48,6 +48,9 @@ struct Operation {
     uint16_t handle = 0;
     Error error = kOk;
     uint16_t asked = 0, done = 0;  // bytes of a read or write
+    // Why an open or create was refused, when the DOS error alone does not
+    // tell it: "it is a directory, not a file". Null otherwise.
+    const char* refusal = nullptr;
     bool short_transfer() const { return asked != done; }
     bool failed() const { return error != kOk || short_transfer(); }
 };
@@ -399,16 +402,18 @@ Error record_on(const char* what, Handle handle, Error error, uint16_t asked = 0
 
 enum class Purpose : uint8_t { kOpen, kCreate, kReplace };
 
-Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle);
+Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle, const char*& refusal);
 
 // A replacing create is recorded as a create: the messages name the file
 // the program asked for.
 Error open_and_record(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
-    const Error error = open_host(name, mode, purpose, handle);
+    const char* refusal = nullptr;
+    const Error error = open_host(name, mode, purpose, handle, refusal);
     Operation operation;
     operation.what = purpose == Purpose::kOpen ? "open" : "create";
     operation.name = std::string(name);
     operation.error = error;
+    operation.refusal = refusal;
     if (error == kOk) {
         operation.host_path = state().files[handle.value].host_path;
         operation.handle = handle.value;
@@ -446,7 +451,16 @@ void drop_temporary(OpenFile& file) {
     file = OpenFile{};
 }
 
-Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
+// What a host entry that is neither a file nor a directory is, for the
+// refusal: opening one would wait for a writer or talk to a device.
+const char* not_a_file(mode_t mode) {
+    if (S_ISFIFO(mode)) return "it is a FIFO, not a file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a host device, not a file";
+    return "it is not a regular file";
+}
+
+Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle, const char*& refusal) {
     const bool create = purpose != Purpose::kOpen;
     const int slot = free_handle();
     if (slot < 0) return kTooManyOpenFiles;
@@ -457,7 +471,7 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     switch (r.found) {
         case Found::kNoDrive:
         case Found::kNoPath: return kPathNotFound;
-        case Found::kOutside: return kAccessDenied;
+        case Found::kOutside: refusal = "it is a link that leads out of its drive"; return kAccessDenied;
         case Found::kEntry:
         case Found::kMissing: break;
     }
@@ -469,7 +483,14 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     if (r.status) st = *r.status;
     const bool existed = r.found == Found::kEntry && (r.status ? st.st_mode != 0 : ::stat(path.c_str(), &st) == 0);
     if (existed) {
-        if (S_ISDIR(st.st_mode)) return kAccessDenied;
+        if (S_ISDIR(st.st_mode)) {
+            refusal = "it is a directory, not a file";
+            return kAccessDenied;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            refusal = not_a_file(st.st_mode);
+            return kAccessDenied;
+        }
         if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
     } else if (!create) {
         return kFileNotFound;
@@ -506,8 +527,17 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     // A new file only where nothing is: never through a link that might
     // have appeared since the name was looked up.
     if (create) flags |= existed ? O_TRUNC : O_CREAT | O_EXCL | O_NOFOLLOW;
-    const int fd = ::open(path.c_str(), flags, kCreatedMode);
+    // Without blocking, in case a FIFO took the file's place since it was
+    // looked at; what was opened is checked again below.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK, kCreatedMode);
     if (fd < 0) return error_from_errno(errno);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        refusal = not_a_file(opened.st_mode);
+        ::close(fd);
+        return kAccessDenied;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The umask must not change what a created file looks like.
     if (create && !existed) ::fchmod(fd, kCreatedMode);
 
@@ -736,9 +766,10 @@ std::string describe(const Operation& op) {
     if (op.error != kOk) {
         text += meaning(op.error);
         if (op.error == kInvalidHandle && op.name.empty()) return text + " (no file is open on it)";
-        // The one thing a name leads to that no file operation opens.
-        if (op.error == kAccessDenied && !op.host_path.empty() && is_directory(op.host_path))
-            return text + ": it is a directory, not a file (" + op.host_path + ")";
+        if (op.refusal != nullptr) {
+            text += std::string(": ") + op.refusal;
+            return op.host_path.empty() ? text : text + " (" + op.host_path + ")";
+        }
         return text + where(op);
     }
     const std::string bytes = std::to_string(op.done) + " of " + std::to_string(op.asked) + " bytes";

@@ -129,15 +129,26 @@ check("wobfrompng refuses 33 x 32", run("wobfrompng", f"{work}/wide.png", f"{wor
 check("wobtopng refuses a bad palette file",
       run("wobtopng", f"{work}/icon.wob", f"{work}/x.png", f"{work}/junk.pcx").returncode == 1)
 check("wobtopng usage", run("wobtopng", f"{work}/icon.wob").returncode == 1)
-# Inputs are read up to 16 MB: an endless one is refused, not read until
-# memory runs out (also under a limit of 100 MB, where it once aborted).
+# Inputs are regular files of up to 16 MB: an endless device is refused, not
+# read until memory runs out (also under a limit of 100 MB, where it once
+# aborted), a FIFO at once, not waited on for a writer.
 import os, resource, signal, struct
 asan = "asan" in subprocess.run(["ldd", tool], capture_output=True, text=True).stdout
 def memory_limit(megabytes):
     return lambda: resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, megabytes << 20))
 endless = subprocess.run([tool, "info", "/dev/zero"], capture_output=True, text=True,
                          preexec_fn=None if asan else memory_limit(100))
-check("endless input refused", endless.returncode == 1 and "larger than 16 MB" in endless.stderr)
+check("a device refused", endless.returncode == 1 and "/dev/zero: it is a device, not a file" in endless.stderr)
+with open(f"{work}/huge.pcx", "wb") as huge:
+    huge.truncate(17 << 20)
+large = run("info", f"{work}/huge.pcx")
+check("a file over 16 MB refused", large.returncode == 1 and "larger than 16 MB" in large.stderr)
+os.mkfifo(f"{work}/pipe.pcx")
+try:
+    fifo = subprocess.run([tool, "info", f"{work}/pipe.pcx"], capture_output=True, text=True, timeout=20)
+    check("a FIFO refused", fifo.returncode == 1 and "pipe.pcx: it is a FIFO, not a file" in fifo.stderr)
+except subprocess.TimeoutExpired:
+    check("a FIFO refused, not waited on", False)
 directory = run("info", work)
 check("a directory named as input", directory.returncode == 1 and "is a directory, not a file" in directory.stderr)
 

@@ -1,7 +1,9 @@
 #include "platform/dos/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -502,6 +504,10 @@ TEST_F(DosFilesTest, CauseOfARunTimeErrorNamesOperationFileMeaningAndHostPath) {
     make_file("locked.txt", "x");
     ::chmod("locked.txt", 0444);
     fs::create_directory("Sub");
+    ASSERT_EQ(::mkfifo("pipe.ini", 0644), 0);
+    fs::create_directory("outside");
+    make_file("outside/secret.txt", "secret");
+    fs::create_symlink(fs::current_path() / "outside/secret.txt", "Sub/secret.txt");
     struct Case {
         const char* what;
         void (*operations)();
@@ -529,6 +535,20 @@ TEST_F(DosFilesTest, CauseOfARunTimeErrorNamesOperationFileMeaningAndHostPath) {
          "open SUB: access denied: it is a directory, not a file (@/Sub)"},
         {"a directory created over", [] { Handle h; dos::create("sub", h); }, 5,
          "create sub: access denied: it is a directory, not a file (@/Sub)"},
+        {"a FIFO opened as a file, without waiting for a writer",
+         [] { Handle h; dos::open("PIPE.INI", OpenMode::kRead, h); }, 5,
+         "open PIPE.INI: access denied: it is a FIFO, not a file (@/pipe.ini)"},
+        {"a FIFO created over", [] { Handle h; dos::create("pipe.ini", h); }, 5,
+         "create pipe.ini: access denied: it is a FIFO, not a file (@/pipe.ini)"},
+        {"a FIFO replaced", [] { Handle h; dos::create_for_replace("pipe.ini", h); }, 5,
+         "create pipe.ini: access denied: it is a FIFO, not a file (@/pipe.ini)"},
+        {"a link out of its drive", [] {
+             Handle h;
+             dos::map_drive('D', "Sub");
+             dos::open("D:\\SECRET.TXT", OpenMode::kRead, h);
+         },
+         5,
+         "open D:\\SECRET.TXT: access denied: it is a link that leads out of its drive (@/Sub/secret.txt)"},
         {"closed handle", [] { char b; uint16_t done = 0; dos::read(Handle{7}, &b, 1, done); }, 6,
          "read handle 7: invalid handle (no file is open on it)"},
         {"a failed read mapped to a disk read error",
@@ -572,6 +592,38 @@ TEST_F(DosFilesTest, CauseOfARunTimeErrorNamesOperationFileMeaningAndHostPath) {
         EXPECT_EQ(dos::cause_of(c.runtime_error), expected) << c.what;
     }
     ::chmod("locked.txt", 0644);
+}
+
+// Host entries that are neither files nor directories: a device and a
+// socket are refused as a FIFO is, for every way of opening them.
+TEST_F(DosFilesTest, OnlyRegularFilesOpen) {
+    ASSERT_TRUE(dos::map_drive('D', "/dev"));
+    const std::string socket_path = here("sock");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const char* name : {"D:\\NULL", "D:\\ZERO", "SOCK"}) {
+        SCOPED_TRACE(name);
+        for (const OpenMode mode : {OpenMode::kRead, OpenMode::kWrite, OpenMode::kReadWrite}) {
+            Handle h{99};
+            EXPECT_EQ(dos::open(name, mode, h), dos::kAccessDenied);
+            EXPECT_EQ(h.value, 99);
+        }
+        Handle h;
+        EXPECT_EQ(dos::create(name, h), dos::kAccessDenied);
+        EXPECT_EQ(dos::create_for_replace(name, h), dos::kAccessDenied);
+        EXPECT_EQ(dos::open_handles(), 0);
+    }
+    Handle h;
+    dos::open("D:\\NULL", OpenMode::kRead, h);
+    EXPECT_EQ(dos::cause_of(5), "open D:\\NULL: access denied: it is a host device, not a file (/dev/null)");
+    dos::open("sock", OpenMode::kRead, h);
+    EXPECT_EQ(dos::cause_of(5), "open sock: access denied: it is a socket, not a file (" + socket_path + ")");
+    ::close(sock);
 }
 
 }  // namespace

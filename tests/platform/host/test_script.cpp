@@ -1,6 +1,7 @@
 #include "platform/host/script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -255,6 +256,15 @@ TEST(ScriptLoad, FileIsReadOrNamedInTheError) {
     const Script directory = host::load_script(dir.path().string());
     ASSERT_EQ(directory.errors.size(), 1u);
     EXPECT_EQ(directory.errors[0].message, dir.path().string() + ": cannot read the script: it is a directory, not a file");
+
+    // Refused at once, not waited on for a writer or read without end.
+    const std::string fifo = dir.file("pipe.qs");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const auto& [name, what] : {std::pair{fifo, "a FIFO"}, std::pair<std::string, const char*>{"/dev/zero", "a device"}}) {
+        const Script refused = host::load_script(name);
+        ASSERT_EQ(refused.errors.size(), 1u) << name;
+        EXPECT_EQ(refused.errors[0].message, name + ": cannot read the script: it is " + what + ", not a file");
+    }
 }
 
 class ScriptRunTest : public ::testing::Test {
