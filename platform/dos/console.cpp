@@ -17,18 +17,7 @@ namespace {
 class PlainHost final : public ConsoleHost {
 public:
     bool terminal() const override { return false; }
-    int read_byte() override {
-        unsigned char byte = 0;
-        for (;;) {
-            const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-            if (n == 1) return byte;
-            if (n < 0 && errno == EINTR) {
-                host::act_on_end_signal();
-                continue;
-            }
-            return -1;
-        }
-    }
+    int read_byte() override { return read_input_byte(); }
     bool byte_within(int ms) override {
         pollfd fd{STDIN_FILENO, POLLIN, 0};
         return ::poll(&fd, 1, ms) > 0;
@@ -187,6 +176,23 @@ std::string terminal_text(std::string_view text) {
 }
 
 }  // namespace
+
+int read_input_byte() {
+    // A signal that comes just before the read would not interrupt it: the
+    // wait is cut into slices, the end flag looked at before each.
+    constexpr int kSliceMs = 20;
+    for (;;) {
+        host::act_on_end_signal();
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, kSliceMs);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        unsigned char byte = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+        if (n == 1) return byte;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return -1;
+    }
+}
 
 void set_host(std::unique_ptr<ConsoleHost> host) {
     state().host = host ? std::move(host) : std::make_unique<PlainHost>();

@@ -55,6 +55,11 @@ public:
     virtual void take_back() {}
 };
 
+// The next byte of standard input, -1 at its end or on an error; an end
+// signal (see start_program) ends the program while it waits, within a few
+// milliseconds. For the console's hosts.
+int read_input_byte();
+
 // Installs the console's host; null goes back to the default, plain lines
 // on the process's standard input and output.
 void set_host(std::unique_ptr<ConsoleHost> host);

@@ -8,6 +8,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/files.h"
+#include "platform/hardware/host_link.h"
 #include "platform/hardware/machine.h"
 
 namespace platform {
@@ -184,6 +185,8 @@ uint8_t read_key() {
     if (regs.al() == 0) s.pending_scan = regs.ah();
     return regs.al();
 }
+
+void check_break() { host::act_on_end_signal(); }
 
 void reset_runtime() { state() = RuntimeState{}; }
 

@@ -1,6 +1,7 @@
 #include "platform/host/terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,9 +19,12 @@ namespace {
 // Read by the signal handlers: plain data set before they are installed.
 struct TerminalState {
     bool attached = false;
-    bool raw = false;
+    // Which modes the terminal has: its own (saved), raw, or its own
+    // without echo while another program runs.
+    enum class Modes { kSaved, kRaw, kHandedOver } modes = Modes::kSaved;
     termios saved{};
     termios raw_modes{};
+    termios handed_over{};  // the saved modes without echo
 };
 
 TerminalState& terminal_state() {
@@ -33,19 +37,20 @@ constexpr char kResetColours[] = "\x1b[0m";
 // Async-signal-safe: tcsetattr and write only.
 void restore_modes() {
     TerminalState& s = terminal_state();
-    if (!s.raw) return;
-    s.raw = false;
+    if (s.modes == TerminalState::Modes::kSaved) return;
+    s.modes = TerminalState::Modes::kSaved;
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
 }
 
-void enter_raw() {
+void set_modes(TerminalState::Modes modes) {
     TerminalState& s = terminal_state();
-    if (s.raw) return;
-    if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.raw_modes) == 0) s.raw = true;
+    if (s.modes == modes) return;
+    const termios& wanted = modes == TerminalState::Modes::kRaw ? s.raw_modes : s.handed_over;
+    if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &wanted) == 0) s.modes = modes;
 }
 
 void restore_at_exit() {
-    if (!terminal_state().raw) return;
+    if (terminal_state().modes == TerminalState::Modes::kSaved) return;
     std::fflush(stdout);
     [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, kResetColours, sizeof kResetColours - 1);
     restore_modes();
@@ -53,7 +58,7 @@ void restore_at_exit() {
 
 // For a hard exit (see end_signals.h): write and tcsetattr only.
 void restore_at_hard_exit() {
-    if (!terminal_state().raw) return;
+    if (terminal_state().modes == TerminalState::Modes::kSaved) return;
     [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, kResetColours, sizeof kResetColours - 1);
     restore_modes();
 }
@@ -61,27 +66,23 @@ void restore_at_hard_exit() {
 class TerminalHost final : public console::ConsoleHost {
 public:
     bool terminal() const override { return true; }
-    int read_byte() override {
-        unsigned char byte = 0;
-        for (;;) {
-            const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-            if (n == 1) return byte;
-            if (n < 0 && errno == EINTR) {
-                act_on_end_signal();
-                continue;
-            }
-            return -1;
-        }
-    }
+    int read_byte() override { return console::read_input_byte(); }
     bool byte_within(int ms) override {
         pollfd fd{STDIN_FILENO, POLLIN, 0};
         return ::poll(&fd, 1, ms) > 0;
     }
-    void hand_over() override { restore_modes(); }
-    void take_back() override { enter_raw(); }
+    void hand_over() override { set_modes(TerminalState::Modes::kHandedOver); }
+    void take_back() override { set_modes(TerminalState::Modes::kRaw); }
 };
 
 }  // namespace
+
+std::optional<TerminalSize> terminal_size() {
+    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) return std::nullopt;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
+    return TerminalSize{size.ws_col, size.ws_row};
+}
 
 bool attach_terminal() {
     TerminalState& s = terminal_state();
@@ -95,6 +96,8 @@ bool attach_terminal() {
     s.raw_modes.c_cc[VTIME] = 0;
     // Suspending would leave the shell a raw terminal.
     s.raw_modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    s.handed_over = s.saved;
+    s.handed_over.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
 
     // A signal ends the program through its exit chain and exit, which
     // restores the terminal; a hard exit restores it first.
@@ -102,7 +105,7 @@ bool attach_terminal() {
     on_hard_exit(restore_at_hard_exit);
     std::atexit(restore_at_exit);
     s.attached = true;
-    enter_raw();
+    set_modes(TerminalState::Modes::kRaw);
     console::set_host(std::make_unique<TerminalHost>());
     return true;
 }
