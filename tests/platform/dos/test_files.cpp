@@ -186,6 +186,125 @@ TEST_F(DriveMapTest, LinksLeavingTheDriveAreRefused) {
 
     ASSERT_EQ(dos::open("INNER\\DEEP.TXT", OpenMode::kRead, h), dos::kOk) << "a link inside the drive works";
     EXPECT_EQ(read_all(h), "deep");
+    dos::close(h);
+
+    // The cause line says why the name was refused.
+    dos::open("OUT\\SECRET.TXT", OpenMode::kRead, h);
+    EXPECT_EQ(dos::cause_of(3), "open OUT\\SECRET.TXT: path not found: a directory on the way is a link that leads "
+                                "out of its drive (" + c("out/SECRET.TXT") + ")");
+    dos::create("SECRET.TXT", h);
+    EXPECT_EQ(dos::cause_of(5), "create SECRET.TXT: access denied: it is a link that leads out of its drive (" +
+                                    c("secret.txt") + ")");
+}
+
+// The DOS devices, by name with any extension and in any directory, even
+// where a host file of that name is there: NUL takes writes and gives end
+// of file, CON is the console, the rest are devices this PC lacks. No host
+// file of such a name is made.
+TEST_F(DriveMapTest, DeviceNamesAreDevices) {
+    make_file("c/nul", "a host file");
+    make_file("c/Sub/con.txt", "another");
+    for (const char* name : {"NUL", "nul", "NUL.TXT", "nul:", "C:\\SUB\\NUL", "A:\\NOWHERE\\Nul.Dat", "NUL  .X"}) {
+        SCOPED_TRACE(name);
+        Handle h;
+        ASSERT_EQ(dos::create(name, h), dos::kOk);
+        uint16_t done = 0;
+        EXPECT_EQ(dos::write(h, "lost", 4, done), dos::kOk);
+        EXPECT_EQ(done, 4);
+        uint32_t bytes = 1;
+        EXPECT_EQ(dos::size(h, bytes), dos::kOk);
+        EXPECT_EQ(bytes, 0u);
+        EXPECT_EQ(dos::close(h), dos::kOk);
+        ASSERT_EQ(dos::open(name, OpenMode::kRead, h), dos::kOk);
+        EXPECT_EQ(read_all(h), "");
+        EXPECT_EQ(dos::close(h), dos::kOk);
+        ASSERT_EQ(dos::create_for_replace(name, h), dos::kOk);
+        EXPECT_EQ(dos::write(h, "lost", 4, done), dos::kOk);
+        EXPECT_EQ(dos::commit(h), dos::kOk);
+        EXPECT_FALSE(dos::exists(name));
+        EXPECT_EQ(dos::host_path(name), "");
+        EXPECT_EQ(dos::make_dir(name), dos::kAccessDenied);
+        EXPECT_EQ(dos::change_dir(name), dos::kPathNotFound);
+    }
+    EXPECT_EQ(file_bytes(c("nul")), "a host file");
+
+    console::begin_capture();
+    Handle h;
+    ASSERT_EQ(dos::create("SUB\\CON.TXT", h), dos::kOk);
+    uint16_t done = 0;
+    EXPECT_EQ(dos::write(h, "on screen", 9, done), dos::kOk);
+    EXPECT_EQ(dos::close(h), dos::kOk);
+    EXPECT_EQ(console::end_capture(), "on screen");
+    EXPECT_EQ(file_bytes(c("Sub/con.txt")), "another");
+
+    for (const char* name : {"PRN", "aux.txt", "COM1", "com4", "LPT1", "Lpt3.Doc", "SUB\\PRN"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(dos::open(name, OpenMode::kWrite, h), dos::kAccessDenied);
+        EXPECT_EQ(dos::create(name, h), dos::kAccessDenied);
+        EXPECT_EQ(dos::cause_of(5), std::string("create ") + name + ": access denied: it is a device this PC does not have");
+    }
+    // Names that only look like devices are files.
+    for (const char* name : {"NULL", "COM5", "LPT4", "CONFIG.SYS", "AUXX.TXT", "PR.N"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(dos::create(name, h), dos::kOk);
+        EXPECT_EQ(dos::close(h), dos::kOk);
+        EXPECT_TRUE(fs::exists(c(name)));
+    }
+    EXPECT_EQ(dos::open_handles(), 0);
+    EXPECT_FALSE(fs::exists(c("NUL.TXT")) || fs::exists(c("PRN")) || fs::exists(c("Sub/NUL")) ||
+                 fs::exists(here("a/NOWHERE")));
+}
+
+// Wildcards and control characters make no DOS name; trailing dots and
+// blanks are dropped as DOS drops them.
+TEST_F(DriveMapTest, NamesAreTakenAsDosTakesThem) {
+    make_file("c/a*b", "a host name with a star");
+    struct Case {
+        std::string name;
+        Error open, create;
+    };
+    const Case refused[] = {
+        {"A*B", dos::kFileNotFound, dos::kAccessDenied},
+        {"*.*", dos::kFileNotFound, dos::kAccessDenied},
+        {"NEW?.TXT", dos::kFileNotFound, dos::kAccessDenied},
+        {"TAB\tNAME", dos::kFileNotFound, dos::kAccessDenied},
+        {"BELL\a", dos::kFileNotFound, dos::kAccessDenied},
+        {std::string("ZERO\0.TXT", 9), dos::kFileNotFound, dos::kAccessDenied},
+        {"SU?\\DEEP.TXT", dos::kPathNotFound, dos::kPathNotFound},
+        {"...", dos::kFileNotFound, dos::kAccessDenied},
+    };
+    for (const Case& k : refused) {
+        SCOPED_TRACE(k.name);
+        Handle h{99};
+        EXPECT_EQ(dos::open(k.name, OpenMode::kRead, h), k.open);
+        EXPECT_EQ(dos::create(k.name, h), k.create);
+        EXPECT_EQ(dos::create_for_replace(k.name, h), k.create);
+        EXPECT_EQ(h.value, 99);
+        EXPECT_FALSE(dos::exists(k.name));
+    }
+    Handle h;
+    dos::create("NEW?.TXT", h);
+    EXPECT_EQ(dos::cause_of(5), "create NEW?.TXT: access denied: a name with a wildcard or a control character is "
+                                "no file's");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(here("c"))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Sub", "a*b", "theme.ini"})) << "nothing was made";
+
+    ASSERT_EQ(dos::create("NOTE.", h), dos::kOk);
+    dos::close(h);
+    ASSERT_EQ(dos::create("LIST .TXT  ", h), dos::kOk);
+    dos::close(h);
+    EXPECT_TRUE(fs::exists(c("NOTE")));
+    EXPECT_TRUE(fs::exists(c("LIST.TXT")));
+    for (const char* name : {"NOTE", "note  ", "NOTE.", "Note. .", "LIST.TXT", "list .txt", "LIST.TXT."}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(dos::exists(name));
+        ASSERT_EQ(dos::open(name, OpenMode::kRead, h), dos::kOk);
+        dos::close(h);
+    }
+    EXPECT_TRUE(dos::directory_exists("SUB."));
+    EXPECT_EQ(dos::host_path("SUB \\DEEP.TXT "), c("Sub/deep.txt"));
 }
 
 TEST_F(DriveMapTest, CurrentDirectoriesAndNewDirectories) {
