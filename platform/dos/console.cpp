@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/dos/cp437.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/host_link.h"
 
@@ -150,7 +151,9 @@ int terminal_key(ConsoleHost& host, uint8_t& scan) {
 
 // A terminal wider than the console: what goes past column 80 goes to the
 // next line, as on the PC's screen (on a terminal of 80 columns the line
-// end only ends the wrap the terminal is about to make).
+// end only ends the wrap the terminal is about to make). The terminal
+// shows UTF-8: a character above ASCII goes out as the one code page 437
+// shows.
 std::string terminal_text(std::string_view text) {
     ConsoleState& s = state();
     std::string out;
@@ -170,7 +173,12 @@ std::string terminal_text(std::string_view text) {
                 ++s.column;
                 break;
         }
-        out += c;
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte >= 0x80) {
+            out += utf8_of_cp437(byte);
+        } else {
+            out += c;
+        }
     }
     return out;
 }

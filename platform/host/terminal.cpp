@@ -5,11 +5,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/dos/console.h"
+#include "platform/dos/cp437.h"
 #include "platform/hardware/host_link.h"
 #include "platform/host/end_signals.h"
 
@@ -66,13 +70,44 @@ void restore_at_hard_exit() {
 class TerminalHost final : public console::ConsoleHost {
 public:
     bool terminal() const override { return true; }
-    int read_byte() override { return console::read_input_byte(); }
+    // The terminal types UTF-8: a character comes out as its code page 437
+    // byte, and one that code page lacks (or a malformed sequence) is
+    // dropped whole, so that no half character becomes a key.
+    int read_byte() override {
+        for (;;) {
+            const int lead = next_input_byte();
+            if (lead < 0x80) return lead;
+            const int length = utf8_length(static_cast<uint8_t>(lead));
+            std::string sequence(1, static_cast<char>(lead));
+            while (static_cast<int>(sequence.size()) < length && byte_within(kSequenceMs)) {
+                const int next = next_input_byte();
+                if (next < 0) return -1;
+                if ((next & 0xC0) != 0x80) {
+                    // Not part of it: the start of the next key.
+                    pending_ = next;
+                    break;
+                }
+                sequence += static_cast<char>(next);
+            }
+            std::string_view bytes = sequence;
+            const std::optional<char32_t> code_point = next_code_point(bytes);
+            if (!code_point || !bytes.empty()) continue;
+            if (const std::optional<uint8_t> c = cp437_from_unicode(*code_point)) return *c;
+        }
+    }
     bool byte_within(int ms) override {
+        if (pending_ >= 0) return true;
         pollfd fd{STDIN_FILENO, POLLIN, 0};
         return ::poll(&fd, 1, ms) > 0;
     }
     void hand_over() override { set_modes(TerminalState::Modes::kHandedOver); }
     void take_back() override { set_modes(TerminalState::Modes::kRaw); }
+
+private:
+    // How long the rest of a character's bytes may take to arrive.
+    static constexpr int kSequenceMs = 30;
+    int next_input_byte() { return pending_ >= 0 ? std::exchange(pending_, -1) : console::read_input_byte(); }
+    int pending_ = -1;  // a byte read ahead
 };
 
 }  // namespace

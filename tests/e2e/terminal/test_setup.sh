@@ -64,7 +64,7 @@ sleep 600
 RUN
   local env=(QOX_DRIVE_A="$work/a" "${comspec[@]}" QOX_PAUSE_UNIT_US=50
              QOX_COMMAND_LOG="$work/command.log" QOX_TPC_LOG="$work/tpc.log" TERM=xterm "$@")
-  tmux -L "$socket" -f /dev/null new-session -d -s qox -x "$columns" -y "$rows" \
+  tmux -L "$socket" -u -f /dev/null new-session -d -s qox -x "$columns" -y "$rows" \
     "cd '$work/c' && env -u COMSPEC -u QOX_BACKEND -u QOX_SCRIPT -u QOX_WAV -u DISPLAY -u WAYLAND_DISPLAY ${env[*]@Q} bash '$work/run.sh'"
 }
 finished() { wait_for "EXIT=" 60 && screen | grep -o 'EXIT=[0-9]* TTY=[a-z]*'; }
@@ -318,6 +318,28 @@ SLOW
         "$(wc -l <"$work/command.log")" = 3
       check "SIG$signal: stopped in time" bash -c "! tmux -L '$socket' capture-pane -p -t qox | grep -q 'did not stop in time'"
     done
+    ;;
+  utf8)
+    # A UTF-8 terminal: a character of code page 437 is one key, shown as
+    # typed and taken back whole by Backspace; one outside it is refused.
+    start
+    wait_for "(ie C:\\tp): "
+    type_text 'C:\tpé'
+    wait_for 'C:\tpé'
+    key BSpace
+    type_text '€'
+    key Enter
+    wait_for "Found as C:\\TP\\BIN\\TPC.EXE"
+    check "the answer was C:\\tp" bash -c "tmux -L '$socket' capture-pane -p -t qox | grep -qF 'Thanks, Verifying...Found as'"
+    answer "Enter Directory to install QOX: " 'C:\Ünïcode'
+    wait_for "Ok to Create (Y/N): "
+    type_text y
+    wait_for "Ok, ill make it then...Done!"
+    check "the name echoed as typed" bash -c "tmux -L '$socket' capture-pane -p -t qox | grep -qF 'Enter Directory to install QOX: C:\\Ünïcode'"
+    check "the directory has the name in code page 437" test -d "$work/c/"$'\x9an\x8bcode'
+    kill -TERM "$(setup_pid)"
+    result="$(finished)"
+    check "ended ($result)" test "$result" = "EXIT=143 TTY=restored"
     ;;
   small-terminal)
     # Too small a terminal is named before anything is drawn.
