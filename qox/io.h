@@ -73,6 +73,9 @@ public:
     std::string ReadLine();
     // No byte left, or the next one is 26.
     bool AtEnd();
+    // The size of the file open for reading, in bytes (4 GB at most), for a
+    // reader that refuses what is far beyond its format before reading it.
+    uint32_t FileSize();
 
     void WriteChar(uint8_t byte);
     // The text (up to kMaxLineLength characters), then 13 and 10.

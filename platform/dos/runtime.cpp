@@ -114,9 +114,10 @@ void halt(int code) {
     raise_error(code, __builtin_return_address(0), [code] { return dos::cause_of(code); });
 }
 
-[[gnu::noinline]] void run_file_error(int code, std::string_view operation, std::string_view name) {
+[[gnu::noinline]] void run_file_error(int code, std::string_view operation, std::string_view name,
+                                      std::string_view why) {
     raise_error(code, __builtin_return_address(0),
-                [&] { return dos::cause_for(operation, name, meaning_of(code)); });
+                [&] { return dos::cause_for(operation, name, why.empty() ? meaning_of(code) : why); });
 }
 
 bool in_exit_chain() { return state().in_exit_chain; }

@@ -73,8 +73,10 @@ struct ProgramExit {
 [[noreturn]] void run_error(int code);
 // run_error for a file the DOS layer has no handle of (a file variable that
 // is not open, or not for this): its cause names the operation, the file
-// and the error's meaning, e.g. "read DATA.TXT: file not open for input".
-[[noreturn]] void run_file_error(int code, std::string_view operation, std::string_view name);
+// and the error's meaning, e.g. "read DATA.TXT: file not open for input",
+// or why, when given.
+[[noreturn]] void run_file_error(int code, std::string_view operation, std::string_view name,
+                                 std::string_view why = {});
 
 // True while the exit chain runs: the program's end is decided.
 bool in_exit_chain();
