@@ -234,6 +234,16 @@ TEST(ScriptParse, StepCountIsBounded) {
 }
 
 // A scratch directory of the test's own.
+std::string slurp(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 struct ScratchDir : qox_test::TempDir {
     ScratchDir() { EXPECT_TRUE(make("qox-script")); }
 };
@@ -746,6 +756,32 @@ TEST(InputRecording, AFileThatCannotBeCreatedIsAnError) {
     EXPECT_FALSE(recorder.open(dir.file("no/such/dir/run.qs"), "sinewave", error));
     EXPECT_FALSE(recorder.recording());
     EXPECT_FALSE(error.empty());
+
+    const std::string locked = dir.file("locked.qs");
+    std::ofstream(locked) << "key Esc\n";
+    ::chmod(locked.c_str(), 0444);
+    EXPECT_FALSE(recorder.open(locked, "sinewave", error));
+    EXPECT_EQ(error, "is read-only; it is left alone");
+    EXPECT_EQ(slurp(locked), "key Esc\n");
+}
+
+// The script replaces the old one only when the recorder ends: until then
+// the old file stands, and the lines so far are in the temporary beside it.
+TEST(InputRecording, TheScriptReplacesTheOldOneWhole) {
+    ScratchDir dir;
+    const std::string path = dir.file("run.qs");
+    std::ofstream(path) << "key Esc\n";
+    {
+        host::InputRecorder recorder;
+        std::string error;
+        ASSERT_TRUE(recorder.open(path, "sinewave", error)) << error;
+        recorder.key({'a', 30});
+        EXPECT_EQ(slurp(path), "key Esc\n");
+    }
+    const Script script = host::load_script(path);
+    ASSERT_TRUE(script.ok()) << script.errors[0].message;
+    EXPECT_EQ(describe(script.steps), std::vector<std::string>{"key 97:30"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator{}), 1) << "no temporary left";
 }
 
 }  // namespace
