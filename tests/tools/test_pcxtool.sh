@@ -3,9 +3,9 @@
 # the pictures made and checked by PIL. Exits 77 (skipped) without a python3
 # that has PIL.
 #
-#   bash test_pcxtool.sh PATH/TO/pcxtool
+#   bash test_pcxtool.sh PATH/TO/pcxtool [PATH/TO/BITMAPS.FNT]
 set -euo pipefail
-tool="$1"
+tool="$1" font="${2:-}"
 python=""
 for candidate in /usr/bin/python3 python3; do
   if "$candidate" -c 'import PIL.Image' 2>/dev/null; then python="$candidate"; break; fi
@@ -17,11 +17,11 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-"$python" - "$tool" "$work" <<'PY'
+"$python" - "$tool" "$work" "$font" <<'PY'
 import random, subprocess, sys
 from PIL import Image
 
-tool, work = sys.argv[1], sys.argv[2]
+tool, work, font = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
 
 def check(what, ok):
@@ -151,6 +151,29 @@ except subprocess.TimeoutExpired:
     check("a FIFO refused, not waited on", False)
 directory = run("info", work)
 check("a directory named as input", directory.returncode == 1 and "is a directory, not a file" in directory.stderr)
+
+# The font commands read the font file they are given, not a BITMAPS.FNT
+# where they run; 0 counts as font 1, and a number the file lacks is told.
+if font:
+    import os, shutil
+    os.makedirs(f"{work}/fonts", exist_ok=True)
+    shutil.copy(font, f"{work}/fonts/mine.fnt")
+    open(f"{work}/BITMAPS.FNT", "wb").write(bytes(100))
+    def font_png(cwd, name, number, out):
+        r = subprocess.run([tool, "font", name, str(number), "Hi", out], capture_output=True, text=True, cwd=cwd)
+        return r, (open(out, "rb").read() if r.returncode == 0 else b"")
+    here, from_here = font_png(work, "fonts/mine.fnt", 2, f"{work}/f2.png")
+    check("the font named is read, not ./BITMAPS.FNT", here.returncode == 0 and from_here != b"")
+    _, beside = font_png(f"{work}/fonts", "mine.fnt", 2, f"{work}/f2b.png")
+    check("the same font from its own directory draws the same", from_here == beside)
+    _, zero = font_png(work, "fonts/mine.fnt", 0, f"{work}/f0.png")
+    _, one = font_png(work, "fonts/mine.fnt", 1, f"{work}/f1.png")
+    check("font 0 is font 1", zero == one and one != b"" and one != from_here)
+    fonts = os.path.getsize(font) // 5126
+    if fonts < 61:
+        missing, _ = font_png(work, "fonts/mine.fnt", fonts + 1, f"{work}/fx.png")
+        check("a font the file lacks is told", missing.returncode == 1 and
+              f"holds fonts 1 to {fonts}; font {fonts + 1} is not in it" in missing.stderr)
 
 # Whatever escapes (here no memory for a picture whose header promises
 # 16000 x 16000 pixels) ends with a message and exit code 70, not an abort.
