@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos/console.h"
+#include "platform/hardware/host_link.h"
 
 namespace platform::dos {
 namespace {
@@ -497,13 +499,46 @@ std::string directory_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new temporary beside target, mode 0600 until its mode is set; -1 with
-// errno when the host refuses it.
+// Whether entry is a temporary of a save of base ("~BASE.PID.XXXXXX") made
+// by a process that is gone: no process has that id any more. One of a live
+// process, or of a process id now reused, is left alone.
+bool stale_temporary(std::string_view entry, std::string_view base) {
+    const std::string prefix = "~" + std::string(base) + ".";
+    if (!entry.starts_with(prefix)) return false;
+    std::string_view rest = entry.substr(prefix.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6) return false;
+    long pid = 0;
+    for (const char c : rest.substr(0, dot)) {
+        if (c < '0' || c > '9' || pid > 1L << 30) return false;
+        pid = pid * 10 + (c - '0');
+    }
+    if (pid <= 0 || pid == ::getpid()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes what saves of base killed hard (SIGKILL, a power cut) left in
+// dir, so that their temporaries never pile up.
+void remove_stale_temporaries(const std::string& dir, const std::string& base) {
+    DIR* listing = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (listing == nullptr) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (stale_temporary(entry->d_name, base)) stale.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : stale) ::unlink((dir + name).c_str());
+}
+
+// A new temporary beside target, "~NAME.PID.XXXXXX" (the process id tells a
+// later save whether its writer is gone), mode 0600 until its mode is set;
+// -1 with errno when the host refuses it.
 int make_temporary(const std::string& target, std::string& temporary) {
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    temporary = dir + "~" + base + ".XXXXXX";
+    remove_stale_temporaries(dir, base);
+    temporary = dir + "~" + base + "." + std::to_string(::getpid()) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) temporary.clear();
     return fd;
@@ -615,7 +650,12 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     if (create) flags |= existed ? O_TRUNC : O_CREAT | O_EXCL | O_NOFOLLOW;
     // Without blocking, in case a FIFO took the file's place since it was
     // looked at; what was opened is checked again below.
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK, kCreatedMode);
+    int fd = -1;
+    for (;;) {
+        fd = ::open(path.c_str(), flags | O_NONBLOCK, kCreatedMode);
+        if (fd >= 0 || errno != EINTR) break;
+        host::act_on_end_signal();
+    }
     if (fd < 0) return error_from_errno(errno);
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
@@ -676,7 +716,12 @@ Error read_file(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
     }
     while (done < count) {
         const ssize_t n = ::read(file->fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            // A signal to end: the program ends with 128 + its number, not
+            // with a read error.
+            host::act_on_end_signal();
+            continue;
+        }
         if (n < 0) return kReadFault;
         if (n == 0) break;
         done = static_cast<uint16_t>(done + n);

@@ -47,7 +47,9 @@
 // kInvalidDrive as DOS does.
 //
 // Replacing a file whole: create_for_replace gives a handle on a new, empty
-// temporary file in the directory of the name, and the file of that name is
+// temporary file in the directory of the name ("~NAME.PID.XXXXXX"; the
+// temporaries that earlier saves of the name left when they were killed,
+// whose process is gone, are removed first), and the file of that name is
 // not touched until commit writes the temporary out to the disk (fsync),
 // closes it and renames it over the name in one step. close without commit,
 // discard and reset remove the temporary instead, so a save that fails part

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -601,6 +602,32 @@ TEST_F(DosFilesTest, AFullDiskFailsTheWriteAndTheOldFileStays) {
     EXPECT_EQ(dos::close(h), dos::kOk);
     EXPECT_EQ(file_bytes("big.dat"), std::string(300, 'o'));
     EXPECT_EQ(entries(), std::vector<std::string>{"big.dat"});
+}
+
+// A save killed hard leaves its temporary; the next save of the name
+// removes those whose process is gone, and only those.
+TEST_F(DosFilesTest, TheNextSaveRemovesTemporariesOfDeadSaves) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), live = std::to_string(::getppid());
+    const std::vector<std::string> kept = {"~icon.wob." + live + ".abcdef", "~other.wob." + dead + ".abcdef",
+                                           "~icon.wob." + dead + ".abc", "~icon.wob.x" + dead + ".abcdef",
+                                           "~icon.wob." + dead + ".abcdef.bak"};
+    for (const std::string& name : kept) make_file(name, "kept");
+    make_file("~icon.wob." + dead + ".Ab3dEf", "stale");
+    make_file("~icon.wob." + dead + ".zzzzzz", "stale");
+    make_file("icon.wob", "old");
+    Handle h;
+    ASSERT_EQ(dos::create_for_replace("ICON.WOB", h), dos::kOk);
+    uint16_t done = 0;
+    ASSERT_EQ(dos::write(h, "new", 3, done), dos::kOk);
+    ASSERT_EQ(dos::commit(h), dos::kOk);
+    std::vector<std::string> expected = kept;
+    expected.push_back("icon.wob");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
 }
 
 TEST_F(DosFilesTest, ReplacingThroughALinkReplacesWhatItPointsTo) {
