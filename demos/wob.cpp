@@ -1,5 +1,7 @@
 #include "demos/wob.h"
 
+#include <string>
+
 #include "platform/dos/files.h"
 #include "platform/dos/runtime.h"
 #include "qox/io.h"
@@ -24,6 +26,13 @@ void Load(Icon& icon, std::string_view name) {
     io::IoFile file;
     file.SetFileName(name);
     file.OpenRead();
+    // A file without line ends would be read whole as the header line.
+    if (file.FileSize() > kMostFileBytes) {
+        file.CloseFile();
+        platform::run_file_error(platform::kErrDiskRead, "open", name,
+                                 "larger than " + std::to_string(kMostFileBytes) + " bytes, far more than an icon "
+                                 "file's " + std::to_string(kFileBytes));
+    }
     file.ReadLine();
     for (int y = 1; y <= kIconSize; ++y) {
         for (int x = 1; x <= kIconSize; ++x) icon.at(x, y) = file.ReadChar();

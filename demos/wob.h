@@ -12,7 +12,8 @@
 // only when all of it is written (IoFile::OpenReplace): a save that fails
 // part way leaves the old file byte for byte.
 //
-// Load reads pixels byte by byte, so 10, 13, 26 and 124 inside a row come
+// Load refuses a file larger than kMostFileBytes before reading any of it;
+// it reads pixels byte by byte, so 10, 13, 26 and 124 inside a row come
 // back as they went; header and terminators are read as lines and never
 // checked. A file that ends early leaves the rest of the icon at 26, the
 // byte a read past the end gives.
@@ -25,7 +26,7 @@
 //
 // encode_file and decode_file are the same rules on bytes in memory, for
 // tools that work on host files: decode_file gives exactly what Load reads
-// from a file of those bytes, whatever they are.
+// from a file of those bytes, whatever they are (up to kMostFileBytes).
 
 #include <array>
 #include <cstddef>
@@ -39,6 +40,9 @@ namespace qox::wob {
 
 constexpr int kIconSize = 32;
 constexpr std::size_t kFileBytes = 1131;
+// Load refuses a larger file before reading it (disk read error 100, its
+// cause saying so).
+constexpr uint32_t kMostFileBytes = 65536;
 constexpr std::string_view kHeader = "32x32x256";
 constexpr std::string_view kRowEnd = "|";
 // The pixel a file that ends early leaves.

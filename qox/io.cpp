@@ -82,6 +82,13 @@ bool IoFile::AtEnd() {
     return !peek(byte) || byte == kCtrlZ;
 }
 
+uint32_t IoFile::FileSize() {
+    require_reading();
+    uint32_t bytes = 0;
+    check_dos_error(dos::size(handle_, bytes));
+    return bytes;
+}
+
 void IoFile::WriteChar(uint8_t byte) {
     if (mode_ != Mode::kWrite) platform::run_file_error(platform::kErrNotOpenForOutput, "write", name_);
     if (end_ == buffer_.size() && !flush_buffer()) fail_write();

@@ -77,6 +77,9 @@ public:
     std::string ReadLine();
     // No byte left, or the next one is 26.
     bool AtEnd();
+    // The size of the file open for reading, in bytes (4 GB at most), for a
+    // reader that refuses what is far beyond its format before reading it.
+    uint32_t FileSize();
 
     // Writes the byte (whatever its value) through the buffer.
     void WriteChar(uint8_t byte);

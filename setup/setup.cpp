@@ -1,5 +1,6 @@
 #include "setup/setup.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -64,8 +65,10 @@ std::chrono::microseconds unit_from_environment() {
 }
 
 // n units of kPassesPerUnit passes of a small computation, each unit
-// lasting st.unit (what the passes leave of it is slept).
+// lasting st.unit (what the passes leave of it is slept). A signal ends the
+// installer within a slice of the sleep, however long the unit.
 volatile uint32_t g_sink = 0;
+constexpr std::chrono::milliseconds kBreakSlice{10};
 void Pause(int n, bool poll_mouse) {
     using Clock = std::chrono::steady_clock;
     for (int u = 0; u < n; ++u) {
@@ -74,7 +77,12 @@ void Pause(int n, bool poll_mouse) {
             g_sink = g_sink * 31u + static_cast<uint32_t>(pass);
             if (poll_mouse) vesa256::PollMouse();
         }
-        std::this_thread::sleep_until(end);
+        for (;;) {
+            platform::check_break();
+            const Clock::time_point now = Clock::now();
+            if (now >= end) break;
+            std::this_thread::sleep_until(std::min(end, now + kBreakSlice));
+        }
     }
 }
 

@@ -205,7 +205,9 @@ int copy_files(std::string_view source, std::string_view destination, std::FILE*
     }
     const std::string to(destination.empty() ? "." : destination);
     const bool into_directory = dos::directory_exists(to);
-    if (!into_directory && (wildcard || names.size() > 1)) {
+    // Every file copied to a device goes to it: to nothing for NUL.
+    const bool to_device = !dos::device_name(to).empty();
+    if (!into_directory && !to_device && (wildcard || names.size() > 1)) {
         std::fprintf(err, "Path not found - %s\n", to.c_str());
         return kFailure;
     }
@@ -232,8 +234,8 @@ int run_command_line(std::string_view line, std::FILE* err) {
     std::string_view command = line;
     bool to_null = false;
     if (const std::size_t at = line.find_first_of("<>|"); at != std::string_view::npos) {
-        const std::string target = upper_case(trim(line.substr(at + 1)));
-        if (line[at] != '>' || (target != "NUL" && target != "NUL:")) {
+        const std::string target = dos::device_name(trim(line.substr(at + 1)));
+        if (line[at] != '>' || target != "NUL") {
             std::fprintf(err, "Only \"> NUL\" redirection is understood: %.*s\n", static_cast<int>(line.size()),
                          line.data());
             return kFailure;

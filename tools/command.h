@@ -6,16 +6,19 @@
 // "> NUL" silences them as it does for COMMAND.COM); a wrong start of the
 // interpreter itself is told on standard error.
 //
-// LINE is a command, optionally followed by "> NUL", which sends the
-// command's output (its own and its program's) nowhere; no other
-// redirection is understood. Words are separated by blanks.
+// LINE is a command, optionally followed by "> NUL" (NUL as a DOS name
+// gives it: "nul.txt", "C:\DIR\NUL"), which sends the command's output (its
+// own and its program's) nowhere; no other redirection is understood.
+// Words are separated by blanks.
 //   Copy SOURCE [DEST]  copies files: SOURCE is a file, a directory (all
 //                       its files) or a name whose last part has the
 //                       wildcards "*" and "?" ("*.*", "*.PAS"); DEST is a
 //                       directory (the files keep their names), or the new
 //                       name of a single file; the current directory when
-//                       left out. Only files are copied, in byte order of
-//                       their names. A file is never copied onto itself.
+//                       left out; or a device (NUL: to nothing, CON: to
+//                       the screen), which takes every file. Only files
+//                       are copied, in byte order of their names. A file is
+//                       never copied onto itself.
 //   PROGRAM ARGS...     runs the program (a DOS name, ".EXE" or ".COM"
 //                       tried after it when it has no extension, or an
 //                       absolute host path) with each word as an argument.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/vesa256.h"
+#include "platform/dos/files.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/host_link.h"
 #include "platform/hardware/machine.h"
@@ -102,6 +103,13 @@ int run(Layout layout, const std::string& font_file, const std::string& number, 
         return fail("the font number is 0 to 255 (0 counts as 1, above 61 as 61)");
     std::error_code error;
     if (!std::filesystem::is_regular_file(font_file, error)) return fail(font_file + ": no such file");
+    // The number as the library takes it, and whether the file holds it.
+    const int font = std::clamp(static_cast<int>(font_number), int{vesa256::kFirstFont}, int{vesa256::kLastFont});
+    const auto fonts = static_cast<int>(std::min<std::uintmax_t>(
+        std::filesystem::file_size(font_file, error) / vesa256::kFontRecordSize, vesa256::kLastFont));
+    if (error || font > fonts)
+        return fail(font_file + " holds " + (fonts == 0 ? std::string("no whole font") : "fonts 1 to " + std::to_string(fonts)) +
+                    "; font " + std::to_string(font) + " is not in it");
     const std::string text = to_cp437(utf8_text);
     const std::filesystem::path output_path = std::filesystem::absolute(output);
 
@@ -120,6 +128,9 @@ int run(Layout layout, const std::string& font_file, const std::string& number, 
     platform::MachineConfig config;
     config.mouse_present = false;
     platform::reset_machine(config);
+    // C: is the host's "/" for the tool's other names; here it is the
+    // directory with the copy, so that the font read is the one named.
+    platform::dos::map_drive('C', dir.string());
     platform::host::set_backend(std::make_unique<platform::host::HeadlessBackend>());
     vesa256::initialize();
     Picture picture;
@@ -127,6 +138,7 @@ int run(Layout layout, const std::string& font_file, const std::string& number, 
     const int code = platform::run_program([&] { message = draw(layout, static_cast<int>(font_number), text, picture); });
 
     std::filesystem::current_path(caller_dir);
+    platform::dos::map_drive('C', "/");
     std::filesystem::remove_all(dir, error);
     if (code != 0)
         return fail(font_file + ": font " + std::to_string(font_number) + " cannot be read (run-time error " +

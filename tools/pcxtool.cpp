@@ -51,6 +51,7 @@
 #include "platform/hardware/machine.h"
 #include "platform/host/atomic_file.h"
 #include "platform/host/png_io.h"
+#include "platform/host/regular_file.h"
 #include "tools/font_sample.h"
 #include "tools/tool_main.h"
 #include "tools/tool_options.h"
@@ -74,15 +75,10 @@ int fail(const std::string& message) {
 constexpr std::size_t kMaxInputBytes = std::size_t{16} << 20;
 
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    // A directory opens for reading here and fails only at the first read.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        error = path + ": is a directory, not a file";
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string why;
+    std::FILE* file = platform::host::open_regular_file(path, why);
     if (!file) {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + why;
         return false;
     }
     bytes.clear();

@@ -12,7 +12,8 @@
 // carries an ETag, so that a browser that has a file (the assets package
 // all programs share, say) asks again without fetching it again.
 import { createServer } from "node:http";
-import { lstat, readFile, stat } from "node:fs/promises";
+import { realpathSync } from "node:fs";
+import { lstat, readFile, realpath, stat } from "node:fs/promises";
 import { extname, resolve, sep } from "node:path";
 
 const [dirArg, portArg = "0"] = process.argv.slice(2);
@@ -20,7 +21,17 @@ if (!dirArg || !/^\d+$/.test(portArg) || Number(portArg) > 65535) {
   console.error("usage: node web/serve.mjs DIR [PORT]");
   process.exit(2);
 }
-const root = resolve(dirArg);
+let root;
+try {
+  root = realpathSync(resolve(dirArg));
+} catch (e) {
+  console.error(`serve: cannot open ${dirArg}: ${e.code || e.message}`);
+  process.exit(1);
+}
+// Inside the directory only, after every symbolic link is followed: a name
+// with "..", or a link planted in the folder that leads out of it, is not
+// found.
+const inside = (file) => file === root || file.startsWith(root + sep);
 const types = {
   ".html": "text/html; charset=utf-8",
   ".js": "text/javascript; charset=utf-8",
@@ -73,14 +84,14 @@ const server = createServer(async (request, response) => {
     return;
   }
   if (path.endsWith("/")) path += "index.html";
-  // Inside the directory only: "..", and anything else that resolves out
-  // of it, is not found.
-  const file = resolve(root, "." + path);
-  if (file !== root && !file.startsWith(root + sep)) {
+  const asked = resolve(root, "." + path);
+  if (!inside(asked)) {
     response.writeHead(404).end();
     return;
   }
   try {
+    const file = await realpath(asked);
+    if (!inside(file)) throw new Error("a link out of the folder");
     const sent = await pick(file, request.headers["accept-encoding"]);
     const tag = `"${sent.info.size.toString(16)}-${Math.floor(sent.info.mtimeMs).toString(16)}${sent.encoding ? "-" + sent.encoding : ""}"`;
     const headers = {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/dos/cp437.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/host_link.h"
 
@@ -17,18 +18,7 @@ namespace {
 class PlainHost final : public ConsoleHost {
 public:
     bool terminal() const override { return false; }
-    int read_byte() override {
-        unsigned char byte = 0;
-        for (;;) {
-            const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-            if (n == 1) return byte;
-            if (n < 0 && errno == EINTR) {
-                host::act_on_end_signal();
-                continue;
-            }
-            return -1;
-        }
-    }
+    int read_byte() override { return read_input_byte(); }
     bool byte_within(int ms) override {
         pollfd fd{STDIN_FILENO, POLLIN, 0};
         return ::poll(&fd, 1, ms) > 0;
@@ -161,7 +151,9 @@ int terminal_key(ConsoleHost& host, uint8_t& scan) {
 
 // A terminal wider than the console: what goes past column 80 goes to the
 // next line, as on the PC's screen (on a terminal of 80 columns the line
-// end only ends the wrap the terminal is about to make).
+// end only ends the wrap the terminal is about to make). The terminal
+// shows UTF-8: a character above ASCII goes out as the one code page 437
+// shows.
 std::string terminal_text(std::string_view text) {
     ConsoleState& s = state();
     std::string out;
@@ -181,12 +173,34 @@ std::string terminal_text(std::string_view text) {
                 ++s.column;
                 break;
         }
-        out += c;
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte >= 0x80) {
+            out += utf8_of_cp437(byte);
+        } else {
+            out += c;
+        }
     }
     return out;
 }
 
 }  // namespace
+
+int read_input_byte() {
+    // A signal that comes just before the read would not interrupt it: the
+    // wait is cut into slices, the end flag looked at before each.
+    constexpr int kSliceMs = 20;
+    for (;;) {
+        host::act_on_end_signal();
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, kSliceMs);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        unsigned char byte = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+        if (n == 1) return byte;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return -1;
+    }
+}
 
 void set_host(std::unique_ptr<ConsoleHost> host) {
     state().host = host ? std::move(host) : std::make_unique<PlainHost>();

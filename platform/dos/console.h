@@ -6,7 +6,8 @@
 // Where the console goes is its host's business (ConsoleHost):
 //   - a terminal: colours and cursor as the standard ANSI/VT sequences,
 //     keys read one at a time without echo, a line read with echo and
-//     Backspace;
+//     Backspace; characters above ASCII go out in UTF-8 as code page 437
+//     shows them (the terminal host decodes what is typed the same way);
 //   - anything else (the default: standard output and input as they are):
 //     plain lines, no escape sequences. What the text console writes is
 //     kept as the current line of an 80-column screen, edited by cursor
@@ -57,6 +58,11 @@ public:
     // The other program has ended: take the console again.
     virtual void take_back() {}
 };
+
+// The next byte of standard input, -1 at its end or on an error; an end
+// signal (see start_program) ends the program while it waits, within a few
+// milliseconds. For the console's hosts.
+int read_input_byte();
 
 // Installs the console's host; null goes back to the default, plain lines
 // on the process's standard input and output.

@@ -1,9 +1,14 @@
 #pragma once
 // Code page 437, the PC's character set: which Unicode character each byte
 // shows on the screen and in BITMAPS.FNT's glyph order. One table for the
-// font tools and the desktop backend's key translation.
+// font tools, the desktop backend's key translation and the terminal
+// console, with the UTF-8 decoding and encoding they share.
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -31,5 +36,84 @@ inline constexpr std::array<char32_t, 256> kCp437 = {
     0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7,
     0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// Look-alikes that keyboards type where code page 437 has the other one.
+struct Cp437Alias {
+    char32_t code_point;
+    uint8_t cp437;
+};
+inline constexpr Cp437Alias kCp437Aliases[] = {
+    {U'\u03B2', 0xE1},  // Greek beta for the German sharp s
+    {U'\u03BC', 0xE6},  // Greek mu for the micro sign
+    {U'\u2126', 0xEA},  // ohm sign for Greek Omega
+};
+
+// The code page 437 character for a Unicode code point, if it has one.
+// Control characters have none: they come from keys, not text.
+inline std::optional<uint8_t> cp437_from_unicode(char32_t code_point) {
+    if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
+    if (code_point < 0xA0) return std::nullopt;  // controls, DEL and C1 controls
+    for (std::size_t i = 0x80; i < kCp437.size(); ++i)
+        if (kCp437[i] == code_point) return static_cast<uint8_t>(i);
+    for (const Cp437Alias& a : kCp437Aliases)
+        if (a.code_point == code_point) return a.cp437;
+    return std::nullopt;
+}
+
+// One code point from the front of s, advancing s; nullopt for a malformed
+// sequence (overlong, surrogate, beyond U+10FFFF, cut short), of which one
+// byte is consumed. s must not be empty.
+inline std::optional<char32_t> next_code_point(std::string_view& s) {
+    const auto lead = static_cast<uint8_t>(s.front());
+    s.remove_prefix(1);
+    if (lead < 0x80) return lead;
+    int extra = 0;
+    char32_t cp = 0, min = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1, cp = lead & 0x1Fu, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2, cp = lead & 0x0Fu, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3, cp = lead & 0x07u, min = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (s.size() < static_cast<std::size_t>(extra)) return std::nullopt;
+    for (int i = 0; i < extra; ++i) {
+        const auto b = static_cast<uint8_t>(s[static_cast<std::size_t>(i)]);
+        if ((b & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    s.remove_prefix(static_cast<std::size_t>(extra));
+    return cp;
+}
+
+// How many bytes the UTF-8 sequence that lead starts has: 1 for ASCII, 0
+// for a byte no sequence starts with.
+inline int utf8_length(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+// The character a code page 437 byte shows, in UTF-8.
+inline std::string utf8_of_cp437(uint8_t c) {
+    const char32_t cp = kCp437[c];
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
 
 }  // namespace platform

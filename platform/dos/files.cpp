@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/dos/console.h"
+#include "platform/hardware/host_link.h"
 
 namespace platform::dos {
 namespace {
@@ -28,6 +30,11 @@ constexpr uint16_t kFirstFileHandle = 5;
 // Mode of every file a program creates.
 constexpr mode_t kCreatedMode = 0644;
 
+// The devices a name can denote: NUL takes every write and gives end of
+// file, CON is the program's console. The others (PRN, AUX, COM1 ...) this
+// PC does not have.
+enum class Device : uint8_t { kNone, kNul, kCon, kAbsent };
+
 struct OpenFile {
     int fd = -1;
     OpenMode mode = OpenMode::kRead;
@@ -38,7 +45,11 @@ struct OpenFile {
     // commit puts it in place of. Both empty for other handles.
     std::string temporary;
     std::string target;
+    Device device = Device::kNone;  // a device's handle has no fd
+    // CON: what is left of the line read from the console.
+    std::string console_input;
     bool replacing() const { return !temporary.empty(); }
+    bool in_use() const { return fd >= 0 || device != Device::kNone; }
 };
 
 // One file operation, as cause_of tells it.
@@ -49,6 +60,9 @@ struct Operation {
     uint16_t handle = 0;
     Error error = kOk;
     uint16_t asked = 0, done = 0;  // bytes of a read or write
+    // Why an open or create was refused, when the DOS error alone does not
+    // tell it: "it is a directory, not a file". Null otherwise.
+    const char* refusal = nullptr;
     bool short_transfer() const { return asked != done; }
     bool failed() const { return error != kOk || short_transfer(); }
 };
@@ -181,7 +195,51 @@ struct DosName {
     std::vector<std::string> components;
     // False when nothing follows the last separator: the name is a directory's.
     bool names_file = false;
+    // A component with a wildcard or a control character, or of dots and
+    // blanks only: no DOS name. The last one when it is the last component.
+    bool bad_component = false;
+    bool bad_last = false;
+    Device device = Device::kNone;
+    std::string device_name;  // "NUL", "COM1", ... when device is set
 };
+
+// DOS pads a name to 8 + 3 characters with blanks and keeps no empty
+// extension: "FILE.", "FILE " and "FILE .TXT" are FILE, FILE and FILE.TXT.
+std::string dos_component(std::string_view written) {
+    if (written == "." || written == "..") return std::string(written);
+    std::string name(written);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {
+        std::size_t base_end = dot;
+        while (base_end > 0 && name[base_end - 1] == ' ') --base_end;
+        name.erase(base_end, dot - base_end);
+    }
+    return name;
+}
+
+bool bad_characters(std::string_view component) {
+    return component.empty() || std::any_of(component.begin(), component.end(), [](char c) {
+               return c == '*' || c == '?' || static_cast<unsigned char>(c) < 0x20;
+           });
+}
+
+// The device a file name denotes, as DOS finds devices: by the name before
+// any extension (and a ":" after it), in any directory.
+Device device_of(std::string_view component, std::string& name) {
+    std::string_view base = component.substr(0, component.find('.'));
+    if (!base.empty() && base.back() == ':') base.remove_suffix(1);
+    if (base.size() < 3 || base.size() > 4) return Device::kNone;
+    std::string upper_base;
+    for (char c : base) upper_base += upper(c);
+    static constexpr std::string_view kAbsent[] = {"PRN",  "AUX",  "COM1", "COM2", "COM3",
+                                                   "COM4", "LPT1", "LPT2", "LPT3"};
+    Device device = Device::kNone;
+    if (upper_base == "NUL") device = Device::kNul;
+    if (upper_base == "CON") device = Device::kCon;
+    if (std::find(std::begin(kAbsent), std::end(kAbsent), upper_base) != std::end(kAbsent)) device = Device::kAbsent;
+    if (device != Device::kNone) name = upper_base;
+    return device;
+}
 
 DosName parse(std::string_view name) {
     DosName parsed;
@@ -198,9 +256,17 @@ DosName parse(std::string_view name) {
     while (start <= name.size()) {
         std::size_t end = start;
         while (end < name.size() && !is_separator(name[end])) ++end;
-        if (end > start) parsed.components.emplace_back(name.substr(start, end - start));
+        if (end > start) {
+            std::string component = dos_component(name.substr(start, end - start));
+            const bool bad = bad_characters(component);
+            parsed.bad_component = parsed.bad_component || bad;
+            parsed.bad_last = bad;
+            parsed.components.push_back(std::move(component));
+        }
         start = end + 1;
     }
+    if (parsed.names_file && !parsed.components.empty() && !parsed.bad_component)
+        parsed.device = device_of(parsed.components.back(), parsed.device_name);
     return parsed;
 }
 
@@ -242,6 +308,8 @@ struct Resolved {
     // With kEntry, when the last component is a name (not "." or ".."):
     // what it is, links followed, so that opening it asks no more.
     std::optional<struct stat> status;
+    // kNoPath because a directory on the way is a link out of the drive.
+    bool left_drive = false;
 };
 
 // Whether the entry at path (own status st), when a symbolic link, stays
@@ -275,8 +343,8 @@ Resolved resolve(const DosName& name) {
         const bool last = i + 1 == name.components.size();
         const std::string& component = name.components[i];
         r.status.reset();
-        // The host would end the name at a zero byte.
-        if (component.find('\0') != std::string::npos) {
+        // No DOS name (and the host would end it at a zero byte).
+        if (bad_characters(component)) {
             r.found = Found::kNoPath;
             rest_as_written(r, root, name, i);
             return r;
@@ -306,6 +374,7 @@ Resolved resolve(const DosName& name) {
         if (!stays_inside(root, path, st)) {
             r.found = last ? Found::kOutside : Found::kNoPath;
             if (last) break;
+            r.left_drive = true;
             rest_as_written(r, root, name, i + 1);
             return r;
         }
@@ -339,13 +408,13 @@ bool is_device(Handle handle) { return handle.value < kFirstFileHandle; }
 OpenFile* file_of(Handle handle) {
     if (handle.value >= kMaxHandles) return nullptr;
     OpenFile& file = state().files[handle.value];
-    return file.fd >= 0 ? &file : nullptr;
+    return file.in_use() ? &file : nullptr;
 }
 
 int free_handle() {
     auto& files = state().files;
     for (int i = kFirstFileHandle; i < kMaxHandles; ++i) {
-        if (files[i].fd < 0) return i;
+        if (!files[i].in_use()) return i;
     }
     return -1;
 }
@@ -390,7 +459,7 @@ Error record_on(const char* what, Handle handle, Error error, uint16_t asked = 0
     }
     if (handle.value < kMaxHandles) {
         const OpenFile& file = state().files[handle.value];
-        if (file.fd >= 0) {
+        if (file.in_use()) {
             operation.name = file.name;
             operation.host_path = file.host_path;
         }
@@ -400,22 +469,25 @@ Error record_on(const char* what, Handle handle, Error error, uint16_t asked = 0
 
 enum class Purpose : uint8_t { kOpen, kCreate, kReplace };
 
-Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle);
+Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle, const char*& refusal);
 
 // A replacing create is recorded as a create: the messages name the file
 // the program asked for.
 Error open_and_record(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
-    const Error error = open_host(name, mode, purpose, handle);
+    const char* refusal = nullptr;
+    const Error error = open_host(name, mode, purpose, handle, refusal);
     Operation operation;
     operation.what = purpose == Purpose::kOpen ? "open" : "create";
     operation.name = std::string(name);
     operation.error = error;
+    operation.refusal = refusal;
     if (error == kOk) {
         operation.host_path = state().files[handle.value].host_path;
         operation.handle = handle.value;
-    } else {
-        // A drive that is not mapped has no host path to tell.
-        const std::string path = resolve(parse(name)).path;
+    } else if (const DosName parsed = parse(name); parsed.device == Device::kNone && !parsed.bad_component) {
+        // A drive that is not mapped has no host path to tell, nor a device
+        // or a name that is no DOS name.
+        const std::string path = resolve(parsed).path;
         if (!path.empty()) operation.host_path = absolute(path);
     }
     return record(std::move(operation));
@@ -428,13 +500,46 @@ std::string directory_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new temporary beside target, mode 0600 until its mode is set; -1 with
-// errno when the host refuses it.
+// Whether entry is a temporary of a save of base ("~BASE.PID.XXXXXX") made
+// by a process that is gone: no process has that id any more. One of a live
+// process, or of a process id now reused, is left alone.
+bool stale_temporary(std::string_view entry, std::string_view base) {
+    const std::string prefix = "~" + std::string(base) + ".";
+    if (!entry.starts_with(prefix)) return false;
+    std::string_view rest = entry.substr(prefix.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6) return false;
+    long pid = 0;
+    for (const char c : rest.substr(0, dot)) {
+        if (c < '0' || c > '9' || pid > 1L << 30) return false;
+        pid = pid * 10 + (c - '0');
+    }
+    if (pid <= 0 || pid == ::getpid()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes what saves of base killed hard (SIGKILL, a power cut) left in
+// dir, so that their temporaries never pile up.
+void remove_stale_temporaries(const std::string& dir, const std::string& base) {
+    DIR* listing = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (listing == nullptr) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (stale_temporary(entry->d_name, base)) stale.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : stale) ::unlink((dir + name).c_str());
+}
+
+// A new temporary beside target, "~NAME.PID.XXXXXX" (the process id tells a
+// later save whether its writer is gone), mode 0600 until its mode is set;
+// -1 with errno when the host refuses it.
 int make_temporary(const std::string& target, std::string& temporary) {
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    temporary = dir + "~" + base + ".XXXXXX";
+    remove_stale_temporaries(dir, base);
+    temporary = dir + "~" + base + "." + std::to_string(::getpid()) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) temporary.clear();
     return fd;
@@ -447,18 +552,48 @@ void drop_temporary(OpenFile& file) {
     file = OpenFile{};
 }
 
-Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
+// What a host entry that is neither a file nor a directory is, for the
+// refusal: opening one would wait for a writer or talk to a device.
+const char* not_a_file(mode_t mode) {
+    if (S_ISFIFO(mode)) return "it is a FIFO, not a file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a host device, not a file";
+    return "it is not a regular file";
+}
+
+Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle, const char*& refusal) {
     const bool create = purpose != Purpose::kOpen;
     const int slot = free_handle();
     if (slot < 0) return kTooManyOpenFiles;
 
     const DosName parsed = parse(name);
     if (!parsed.names_file) return kPathNotFound;
+    if (parsed.bad_component) {
+        if (!parsed.bad_last) return kPathNotFound;
+        refusal = "a name with a wildcard or a control character is no file's";
+        return create ? kAccessDenied : kFileNotFound;
+    }
+    if (parsed.device == Device::kAbsent) {
+        refusal = "it is a device this PC does not have";
+        return kAccessDenied;
+    }
+    if (parsed.device != Device::kNone) {
+        OpenFile& file = state().files[slot];
+        file = OpenFile{};
+        file.device = parsed.device;
+        file.mode = create ? OpenMode::kReadWrite : mode;
+        file.name = std::string(name);
+        file.host_path = parsed.device_name;
+        handle.value = static_cast<uint16_t>(slot);
+        return kOk;
+    }
     const Resolved r = resolve(parsed);
     switch (r.found) {
-        case Found::kNoDrive:
-        case Found::kNoPath: return kPathNotFound;
-        case Found::kOutside: return kAccessDenied;
+        case Found::kNoDrive: return kPathNotFound;
+        case Found::kNoPath:
+            if (r.left_drive) refusal = "a directory on the way is a link that leads out of its drive";
+            return kPathNotFound;
+        case Found::kOutside: refusal = "it is a link that leads out of its drive"; return kAccessDenied;
         case Found::kEntry:
         case Found::kMissing: break;
     }
@@ -470,7 +605,14 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     if (r.status) st = *r.status;
     const bool existed = r.found == Found::kEntry && (r.status ? st.st_mode != 0 : ::stat(path.c_str(), &st) == 0);
     if (existed) {
-        if (S_ISDIR(st.st_mode)) return kAccessDenied;
+        if (S_ISDIR(st.st_mode)) {
+            refusal = "it is a directory, not a file";
+            return kAccessDenied;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            refusal = not_a_file(st.st_mode);
+            return kAccessDenied;
+        }
         if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
     } else if (!create) {
         return kFileNotFound;
@@ -493,7 +635,7 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
         if (fd < 0) return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kAccessDenied;
         ::fchmod(fd, existed ? (st.st_mode & 07777) : kCreatedMode);
         state().files[slot] = {fd, OpenMode::kReadWrite, std::string(name), absolute(path), std::move(temporary),
-                               std::move(target)};
+                               std::move(target), Device::kNone, {}};
         handle.value = static_cast<uint16_t>(slot);
         return kOk;
     }
@@ -507,12 +649,26 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     // A new file only where nothing is: never through a link that might
     // have appeared since the name was looked up.
     if (create) flags |= existed ? O_TRUNC : O_CREAT | O_EXCL | O_NOFOLLOW;
-    const int fd = ::open(path.c_str(), flags, kCreatedMode);
+    // Without blocking, in case a FIFO took the file's place since it was
+    // looked at; what was opened is checked again below.
+    int fd = -1;
+    for (;;) {
+        fd = ::open(path.c_str(), flags | O_NONBLOCK, kCreatedMode);
+        if (fd >= 0 || errno != EINTR) break;
+        host::act_on_end_signal();
+    }
     if (fd < 0) return error_from_errno(errno);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        refusal = not_a_file(opened.st_mode);
+        ::close(fd);
+        return kAccessDenied;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The umask must not change what a created file looks like.
     if (create && !existed) ::fchmod(fd, kCreatedMode);
 
-    state().files[slot] = {fd, mode, std::string(name), absolute(path), {}, {}};
+    state().files[slot] = {fd, mode, std::string(name), absolute(path), {}, {}, Device::kNone, {}};
     handle.value = static_cast<uint16_t>(slot);
     return kOk;
 }
@@ -550,9 +706,23 @@ Error read_file(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
     if (file->mode == OpenMode::kWrite) return kAccessDenied;
 
     auto* bytes = static_cast<uint8_t*>(buffer);
+    if (file->device == Device::kNul) return kOk;
+    if (file->device == Device::kCon) {
+        // A line as the console reads it, with its CR LF, as DOS gives it.
+        if (file->console_input.empty()) file->console_input = console::read_line() + "\r\n";
+        done = static_cast<uint16_t>(std::min<std::size_t>(count, file->console_input.size()));
+        std::copy_n(file->console_input.begin(), done, bytes);
+        file->console_input.erase(0, done);
+        return kOk;
+    }
     while (done < count) {
         const ssize_t n = ::read(file->fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            // A signal to end: the program ends with 128 + its number, not
+            // with a read error.
+            host::act_on_end_signal();
+            continue;
+        }
         if (n < 0) return kReadFault;
         if (n == 0) break;
         done = static_cast<uint16_t>(done + n);
@@ -573,6 +743,11 @@ Error write_file(Handle handle, const void* buffer, uint16_t count, uint16_t& do
     if (file->mode == OpenMode::kRead) return kAccessDenied;
 
     const auto* bytes = static_cast<const uint8_t*>(buffer);
+    if (file->device != Device::kNone) {
+        if (file->device == Device::kCon) console::write({static_cast<const char*>(buffer), count});
+        done = count;
+        return kOk;
+    }
     while (done < count) {
         const ssize_t n = ::write(file->fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR) continue;
@@ -590,6 +765,10 @@ Error seek_file(Handle handle, int32_t offset, SeekFrom from, uint32_t& position
     }
     OpenFile* file = file_of(handle);
     if (file == nullptr) return kInvalidHandle;
+    if (file->device != Device::kNone) {
+        position = 0;
+        return kOk;
+    }
 
     int whence = SEEK_SET;
     switch (from) {
@@ -616,6 +795,7 @@ Error size_of_file(Handle handle, uint32_t& bytes) {
     if (is_device(handle)) return kOk;
     OpenFile* file = file_of(handle);
     if (file == nullptr) return kInvalidHandle;
+    if (file->device != Device::kNone) return kOk;
     struct stat st {};
     if (::fstat(file->fd, &st) != 0) return kReadFault;
     bytes = static_cast<uint32_t>(std::min<off_t>(st.st_size, std::numeric_limits<uint32_t>::max()));
@@ -662,7 +842,7 @@ Error close(Handle handle) {
         drop_temporary(*file);
         return kOk;
     }
-    ::close(file->fd);
+    if (file->fd >= 0) ::close(file->fd);
     *file = OpenFile{};
     return kOk;
 }
@@ -688,6 +868,8 @@ int64_t file_clock_ns() {
 // A failure to put the file in place is the save's last write failing.
 Error commit(Handle handle) {
     OpenFile* file = is_device(handle) ? nullptr : file_of(handle);
+    // A picture saved to NUL: nothing to put in place.
+    if (file != nullptr && file->device != Device::kNone) return close(handle);
     if (file == nullptr || !file->replacing()) return kInvalidHandle;
     Error error = kOk;
     if (::fsync(file->fd) != 0) error = kWriteFault;
@@ -755,9 +937,10 @@ std::string describe(const Operation& op) {
     if (op.error != kOk) {
         text += meaning(op.error);
         if (op.error == kInvalidHandle && op.name.empty()) return text + " (no file is open on it)";
-        // The one thing a name leads to that no file operation opens.
-        if (op.error == kAccessDenied && !op.host_path.empty() && is_directory(op.host_path))
-            return text + ": it is a directory, not a file (" + op.host_path + ")";
+        if (op.refusal != nullptr) {
+            text += std::string(": ") + op.refusal;
+            return op.host_path.empty() ? text : text + " (" + op.host_path + ")";
+        }
         return text + where(op);
     }
     const std::string bytes = std::to_string(op.done) + " of " + std::to_string(op.asked) + " bytes";
@@ -799,20 +982,26 @@ std::string cause_of(int runtime_error) {
 }
 
 std::string host_path(std::string_view dos_name) {
-    const Resolved r = resolve(parse(dos_name));
+    const DosName parsed = parse(dos_name);
+    if (parsed.device != Device::kNone) return {};
+    const Resolved r = resolve(parsed);
     return r.found == Found::kEntry || r.found == Found::kMissing ? r.path : std::string{};
 }
 
+std::string device_name(std::string_view dos_name) { return parse(dos_name).device_name; }
+
 bool exists(std::string_view dos_name) {
     const DosName parsed = parse(dos_name);
-    if (!parsed.names_file) return false;
+    if (!parsed.names_file || parsed.device != Device::kNone) return false;
     const Resolved r = resolve(parsed);
     struct stat st {};
     return r.found == Found::kEntry && ::stat(r.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool directory_exists(std::string_view dos_name) {
-    const Resolved r = resolve(parse(dos_name));
+    const DosName parsed = parse(dos_name);
+    if (parsed.device != Device::kNone) return false;
+    const Resolved r = resolve(parsed);
     return r.found == Found::kEntry && is_directory(r.path);
 }
 
@@ -877,7 +1066,7 @@ Error change_dir(std::string_view dos_dir) {
     const DosName parsed = parse(dos_dir);
     DriveMap& map = drives();
     if (map.root[parsed.drive].empty()) return kInvalidDrive;
-    if (dos_dir.empty()) return kPathNotFound;
+    if (dos_dir.empty() || parsed.device != Device::kNone) return kPathNotFound;
     const Resolved r = resolve(parsed);
     if (r.found != Found::kEntry || !is_directory(r.path)) return kPathNotFound;
     // The host follows, so that the programs this one starts begin there.
@@ -892,6 +1081,7 @@ Error change_dir(std::string_view dos_dir) {
 
 Error make_dir(std::string_view dos_dir) {
     const DosName parsed = parse(dos_dir);
+    if (parsed.device != Device::kNone) return kAccessDenied;
     const Resolved r = resolve(parsed);
     switch (r.found) {
         case Found::kNoDrive:
@@ -953,7 +1143,7 @@ std::vector<std::string> drive_environment() {
 int open_handles() {
     const auto& files = state().files;
     return static_cast<int>(
-        std::count_if(files.begin(), files.end(), [](const OpenFile& f) { return f.fd >= 0; }));
+        std::count_if(files.begin(), files.end(), [](const OpenFile& f) { return f.in_use(); }));
 }
 
 void reset() {

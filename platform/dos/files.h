@@ -22,18 +22,34 @@
 // normal.pcx. When several host entries match a component without regard
 // to case, the one spelt exactly as written wins, else the first in byte
 // order. A file without its owner's write bit counts as read-only, also
-// for root.
+// for root. As DOS does, a component drops its trailing dots and blanks and
+// the blanks before its extension ("NOTE .TXT." is NOTE.TXT); a component
+// with a wildcard ("*", "?") or a control character names nothing: open
+// gives kFileNotFound and create kAccessDenied for such a file name,
+// kPathNotFound for such a directory on the way.
+//
+// Devices. A file name whose part before any extension (and a ":") is NUL,
+// CON, PRN, AUX, COM1 to COM4 or LPT1 to LPT3, without regard to case, is
+// that device in any directory, as on DOS, even where a host file of the
+// name is there; no host file of such a name is ever made or opened. NUL
+// takes every write and gives end of file at once; CON writes to the
+// console and reads a line from it (with its CR LF); seek and size give 0
+// on both, and a replacing create commits to nothing. The others are
+// devices this PC does not have: open and create give kAccessDenied. A
+// device is neither a file (exists) nor a directory, and has no host path.
 //
 // No name reaches outside the drive's root: a symbolic link whose target
 // lies outside it counts as a directory that is not there on the way
 // (kPathNotFound) and as a file that may not be used at the end
-// (kAccessDenied); a file is only ever created where no entry of that name
+// (kAccessDenied), and cause_of says which; a file is only ever created where no entry of that name
 // is, never through a link. A name on an unmapped drive gives
 // kPathNotFound, except for change_dir and current_dir, which give
 // kInvalidDrive as DOS does.
 //
 // Replacing a file whole: create_for_replace gives a handle on a new, empty
-// temporary file in the directory of the name, and the file of that name is
+// temporary file in the directory of the name ("~NAME.PID.XXXXXX"; the
+// temporaries that earlier saves of the name left when they were killed,
+// whose process is gone, are removed first), and the file of that name is
 // not touched until commit writes the temporary out to the disk (fsync),
 // closes it and renames it over the name in one step. close without commit,
 // discard and reset remove the temporary instead, so a save that fails part
@@ -93,8 +109,10 @@ struct Handle {
 // Errors, checked in this order: kTooManyOpenFiles when no handle is free;
 // kPathNotFound when a directory on the way is missing or the name names
 // no file (empty, a bare drive, or ending in a separator); kAccessDenied
-// for a directory, or for writing a read-only file; kFileNotFound (open
-// only) for a missing file. On an error, handle is left as it was.
+// for a directory, for writing a read-only file, and for anything on the
+// host that is not a regular file (a FIFO, a socket, a device: opened
+// without waiting and refused); kFileNotFound (open only) for a missing
+// file. On an error, handle is left as it was.
 Error open(std::string_view name, OpenMode mode, Handle& handle);
 // Creates the file for reading and writing, or truncates it if it exists.
 // A new file keeps the name as written and gets mode 0644.
@@ -156,8 +174,11 @@ int64_t file_clock_ns();
 // found case-insensitively, the remaining one kept as written. Empty when a
 // directory on the way is missing or the name leaves its drive.
 std::string host_path(std::string_view dos_name);
+// The device a DOS name denotes ("NUL", "CON", "PRN", "AUX", "COM1" ...
+// "LPT3", see above), upper case; empty for any other name.
+std::string device_name(std::string_view dos_name);
 // Whether a file of that DOS name exists (case-insensitive); false for a
-// directory.
+// directory and a device.
 bool exists(std::string_view dos_name);
 // Whether a directory of that DOS name exists (a bare drive "A:" or "\"
 // included).

@@ -6,9 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/hardware/host_link.h"
 
 extern char** environ;
 
@@ -16,6 +21,9 @@ namespace platform::dos {
 namespace {
 
 int g_last_exit_code = 0;
+// The process group of the child being waited for, 0 when none: read by
+// kill_running_program from a signal handler.
+volatile sig_atomic_t g_running_group = 0;
 
 bool is_drive_variable(std::string_view entry) {
     return entry.starts_with("QOX_CURRENT_DRIVE=") ||
@@ -63,6 +71,51 @@ Error error_of_spawn(int err) {
     }
 }
 
+bool catches_end_signals() {
+    struct sigaction action {};
+    return ::sigaction(SIGTERM, nullptr, &action) == 0 && action.sa_handler != SIG_DFL &&
+           action.sa_handler != SIG_IGN;
+}
+
+// waitpid without waiting: the child when it has ended (status set), 0
+// while it runs, -1 when it cannot be waited for.
+pid_t reap(pid_t child, int& status) {
+    pid_t done = 0;
+    do {
+        done = ::waitpid(child, &status, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    return done;
+}
+
+// Waits for the child, looking at the end flag every few milliseconds: a
+// signal for this program is passed on to the child's own process group,
+// which gets kChildGrace to end before it is killed, so that no program it
+// started outlives it. False when the child cannot be waited for.
+bool wait_for(pid_t child, int& status, bool own_group) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPoll = std::chrono::milliseconds(2);
+    constexpr auto kChildGrace = std::chrono::milliseconds(500);
+    enum class Ending { kNo, kSignalled, kKilled } ending = Ending::kNo;
+    Clock::time_point deadline{};
+    for (;;) {
+        const pid_t done = reap(child, status);
+        if (done == child) return true;
+        if (done < 0) return false;
+        const int signal_number = host::pending_end_signal();
+        if (!own_group) {
+            // Nothing to pass on: the signals are the system's.
+        } else if (ending == Ending::kNo && signal_number != 0) {
+            ::kill(-child, signal_number);
+            ending = Ending::kSignalled;
+            deadline = Clock::now() + kChildGrace;
+        } else if (ending == Ending::kSignalled && Clock::now() > deadline) {
+            ::kill(-child, SIGKILL);
+            ending = Ending::kKilled;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
 }  // namespace
 
 std::string get_env(std::string_view name) {
@@ -82,17 +135,38 @@ Error execute(std::string_view program, const std::vector<std::string>& argument
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    pid_t child = 0;
-    const int err = ::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), envp.data());
-    if (err != 0) return error_of_spawn(err);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return kOk;
+    // A program that ends on signals itself gives the child, and what that
+    // starts, a process group of their own: an end signal reaches all of
+    // them once, passed on by this program, and a key on the terminal
+    // signals this program alone. One that leaves signals to the system
+    // shares its group, so that what ends it ends its child too.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    const bool own_group = catches_end_signals();
+    if (own_group) {
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
     }
+    pid_t child = 0;
+    const int err = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), envp.data());
+    ::posix_spawnattr_destroy(&attributes);
+    if (err != 0) return error_of_spawn(err);
+    g_running_group = own_group ? child : 0;
+    int status = 0;
+    const bool waited = wait_for(child, status, own_group);
+    g_running_group = 0;
+    if (!waited) return kOk;
     g_last_exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
+    // An end signal while it ran ends this program too, after the child:
+    // nothing runs after it.
+    host::act_on_end_signal();
     return kOk;
 }
 
 int last_exit_code() { return g_last_exit_code; }
+
+void kill_running_program() {
+    if (const pid_t group = g_running_group; group > 0) ::kill(-group, SIGKILL);
+}
 
 }  // namespace platform::dos

@@ -16,6 +16,14 @@
 // or a name leaving its drive, kBadFormat for a file that is no program,
 // kNotEnoughMemory when no process can be made. The program's own result is
 // last_exit_code(), not an error.
+//
+// In a program that ends on signals itself (start_program's handlers) the
+// child runs in a process group of its own, with what it starts. An end
+// signal for this program while it runs (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) is passed on to that group, which has half a second to end
+// before it is killed; once it has been waited for, this program ends with
+// 128 + the signal's number. Elsewhere the child shares this program's
+// group.
 
 #include <string>
 #include <string_view>
@@ -34,5 +42,8 @@ Error execute(std::string_view program, const std::vector<std::string>& argument
 // DosExitCode: the exit status of the program execute() last ran; 128 plus
 // the signal's number when a signal ended it; 0 before any.
 int last_exit_code();
+// Kills the group of the program execute() is waiting for, if any; safe in
+// a signal handler. For a program's hard end (see start_program).
+void kill_running_program();
 
 }  // namespace platform::dos

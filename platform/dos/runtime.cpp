@@ -8,6 +8,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/files.h"
+#include "platform/hardware/host_link.h"
 #include "platform/hardware/machine.h"
 
 namespace platform {
@@ -113,9 +114,10 @@ void halt(int code) {
     raise_error(code, __builtin_return_address(0), [code] { return dos::cause_of(code); });
 }
 
-[[gnu::noinline]] void run_file_error(int code, std::string_view operation, std::string_view name) {
+[[gnu::noinline]] void run_file_error(int code, std::string_view operation, std::string_view name,
+                                      std::string_view why) {
     raise_error(code, __builtin_return_address(0),
-                [&] { return dos::cause_for(operation, name, meaning_of(code)); });
+                [&] { return dos::cause_for(operation, name, why.empty() ? meaning_of(code) : why); });
 }
 
 bool in_exit_chain() { return state().in_exit_chain; }
@@ -184,6 +186,8 @@ uint8_t read_key() {
     if (regs.al() == 0) s.pending_scan = regs.ah();
     return regs.al();
 }
+
+void check_break() { host::act_on_end_signal(); }
 
 void reset_runtime() { state() = RuntimeState{}; }
 

@@ -52,6 +52,8 @@ constexpr int kExitBadScript = 125;
 // full disk): the program is ended when a write fails while it runs, and
 // ends with this code when the last write at its end fails.
 constexpr int kExitRecordingFailed = 122;
+// A text program's terminal has fewer than 80 columns or 25 rows.
+constexpr int kExitTerminalTooSmall = 121;
 
 // A handler of the exit chain.
 using ExitProc = void (*)();
@@ -77,8 +79,10 @@ struct ProgramExit {
 [[noreturn]] void run_error(int code);
 // run_error for a file the DOS layer has no handle of (a file variable that
 // is not open, or not for this): its cause names the operation, the file
-// and the error's meaning, e.g. "read DATA.TXT: file not open for input".
-[[noreturn]] void run_file_error(int code, std::string_view operation, std::string_view name);
+// and the error's meaning, e.g. "read DATA.TXT: file not open for input",
+// or why, when given.
+[[noreturn]] void run_file_error(int code, std::string_view operation, std::string_view name,
+                                 std::string_view why = {});
 
 // True while the exit chain runs: the program's end is decided.
 bool in_exit_chain();
@@ -122,9 +126,11 @@ enum class ProgramKind : uint8_t { kGraphics, kText };
 // first statement: the PC at power-on state (reset_machine), the host
 // chosen from the environment (QOX_BACKEND, QOX_SCRIPT, QOX_WAV,
 // QOX_RECORD, a display), the handlers that end the program on SIGINT,
-// SIGTERM and SIGHUP, and, for a text program, the terminal as its
+// SIGTERM, SIGHUP and SIGQUIT, and, for a text program, the terminal as its
 // console; then run_program(body). When no host can run the program it
-// says why on standard error and exits with 123 without running body.
+// says why on standard error and exits with 123 without running body; a
+// text program on a terminal smaller than 80 x 25 says so and exits with
+// kExitTerminalTooSmall without running body.
 // Returns the exit code. Implemented by the host side (platform/host/),
 // which programs never include.
 int start_program(const char* name, const std::function<void()>& body, ProgramKind kind = ProgramKind::kGraphics);
@@ -137,6 +143,11 @@ bool key_pressed();
 // The next key (waiting for one): its ASCII code, or 0 for an extended key
 // and its scan code at the next call. See key_codes.h for the names.
 uint8_t read_key();
+
+// The end the host asked for (a signal, see start_program), checked as DOS
+// checks for Ctrl+Break: halts with 128 + the signal's number when one is
+// pending. For pauses and waits that poll no input.
+void check_break();
 
 // Back to program start: empty chain, no error, no scan code pending. For
 // tests.

@@ -59,7 +59,7 @@ void set_backend(std::unique_ptr<Backend> backend);
 // that chooses backends, host/select.cpp.
 std::unique_ptr<Backend> make_default_backend();
 
-// An end the host asked for (SIGINT, SIGTERM or SIGHUP, see
+// An end the host asked for (SIGINT, SIGTERM, SIGHUP or SIGQUIT, see
 // host/end_signals.h), as DOS checks for Ctrl+Break: every input poll calls
 // act_on_end_signal, which halts the program with 128 + the signal's number
 // when one is pending and the exit chain is not already running.

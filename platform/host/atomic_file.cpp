@@ -48,6 +48,12 @@ bool resolve_target(const std::string& path, std::string& target, mode_t& mode, 
         }
     }
     if (!regular_file(st, error)) return false;
+    // As the DOS side's saves do: a file without its owner's write bit is
+    // read-only, also for root, whom the rename would let through.
+    if ((st.st_mode & S_IWUSR) == 0) {
+        error = "is read-only; it is left alone";
+        return false;
+    }
     mode = st.st_mode & 07777;
     return true;
 }

@@ -9,7 +9,8 @@
 //
 // What the path may name:
 // - nothing yet: the file is created (mode 0666 less the umask);
-// - a regular file: it is replaced, keeping its permission bits;
+// - a regular file: it is replaced, keeping its permission bits, unless it
+//   is read-only (its owner's write bit clear): that is refused;
 // - a symbolic link to a regular file: the file it names is replaced in its
 //   own directory and the link stays;
 // - anything else (a directory, a device, a FIFO, a socket, a link to one of

@@ -12,7 +12,9 @@
 namespace platform::host {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGQUIT (Ctrl+\\) too: its default action would leave a core file in the
+// user's directory and the terminal raw.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kMaxRestorers = 4;
 // How long a program has to reach a poll before the watchdog ends it.
 constexpr unsigned kGraceSeconds = 1;

@@ -1,5 +1,6 @@
 #pragma once
-// SIGINT, SIGTERM and SIGHUP end a program the way its own end does: the
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a program the way its own end
+// does (SIGQUIT writes no core file): the
 // exit chain runs (text mode back, files flushed and closed, the speaker's
 // recording finished) and the program ends with exit code 128 + the
 // signal's number.

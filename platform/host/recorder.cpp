@@ -43,15 +43,13 @@ std::string claim_screen_shot_name(std::string_view program, const std::string& 
 }
 
 InputRecorder::~InputRecorder() {
-    if (file_) std::fclose(file_);
+    if (!file_.is_open()) return;
+    std::string error;
+    if (!file_.commit(error)) std::fprintf(stderr, "qox: the QOX_RECORD script could not be written: %s\n", error.c_str());
 }
 
 bool InputRecorder::open(const std::string& path, std::string_view program, std::string& error) {
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (!file_.open(path, error)) return false;
     line("# input of a run of " + std::string(program) + ", recorded on the desktop (QOX_RECORD)");
     line("# replay: QOX_SCRIPT=" + path);
     return true;
@@ -72,10 +70,11 @@ void InputRecorder::key(KeyStroke key) { line(key_line(key)); }
 void InputRecorder::snap(std::string_view name) { line("snap " + std::string(name)); }
 
 void InputRecorder::line(const std::string& text) {
-    if (!file_) return;
-    std::fputs(text.c_str(), file_);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    std::FILE* out = file_.stream();
+    if (out == nullptr) return;
+    std::fputs(text.c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
 }
 
 }  // namespace platform::host

@@ -11,8 +11,11 @@
 //                  the same picture under the same name
 //
 // Time between events is not kept: the replay hands each step over once
-// the program has polled, as every script does. Lines are written out as
-// they come, so a run ended in any way leaves a whole script behind.
+// the program has polled, as every script does. The script replaces the
+// file as a whole (atomic_file.h) when the recorder ends, at the program's
+// exit: a run ended hard leaves the old file as it was and the lines so
+// far, written out as they come, in the temporary file beside it. A
+// read-only file, or anything but a regular file, is refused.
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include <string_view>
 
 #include "platform/bios/keyboard.h"
+#include "platform/host/atomic_file.h"
 
 namespace platform::host {
 
@@ -33,7 +37,7 @@ public:
     // Creates or replaces path and writes the script's header; false with
     // the reason in error when it cannot be created.
     bool open(const std::string& path, std::string_view program, std::string& error);
-    bool recording() const { return file_ != nullptr; }
+    bool recording() const { return file_.is_open(); }
 
     void motion(int dx, int dy);
     // One down or up line per button whose bit differs between the two.
@@ -43,7 +47,7 @@ public:
 
 private:
     void line(const std::string& text);
-    std::FILE* file_ = nullptr;
+    AtomicFile file_;
 };
 
 // Screen shots (F12 on the desktop): claims the first free name of the

@@ -12,6 +12,7 @@
 
 #include "platform/bios/mouse_driver.h"
 #include "platform/host/headless/snapshot.h"
+#include "platform/host/regular_file.h"
 
 namespace platform::host {
 namespace {
@@ -411,15 +412,10 @@ Script parse_script(std::string_view text, std::string_view file_name) {
 
 Script load_script(const std::string& path) {
     Script script;
-    // A directory opens for reading and fails only at the first read.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        script.errors.push_back({0, path + ": cannot read the script: it is a directory, not a file"});
-        return script;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string why;
+    std::FILE* file = open_regular_file(path, why);
     if (file == nullptr) {
-        script.errors.push_back({0, path + ": cannot read the script: " + std::strerror(errno)});
+        script.errors.push_back({0, path + ": cannot read the script: " + why});
         return script;
     }
     std::string text;

@@ -1,8 +1,13 @@
 // The start-up code of a program on this host: what a DOS program's
 // run-time does before the program's first statement, here choosing the
 // host backend, the end signals and, for the installer, the terminal.
+#include <cstdio>
+
+#include "platform/dos/console.h"
+#include "platform/dos/process.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/machine.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/select.h"
 #include "platform/host/terminal.h"
 
@@ -11,7 +16,18 @@ namespace platform {
 int start_program(const char* name, const std::function<void()>& body, ProgramKind kind) {
     reset_machine();
     host::install_backend_from_environment(name, kind);
-    if (kind == ProgramKind::kText) host::attach_terminal();
+    // A hard end leaves no program it started running.
+    host::on_hard_exit(dos::kill_running_program);
+    if (kind == ProgramKind::kText) {
+        // Told before anything is drawn: the screen would wrap and scroll.
+        if (const auto size = host::terminal_size();
+            size && (size->columns < console::kColumns || size->rows < console::kRows)) {
+            std::fprintf(stderr, "%s needs a terminal of at least %d x %d; this one is %d x %d\n", name,
+                         console::kColumns, console::kRows, size->columns, size->rows);
+            return kExitTerminalTooSmall;
+        }
+        host::attach_terminal();
+    }
     return run_program(body);
 }
 

@@ -270,6 +270,31 @@ TEST_F(WobTest, AFailedRescueSaysWhyAndEndsNothing) {
     EXPECT_EQ(entries("ro"), 0u);
 }
 
+// A file far larger than an icon's is refused before any of it is read: one
+// without line ends would otherwise be read whole as the header.
+TEST_F(WobTest, FilesFarBeyondTheFormatAreRefusedBeforeReading) {
+    struct Case {
+        uint64_t bytes;
+        int error;
+    };
+    for (const Case& c : {Case{qox::wob::kMostFileBytes, 0}, Case{qox::wob::kMostFileBytes + 1, 100},
+                          Case{uint64_t{5} << 30, 100}}) {
+        SCOPED_TRACE(c.bytes);
+        fs::remove("big.wob");
+        std::ofstream("big.wob", std::ios::binary) << "x";
+        fs::resize_file("big.wob", c.bytes);  // sparse: no line end in it
+        Icon icon;
+        icon.fill(7);
+        EXPECT_EQ(run([&] { qox::wob::Load(icon, "BIG.WOB"); }), c.error);
+        EXPECT_EQ(dos::open_handles(), 0);
+        if (c.error == 0) continue;
+        EXPECT_EQ(icon.at(1, 1), 7) << "nothing read";
+        EXPECT_EQ(platform::error_cause(), "open BIG.WOB: larger than 65536 bytes, far more than an icon file's 1131 (" +
+                                               fs::canonical("big.wob").string() + ")");
+    }
+    fs::remove("big.wob");
+}
+
 TEST(WobIcon, PositionsOutsideTheIconAreRefused) {
     Icon icon;
     EXPECT_THROW(icon.at(0, 1), std::out_of_range);

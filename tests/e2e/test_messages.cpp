@@ -108,20 +108,37 @@ TEST_F(Messages, AMissingFileIsNamedBeforeTheRuntimeError) {
     }
 }
 
-// A name that leads to a directory: the cause says so, not that the file
-// was looked for.
-TEST_F(Messages, ADirectoryWhereAFileShouldBeIsSaidToBeOne) {
-    for (const char* name : {"theme.ini", "BITMAPS.FNT", "NORMAL.PCX"}) {
-        SCOPED_TRACE(name);
-        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
-        copy_assets_but(name);
-        fs::create_directory(dir_ / name);
-        std::ofstream(dir_ / "esc.qs") << "key Esc\n";
-        const Outcome o = run({{"QOX_SCRIPT", "esc.qs"}});
-        EXPECT_EQ(o.code, 5);
-        EXPECT_EQ(o.err, "open " + std::string(name) + ": access denied: it is a directory, not a file (" +
-                             (dir_ / name).string() + ")\n");
+// A name that leads to a directory or a FIFO: the cause says so, not that
+// the file was looked for, and a FIFO is refused at once, not waited on
+// for a writer.
+TEST_F(Messages, ADirectoryOrAFifoWhereAFileShouldBeIsSaidToBeOne) {
+    for (const bool fifo : {false, true}) {
+        for (const char* name : {"theme.ini", "BITMAPS.FNT", "wallpaper.pcx", "NORMAL.PCX"}) {
+            SCOPED_TRACE(std::string(name) + (fifo ? " as a FIFO" : " as a directory"));
+            for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+            copy_assets_but(name);
+            if (fifo) {
+                ASSERT_EQ(::mkfifo((dir_ / name).c_str(), 0644), 0);
+            } else {
+                fs::create_directory(dir_ / name);
+            }
+            std::ofstream(dir_ / "esc.qs") << "key Esc\n";
+            const Outcome o = run({{"QOX_SCRIPT", "esc.qs"}});
+            EXPECT_EQ(o.code, 5);
+            EXPECT_EQ(o.err, "open " + std::string(name) + ": access denied: it is " +
+                                 (fifo ? "a FIFO" : "a directory") + ", not a file (" + (dir_ / name).string() + ")\n");
+        }
     }
+}
+
+// The script named by QOX_SCRIPT a FIFO: refused as a script that cannot
+// be read (125), before the program starts.
+TEST_F(Messages, AScriptThatIsAFifoIsRefused) {
+    copy_assets_but("");
+    ASSERT_EQ(::mkfifo((dir_ / "steps.qs").c_str(), 0644), 0);
+    const Outcome o = run({{"QOX_SCRIPT", "steps.qs"}});
+    EXPECT_EQ(o.code, 125);
+    EXPECT_NE(o.err.find("steps.qs: cannot read the script: it is a FIFO, not a file"), std::string::npos) << o.err;
 }
 
 // theme.ini saved with Unix line ends reads as one line: the message says

@@ -295,8 +295,9 @@ TEST_F(IoTest, FailuresEndTheProgramWithTheirRunTimeError) {
          100},
         {"write error at close",
          [](IoFile& f) {
-             ASSERT_TRUE(dos::map_drive('D', "/dev"));
-             f.SetFileName("D:\\full");
+             // A full disk: no file may grow.
+             const qox_test::FileSizeLimit full(0);
+             f.SetFileName("full.txt");
              f.OpenWrite();
              f.WriteLine("lost");
              f.CloseFile();
@@ -304,8 +305,8 @@ TEST_F(IoTest, FailuresEndTheProgramWithTheirRunTimeError) {
          101},
         {"write error when the buffer fills",
          [](IoFile& f) {
-             ASSERT_TRUE(dos::map_drive('D', "/dev"));
-             f.SetFileName("D:\\full");
+             const qox_test::FileSizeLimit full(0);
+             f.SetFileName("full.txt");
              f.OpenWrite();
              for (int i = 0; i < 129; ++i) f.WriteChar('x');
              ADD_FAILURE() << "not reached";

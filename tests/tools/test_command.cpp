@@ -93,6 +93,29 @@ TEST_F(CommandTest, CopyTakesWildcardsAndDirectories) {
     EXPECT_EQ(errors(), "");
 }
 
+// NUL as DOS names it copies to nothing, one file or many, and no host file
+// of that name is made; "> NUL" takes the same names. A device this PC lacks
+// fails with its DOS error.
+TEST_F(CommandTest, CopyToNulCopiesToNothing) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run("Copy A:\\readme.txt NUL"), 0);
+    EXPECT_EQ(run("Copy A:\\qox\\*.* c:\\lib\\nul.txt"), 0);
+    EXPECT_EQ(run("Copy A:\\*.pas C:\\NOWHERE\\NUL"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "A:\\readme.txt\n        1 file(s) copied\n"
+              "A:\\qox\\FX.PAS\nA:\\qox\\qox.pas\n        2 file(s) copied\n"
+              "A:\\WOBEdit.pas\nA:\\vesa256.pas\n        2 file(s) copied\n");
+    for (const char* redirect : {"> nul", "> NUL:", "> C:\\LIB\\NUL.LOG"}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run(std::string("Copy A:\\readme.txt C:\\LIB ") + redirect), 0) << redirect;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << redirect;
+    }
+    EXPECT_EQ(run("Copy A:\\readme.txt PRN > NUL"), 1);
+    EXPECT_EQ(errors(), "Cannot copy A:\\readme.txt to PRN: DOS error 5\n");
+    EXPECT_EQ(files("c"), std::vector<std::string>{});
+    EXPECT_EQ(files("c/LIB"), (std::vector<std::string>{"keep.pas", "readme.txt"}));
+}
+
 TEST_F(CommandTest, WildcardsMatchNameAndExtension) {
     const std::vector<std::tuple<const char*, const char*, bool>> cases = {
         {"*.*", "qox.pas", true},       {"*.*", "README", true},         {"*.PAS", "qox.pas", true},

@@ -3,9 +3,9 @@
 # the pictures made and checked by PIL. Exits 77 (skipped) without a python3
 # that has PIL.
 #
-#   bash test_pcxtool.sh PATH/TO/pcxtool
+#   bash test_pcxtool.sh PATH/TO/pcxtool [PATH/TO/BITMAPS.FNT]
 set -euo pipefail
-tool="$1"
+tool="$1" font="${2:-}"
 python=""
 for candidate in /usr/bin/python3 python3; do
   if "$candidate" -c 'import PIL.Image' 2>/dev/null; then python="$candidate"; break; fi
@@ -17,11 +17,11 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-"$python" - "$tool" "$work" <<'PY'
+"$python" - "$tool" "$work" "$font" <<'PY'
 import os, random, subprocess, sys
 from PIL import Image
 
-tool, work = sys.argv[1], sys.argv[2]
+tool, work, font = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
 
 def check(what, ok):
@@ -150,17 +150,51 @@ for bad in ("0", "4097", "-5", "12x", "", "99999999999"):
           and not os.path.exists(f"{work}/bad.png"))
 check("--size without a number", run("wobtopng", "--size").returncode == 1)
 check("--size and too many files", run("wobtopng", "--size", "64", "a", "b", "c", "d").returncode == 1)
-# Inputs are read up to 16 MB: an endless one is refused, not read until
-# memory runs out (also under a limit of 100 MB, where it once aborted).
+# Inputs are regular files of up to 16 MB: an endless device is refused, not
+# read until memory runs out (also under a limit of 100 MB, where it once
+# aborted), a FIFO at once, not waited on for a writer.
 import os, resource, signal, struct
 asan = "asan" in subprocess.run(["ldd", tool], capture_output=True, text=True).stdout
 def memory_limit(megabytes):
     return lambda: resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, megabytes << 20))
 endless = subprocess.run([tool, "info", "/dev/zero"], capture_output=True, text=True,
                          preexec_fn=None if asan else memory_limit(100))
-check("endless input refused", endless.returncode == 1 and "larger than 16 MB" in endless.stderr)
+check("a device refused", endless.returncode == 1 and "/dev/zero: it is a device, not a file" in endless.stderr)
+with open(f"{work}/huge.pcx", "wb") as huge:
+    huge.truncate(17 << 20)
+large = run("info", f"{work}/huge.pcx")
+check("a file over 16 MB refused", large.returncode == 1 and "larger than 16 MB" in large.stderr)
+os.mkfifo(f"{work}/pipe.pcx")
+try:
+    fifo = subprocess.run([tool, "info", f"{work}/pipe.pcx"], capture_output=True, text=True, timeout=20)
+    check("a FIFO refused", fifo.returncode == 1 and "pipe.pcx: it is a FIFO, not a file" in fifo.stderr)
+except subprocess.TimeoutExpired:
+    check("a FIFO refused, not waited on", False)
 directory = run("info", work)
 check("a directory named as input", directory.returncode == 1 and "is a directory, not a file" in directory.stderr)
+
+# The font commands read the font file they are given, not a BITMAPS.FNT
+# where they run; 0 counts as font 1, and a number the file lacks is told.
+if font:
+    import os, shutil
+    os.makedirs(f"{work}/fonts", exist_ok=True)
+    shutil.copy(font, f"{work}/fonts/mine.fnt")
+    open(f"{work}/BITMAPS.FNT", "wb").write(bytes(100))
+    def font_png(cwd, name, number, out):
+        r = subprocess.run([tool, "font", name, str(number), "Hi", out], capture_output=True, text=True, cwd=cwd)
+        return r, (open(out, "rb").read() if r.returncode == 0 else b"")
+    here, from_here = font_png(work, "fonts/mine.fnt", 2, f"{work}/f2.png")
+    check("the font named is read, not ./BITMAPS.FNT", here.returncode == 0 and from_here != b"")
+    _, beside = font_png(f"{work}/fonts", "mine.fnt", 2, f"{work}/f2b.png")
+    check("the same font from its own directory draws the same", from_here == beside)
+    _, zero = font_png(work, "fonts/mine.fnt", 0, f"{work}/f0.png")
+    _, one = font_png(work, "fonts/mine.fnt", 1, f"{work}/f1.png")
+    check("font 0 is font 1", zero == one and one != b"" and one != from_here)
+    fonts = os.path.getsize(font) // 5126
+    if fonts < 61:
+        missing, _ = font_png(work, "fonts/mine.fnt", fonts + 1, f"{work}/fx.png")
+        check("a font the file lacks is told", missing.returncode == 1 and
+              f"holds fonts 1 to {fonts}; font {fonts + 1} is not in it" in missing.stderr)
 
 # Whatever escapes (here no memory for a picture whose header promises
 # 16000 x 16000 pixels) ends with a message and exit code 70, not an abort.

@@ -104,46 +104,6 @@ KeyPress stroke(uint8_t ascii, uint8_t scan, bool swallow_text = false) {
     return {KeyPress::Kind::kStroke, {ascii, scan}, swallow_text};
 }
 
-// Look-alikes that keyboards type where code page 437 has the other one.
-struct Alias {
-    char32_t code_point;
-    uint8_t cp437;
-};
-constexpr Alias kAliases[] = {
-    {U'\u03B2', 0xE1},  // Greek beta for the German sharp s
-    {U'\u03BC', 0xE6},  // Greek mu for the micro sign
-    {U'\u2126', 0xEA},  // ohm sign for Greek Omega
-};
-
-// One code point from the front of s, advancing s; nullopt for a malformed
-// sequence (overlong, surrogate, beyond U+10FFFF, cut short), of which one
-// byte is consumed.
-std::optional<char32_t> next_code_point(std::string_view& s) {
-    const auto lead = static_cast<uint8_t>(s.front());
-    s.remove_prefix(1);
-    if (lead < 0x80) return lead;
-    int extra = 0;
-    char32_t cp = 0, min = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1, cp = lead & 0x1Fu, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, cp = lead & 0x0Fu, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, cp = lead & 0x07u, min = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (s.size() < static_cast<std::size_t>(extra)) return std::nullopt;
-    for (int i = 0; i < extra; ++i) {
-        const auto b = static_cast<uint8_t>(s[static_cast<std::size_t>(i)]);
-        if ((b & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    s.remove_prefix(static_cast<std::size_t>(extra));
-    return cp;
-}
-
 }  // namespace
 
 int initial_scale(int mode_width, int mode_height, int desktop_width, int desktop_height) {
@@ -251,16 +211,6 @@ KeyPress translate_key_down(int hid_usage, int32_t layout_char, KeyModifiers mod
 
     if (scan == 0) return {};
     return {KeyPress::Kind::kText, {0, scan}, false};
-}
-
-std::optional<uint8_t> cp437_from_unicode(char32_t code_point) {
-    if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
-    if (code_point < 0xA0) return std::nullopt;  // controls, DEL and C1 controls
-    for (std::size_t i = 0x80; i < kCp437.size(); ++i)
-        if (kCp437[i] == code_point) return static_cast<uint8_t>(i);
-    for (const Alias& a : kAliases)
-        if (a.code_point == code_point) return a.cp437;
-    return std::nullopt;
 }
 
 void append_text_keystrokes(std::string_view utf8, uint8_t scan, std::vector<KeyStroke>& out) {

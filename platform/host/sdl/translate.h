@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bios/keyboard.h"
+#include "platform/dos/cp437.h"
 
 namespace platform::host::sdl {
 
@@ -165,9 +166,8 @@ struct KeyPress {
 // place on a US keyboard.
 KeyPress translate_key_down(int hid_usage, int32_t layout_char, KeyModifiers mods);
 
-// The code page 437 character for a Unicode code point, if it has one.
-// Control characters have none: they come from keys, not text.
-std::optional<uint8_t> cp437_from_unicode(char32_t code_point);
+// The code page 437 character for a Unicode code point (platform/dos/cp437.h).
+using platform::cp437_from_unicode;
 
 // Typed UTF-8 text as keystrokes, in order; characters code page 437 lacks
 // and malformed sequences are dropped. The first keystroke carries scan.

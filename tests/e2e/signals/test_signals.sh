@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A program ended by a signal, end to end: the signal test program (see
 # signal_program.cpp) on the headless backend, or on the desktop one under
-# Xvfb, gets SIGTERM, SIGINT or SIGHUP while it polls (the exit chain runs,
+# Xvfb, gets SIGTERM, SIGINT, SIGHUP or SIGQUIT while it polls (the exit chain runs,
 # exit code 128 + signal, the QOX_WAV file complete) or after it stopped
 # polling (ended hard within the grace second, its handlers not run, the
 # temporary recording still valid up to its last tone change).
@@ -95,8 +95,10 @@ signal_and_wait() {
 wav=""
 [ "$backend" = headless ] && wav=1
 
-# A program that polls: its exit chain, 128 + signal.
-for case in TERM:143 INT:130 HUP:129; do
+# A program that polls: its exit chain, 128 + signal; SIGQUIT too, with no
+# core file left (core files allowed here, so that one would show).
+ulimit -c unlimited 2>/dev/null || true
+for case in TERM:143 INT:130 HUP:129 QUIT:131; do
   sig="${case%%:*}" want="${case##*:}"
   name="poll-$sig"
   if ! start poll "$name"; then fail "$name: never ready: $(cat "$work/$name.err")"; continue; fi
@@ -108,6 +110,7 @@ for case in TERM:143 INT:130 HUP:129; do
     # The tone sounded 0.3 s at least, and finish() wrote it to the end.
     err="$(wav_valid "$work/$name.wav" 0.3 2>&1)" && ok "$name: WAV file complete" || fail "$name: WAV: $err"
   fi
+  ls "$work" | grep -qi '^core' && fail "$name: a core file was written" || ok "$name: no core file"
 done
 
 # A program blocked on a key acts on the signal as it waits.

@@ -43,13 +43,18 @@ type_text() { tmux -L "$socket" send-keys -t qox -l -- "$1"; }
 key() { tmux -L "$socket" send-keys -t qox "$@"; }
 answer() { wait_for "$1" && type_text "$2" && key Enter; }
 
-# start [--no-comspec] [ENV=VALUE...]: setup in C:\ of the scratch drives,
-# COMSPEC the interpreter (or unset), pauses shortened unless asked.
+# start [--no-comspec] [--size WxH] [ENV=VALUE...]: setup in C:\ of the
+# scratch drives, COMSPEC the interpreter (or unset), pauses shortened
+# unless asked, in an 80 x 25 pane unless asked. Core files are allowed, so
+# that one would show.
 start() {
-  local comspec=(COMSPEC='C:\COMMAND.COM')
+  local comspec=(COMSPEC='C:\COMMAND.COM') columns=80 rows=25
   if [ "${1:-}" = --no-comspec ]; then comspec=(); shift; fi
+  if [ "${1:-}" = --size ]; then columns="${2%x*}" rows="${2#*x}"; shift 2; fi
+  rm -f "$work/setup.pid"
   cat >"$work/run.sh" <<RUN
 #!/usr/bin/env bash
+ulimit -c unlimited 2>/dev/null || true
 before="\$(stty -g)"
 status=0
 sh -c 'echo \$\$ > "$work/setup.pid"; exec "\$0"' "$setup" || status=\$?
@@ -59,10 +64,39 @@ sleep 600
 RUN
   local env=(QOX_DRIVE_A="$work/a" "${comspec[@]}" QOX_PAUSE_UNIT_US=50
              QOX_COMMAND_LOG="$work/command.log" QOX_TPC_LOG="$work/tpc.log" TERM=xterm "$@")
-  tmux -L "$socket" -f /dev/null new-session -d -s qox -x 80 -y 25 \
+  tmux -L "$socket" -u -f /dev/null new-session -d -s qox -x "$columns" -y "$rows" \
     "cd '$work/c' && env -u COMSPEC -u QOX_BACKEND -u QOX_SCRIPT -u QOX_WAV -u DISPLAY -u WAYLAND_DISPLAY ${env[*]@Q} bash '$work/run.sh'"
 }
 finished() { wait_for "EXIT=" 60 && screen | grep -o 'EXIT=[0-9]* TTY=[a-z]*'; }
+stop_tmux() { tmux -L "$socket" kill-server 2>/dev/null || true; }
+setup_pid() {
+  local i
+  for ((i = 0; i < 200; i++)); do [ -s "$work/setup.pid" ] && break; sleep 0.05; done
+  cat "$work/setup.pid"
+}
+# Whether a WAV file's header tells the length it has (the recording was
+# finished, not cut off).
+wav_complete() {
+  python3 - "$1" <<'PY'
+import struct, sys, os
+data = open(sys.argv[1], "rb").read()
+ok = len(data) >= 44 and data[:4] == b"RIFF" and struct.unpack("<I", data[4:8])[0] == len(data) - 8 \
+    and struct.unpack("<I", data[40:44])[0] == len(data) - 44
+sys.exit(0 if ok else 1)
+PY
+}
+# Whether the process is gone (or only a zombie waiting for its parent),
+# waited for up to two seconds.
+gone() {
+  local i state
+  for ((i = 0; i < 40; i++)); do
+    state="$(ps -o stat= -p "$1" 2>/dev/null || true)"
+    if [ -z "$state" ] || [ "${state:0:1}" = Z ]; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+no_core() { ! ls "$work/c" | grep -qi '^core'; }
 
 bash "$drives_script" "$work" "$command" "$tpc" $([ "$scenario" = no-qox ] && echo --no-qox)
 
@@ -220,6 +254,105 @@ PY
       "$setup" <"$work/short.txt" >"$work/short-out.txt") || status=$?
     check "input that ends while a key is awaited ends the program ($status)" test "$status" = 124
     check "and says so" grep -qxF 'Input ended while the program waited for a key.' "$work/short-out.txt"
+    ;;
+  signals)
+    # Each end signal while the banner slides in or pauses (Ctrl+C, Ctrl+\
+    # from the keyboard) or while a prompt is typed out (SIGTERM, SIGHUP from
+    # outside), at the real pace and recorded: ended through the exit chain
+    # at once with 128 + the signal, not ended hard a second later.
+    for case in INT:130:key:C-c QUIT:131:key:'C-\' TERM:143:kill HUP:129:kill; do
+      IFS=: read -r signal code how keys <<<"$case"
+      stop_tmux
+      rm -f "$work"/c/core*
+      start QOX_PAUSE_UNIT_US=1000 QOX_WAV="$work/$signal.wav"
+      pid="$(setup_pid)"
+      if [ "$how" = key ]; then
+        wait_for "Welcome To QOX"
+        key "$keys"
+      else
+        wait_for "Enter Turbo"
+        kill -"$signal" "$pid"
+      fi
+      result="$(finished)"
+      check "SIG$signal: exit $code, terminal restored ($result)" test "$result" = "EXIT=$code TTY=restored"
+      check "SIG$signal: stopped in time" bash -c "! tmux -L '$socket' capture-pane -p -t qox | grep -q 'did not stop in time'"
+      check "SIG$signal: the recording is complete" wav_complete "$work/$signal.wav"
+      check "SIG$signal: no core file" no_core
+    done
+    ;;
+  child-signal)
+    # A signal while the compiler runs: it reaches the compiler, which is
+    # waited for, and no further command starts. Keys typed meanwhile are
+    # not echoed.
+    cat >"$work/c/TP/BIN/TPC.EXE" <<'SLOW'
+#!/bin/sh
+echo $$ >>"$QOX_SLOW_PIDS"
+exec sleep 60
+SLOW
+    chmod +x "$work/c/TP/BIN/TPC.EXE"
+    for case in TERM:143:kill INT:130:key; do
+      IFS=: read -r signal code how <<<"$case"
+      stop_tmux
+      rm -rf "$work/c/LIB" "$work/command.log" "$work/slow.pids"
+      start QOX_SLOW_PIDS="$work/slow.pids"
+      pid="$(setup_pid)"
+      answer "(ie C:\\tp): " 'C:\tp'
+      answer "Enter Directory to install QOX: " 'C:\LIB'
+      type_text y
+      answer "Please Enter Source Directory: " 'A:'
+      wait_for "Press Any key to Begin Copying"
+      type_text " "
+      wait_for "Ok To Compile?"
+      type_text Y
+      for ((i = 0; i < 200; i++)); do [ -s "$work/slow.pids" ] && break; sleep 0.05; done
+      compiler="$(head -1 "$work/slow.pids")"
+      type_text zqzq
+      sleep 0.2
+      check "SIG$signal: keys typed while the compiler runs are not echoed" \
+        bash -c "! tmux -L '$socket' capture-pane -p -t qox | grep -q zqzq"
+      if [ "$how" = key ]; then key C-c; else kill -"$signal" "$pid"; fi
+      result="$(finished)"
+      check "SIG$signal: exit $code, terminal restored ($result)" test "$result" = "EXIT=$code TTY=restored"
+      check "SIG$signal: the compiler got the signal and is gone" gone "$compiler"
+      check "SIG$signal: no further command started" test "$(wc -l <"$work/slow.pids")" = 1 -a \
+        "$(wc -l <"$work/command.log")" = 3
+      check "SIG$signal: stopped in time" bash -c "! tmux -L '$socket' capture-pane -p -t qox | grep -q 'did not stop in time'"
+    done
+    ;;
+  utf8)
+    # A UTF-8 terminal: a character of code page 437 is one key, shown as
+    # typed and taken back whole by Backspace; one outside it is refused.
+    start
+    wait_for "(ie C:\\tp): "
+    type_text 'C:\tpé'
+    wait_for 'C:\tpé'
+    key BSpace
+    type_text '€'
+    key Enter
+    wait_for "Found as C:\\TP\\BIN\\TPC.EXE"
+    check "the answer was C:\\tp" bash -c "tmux -L '$socket' capture-pane -p -t qox | grep -qF 'Thanks, Verifying...Found as'"
+    answer "Enter Directory to install QOX: " 'C:\Ünïcode'
+    wait_for "Ok to Create (Y/N): "
+    type_text y
+    wait_for "Ok, ill make it then...Done!"
+    check "the name echoed as typed" bash -c "tmux -L '$socket' capture-pane -p -t qox | grep -qF 'Enter Directory to install QOX: C:\\Ünïcode'"
+    check "the directory has the name in code page 437" test -d "$work/c/"$'\x9an\x8bcode'
+    kill -TERM "$(setup_pid)"
+    result="$(finished)"
+    check "ended ($result)" test "$result" = "EXIT=143 TTY=restored"
+    ;;
+  small-terminal)
+    # Too small a terminal is named before anything is drawn.
+    start --size 70x20
+    result="$(finished)"
+    check "exit 121, terminal restored ($result)" test "$result" = "EXIT=121 TTY=restored"
+    check "the message names both sizes" \
+      bash -c "tmux -L '$socket' capture-pane -p -t qox | grep -qxF 'setup needs a terminal of at least 80 x 25; this one is 70 x 20'"
+    check "nothing was drawn" bash -c "! tmux -L '$socket' capture-pane -p -t qox | grep -q Welcome"
+    stop_tmux
+    start --size 80x24
+    result="$(finished)"
+    check "one row short is too small ($result)" test "$result" = "EXIT=121 TTY=restored"
     ;;
   sigterm)
     # Ended from outside in the middle of reading a line.

@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dos/cp437.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/machine.h"
 #include "platform/hardware/registers.h"
@@ -93,6 +95,31 @@ TEST_F(ConsoleTest, TerminalLineEchoesAndErases) {
     use("\b\bok", true);
     EXPECT_EQ(console::read_line(), "ok") << "end of input ends the line; Backspace on nothing erases nothing";
     EXPECT_EQ(console::end_capture(), "ok\n");
+}
+
+// The terminal shows UTF-8: a code page 437 character, echoed or put, goes
+// out as the character it shows, one screen column, and Backspace takes it
+// back whole. Every byte above ASCII comes back as itself through the
+// decoding the terminal's input goes through.
+TEST_F(ConsoleTest, TerminalTextIsShownInUtf8) {
+    use("C:\\\x82\x9a\x7fn\r", true);
+    EXPECT_EQ(console::read_line(), "C:\\\x82n");
+    EXPECT_EQ(console::end_capture(), "C:\\\u00e9\u00dc\b \bn\n");
+    use("", true);
+    console::move_cursor(79, 1);
+    console::put("\xc9\xcd\xbb");
+    EXPECT_EQ(console::end_capture(), "\x1b[1;79H\u2554\u2550\r\n\u2557") << "one column each";
+
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const std::string utf8 = utf8_of_cp437(static_cast<uint8_t>(byte));
+        std::string_view rest = utf8;
+        EXPECT_EQ(utf8_length(static_cast<uint8_t>(utf8[0])), static_cast<int>(utf8.size())) << byte;
+        const std::optional<char32_t> code_point = next_code_point(rest);
+        ASSERT_TRUE(code_point) << byte;
+        EXPECT_TRUE(rest.empty()) << byte;
+        EXPECT_EQ(cp437_from_unicode(*code_point), std::optional<uint8_t>(static_cast<uint8_t>(byte))) << byte;
+    }
+    EXPECT_EQ(cp437_from_unicode(U'\u20ac'), std::nullopt) << "the euro sign is not in code page 437";
 }
 
 TEST_F(ConsoleTest, TerminalKeysAsTheBiosGivesThem) {

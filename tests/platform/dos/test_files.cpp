@@ -1,7 +1,10 @@
 #include "platform/dos/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,6 +188,125 @@ TEST_F(DriveMapTest, LinksLeavingTheDriveAreRefused) {
 
     ASSERT_EQ(dos::open("INNER\\DEEP.TXT", OpenMode::kRead, h), dos::kOk) << "a link inside the drive works";
     EXPECT_EQ(read_all(h), "deep");
+    dos::close(h);
+
+    // The cause line says why the name was refused.
+    dos::open("OUT\\SECRET.TXT", OpenMode::kRead, h);
+    EXPECT_EQ(dos::cause_of(3), "open OUT\\SECRET.TXT: path not found: a directory on the way is a link that leads "
+                                "out of its drive (" + c("out/SECRET.TXT") + ")");
+    dos::create("SECRET.TXT", h);
+    EXPECT_EQ(dos::cause_of(5), "create SECRET.TXT: access denied: it is a link that leads out of its drive (" +
+                                    c("secret.txt") + ")");
+}
+
+// The DOS devices, by name with any extension and in any directory, even
+// where a host file of that name is there: NUL takes writes and gives end
+// of file, CON is the console, the rest are devices this PC lacks. No host
+// file of such a name is made.
+TEST_F(DriveMapTest, DeviceNamesAreDevices) {
+    make_file("c/nul", "a host file");
+    make_file("c/Sub/con.txt", "another");
+    for (const char* name : {"NUL", "nul", "NUL.TXT", "nul:", "C:\\SUB\\NUL", "A:\\NOWHERE\\Nul.Dat", "NUL  .X"}) {
+        SCOPED_TRACE(name);
+        Handle h;
+        ASSERT_EQ(dos::create(name, h), dos::kOk);
+        uint16_t done = 0;
+        EXPECT_EQ(dos::write(h, "lost", 4, done), dos::kOk);
+        EXPECT_EQ(done, 4);
+        uint32_t bytes = 1;
+        EXPECT_EQ(dos::size(h, bytes), dos::kOk);
+        EXPECT_EQ(bytes, 0u);
+        EXPECT_EQ(dos::close(h), dos::kOk);
+        ASSERT_EQ(dos::open(name, OpenMode::kRead, h), dos::kOk);
+        EXPECT_EQ(read_all(h), "");
+        EXPECT_EQ(dos::close(h), dos::kOk);
+        ASSERT_EQ(dos::create_for_replace(name, h), dos::kOk);
+        EXPECT_EQ(dos::write(h, "lost", 4, done), dos::kOk);
+        EXPECT_EQ(dos::commit(h), dos::kOk);
+        EXPECT_FALSE(dos::exists(name));
+        EXPECT_EQ(dos::host_path(name), "");
+        EXPECT_EQ(dos::make_dir(name), dos::kAccessDenied);
+        EXPECT_EQ(dos::change_dir(name), dos::kPathNotFound);
+    }
+    EXPECT_EQ(file_bytes(c("nul")), "a host file");
+
+    console::begin_capture();
+    Handle h;
+    ASSERT_EQ(dos::create("SUB\\CON.TXT", h), dos::kOk);
+    uint16_t done = 0;
+    EXPECT_EQ(dos::write(h, "on screen", 9, done), dos::kOk);
+    EXPECT_EQ(dos::close(h), dos::kOk);
+    EXPECT_EQ(console::end_capture(), "on screen");
+    EXPECT_EQ(file_bytes(c("Sub/con.txt")), "another");
+
+    for (const char* name : {"PRN", "aux.txt", "COM1", "com4", "LPT1", "Lpt3.Doc", "SUB\\PRN"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(dos::open(name, OpenMode::kWrite, h), dos::kAccessDenied);
+        EXPECT_EQ(dos::create(name, h), dos::kAccessDenied);
+        EXPECT_EQ(dos::cause_of(5), std::string("create ") + name + ": access denied: it is a device this PC does not have");
+    }
+    // Names that only look like devices are files.
+    for (const char* name : {"NULL", "COM5", "LPT4", "CONFIG.SYS", "AUXX.TXT", "PR.N"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(dos::create(name, h), dos::kOk);
+        EXPECT_EQ(dos::close(h), dos::kOk);
+        EXPECT_TRUE(fs::exists(c(name)));
+    }
+    EXPECT_EQ(dos::open_handles(), 0);
+    EXPECT_FALSE(fs::exists(c("NUL.TXT")) || fs::exists(c("PRN")) || fs::exists(c("Sub/NUL")) ||
+                 fs::exists(here("a/NOWHERE")));
+}
+
+// Wildcards and control characters make no DOS name; trailing dots and
+// blanks are dropped as DOS drops them.
+TEST_F(DriveMapTest, NamesAreTakenAsDosTakesThem) {
+    make_file("c/a*b", "a host name with a star");
+    struct Case {
+        std::string name;
+        Error open, create;
+    };
+    const Case refused[] = {
+        {"A*B", dos::kFileNotFound, dos::kAccessDenied},
+        {"*.*", dos::kFileNotFound, dos::kAccessDenied},
+        {"NEW?.TXT", dos::kFileNotFound, dos::kAccessDenied},
+        {"TAB\tNAME", dos::kFileNotFound, dos::kAccessDenied},
+        {"BELL\a", dos::kFileNotFound, dos::kAccessDenied},
+        {std::string("ZERO\0.TXT", 9), dos::kFileNotFound, dos::kAccessDenied},
+        {"SU?\\DEEP.TXT", dos::kPathNotFound, dos::kPathNotFound},
+        {"...", dos::kFileNotFound, dos::kAccessDenied},
+    };
+    for (const Case& k : refused) {
+        SCOPED_TRACE(k.name);
+        Handle h{99};
+        EXPECT_EQ(dos::open(k.name, OpenMode::kRead, h), k.open);
+        EXPECT_EQ(dos::create(k.name, h), k.create);
+        EXPECT_EQ(dos::create_for_replace(k.name, h), k.create);
+        EXPECT_EQ(h.value, 99);
+        EXPECT_FALSE(dos::exists(k.name));
+    }
+    Handle h;
+    dos::create("NEW?.TXT", h);
+    EXPECT_EQ(dos::cause_of(5), "create NEW?.TXT: access denied: a name with a wildcard or a control character is "
+                                "no file's");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(here("c"))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Sub", "a*b", "theme.ini"})) << "nothing was made";
+
+    ASSERT_EQ(dos::create("NOTE.", h), dos::kOk);
+    dos::close(h);
+    ASSERT_EQ(dos::create("LIST .TXT  ", h), dos::kOk);
+    dos::close(h);
+    EXPECT_TRUE(fs::exists(c("NOTE")));
+    EXPECT_TRUE(fs::exists(c("LIST.TXT")));
+    for (const char* name : {"NOTE", "note  ", "NOTE.", "Note. .", "LIST.TXT", "list .txt", "LIST.TXT."}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(dos::exists(name));
+        ASSERT_EQ(dos::open(name, OpenMode::kRead, h), dos::kOk);
+        dos::close(h);
+    }
+    EXPECT_TRUE(dos::directory_exists("SUB."));
+    EXPECT_EQ(dos::host_path("SUB \\DEEP.TXT "), c("Sub/deep.txt"));
 }
 
 TEST_F(DriveMapTest, CurrentDirectoriesAndNewDirectories) {
@@ -515,6 +637,32 @@ TEST_F(DosFilesTest, AFullDiskFailsTheWriteAndTheOldFileStays) {
     EXPECT_EQ(entries(), std::vector<std::string>{"big.dat"});
 }
 
+// A save killed hard leaves its temporary; the next save of the name
+// removes those whose process is gone, and only those.
+TEST_F(DosFilesTest, TheNextSaveRemovesTemporariesOfDeadSaves) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), live = std::to_string(::getppid());
+    const std::vector<std::string> kept = {"~icon.wob." + live + ".abcdef", "~other.wob." + dead + ".abcdef",
+                                           "~icon.wob." + dead + ".abc", "~icon.wob.x" + dead + ".abcdef",
+                                           "~icon.wob." + dead + ".abcdef.bak"};
+    for (const std::string& name : kept) make_file(name, "kept");
+    make_file("~icon.wob." + dead + ".Ab3dEf", "stale");
+    make_file("~icon.wob." + dead + ".zzzzzz", "stale");
+    make_file("icon.wob", "old");
+    Handle h;
+    ASSERT_EQ(dos::create_for_replace("ICON.WOB", h), dos::kOk);
+    uint16_t done = 0;
+    ASSERT_EQ(dos::write(h, "new", 3, done), dos::kOk);
+    ASSERT_EQ(dos::commit(h), dos::kOk);
+    std::vector<std::string> expected = kept;
+    expected.push_back("icon.wob");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+}
+
 TEST_F(DosFilesTest, ReplacingThroughALinkReplacesWhatItPointsTo) {
     make_file("real/target.dat", "old");
     fs::create_symlink("real/target.dat", "link.dat");
@@ -535,6 +683,10 @@ TEST_F(DosFilesTest, CauseOfARunTimeErrorNamesOperationFileMeaningAndHostPath) {
     make_file("locked.txt", "x");
     ::chmod("locked.txt", 0444);
     fs::create_directory("Sub");
+    ASSERT_EQ(::mkfifo("pipe.ini", 0644), 0);
+    fs::create_directory("outside");
+    make_file("outside/secret.txt", "secret");
+    fs::create_symlink(fs::current_path() / "outside/secret.txt", "Sub/secret.txt");
     struct Case {
         const char* what;
         void (*operations)();
@@ -562,6 +714,20 @@ TEST_F(DosFilesTest, CauseOfARunTimeErrorNamesOperationFileMeaningAndHostPath) {
          "open SUB: access denied: it is a directory, not a file (@/Sub)"},
         {"a directory created over", [] { Handle h; dos::create("sub", h); }, 5,
          "create sub: access denied: it is a directory, not a file (@/Sub)"},
+        {"a FIFO opened as a file, without waiting for a writer",
+         [] { Handle h; dos::open("PIPE.INI", OpenMode::kRead, h); }, 5,
+         "open PIPE.INI: access denied: it is a FIFO, not a file (@/pipe.ini)"},
+        {"a FIFO created over", [] { Handle h; dos::create("pipe.ini", h); }, 5,
+         "create pipe.ini: access denied: it is a FIFO, not a file (@/pipe.ini)"},
+        {"a FIFO replaced", [] { Handle h; dos::create_for_replace("pipe.ini", h); }, 5,
+         "create pipe.ini: access denied: it is a FIFO, not a file (@/pipe.ini)"},
+        {"a link out of its drive", [] {
+             Handle h;
+             dos::map_drive('D', "Sub");
+             dos::open("D:\\SECRET.TXT", OpenMode::kRead, h);
+         },
+         5,
+         "open D:\\SECRET.TXT: access denied: it is a link that leads out of its drive (@/Sub/secret.txt)"},
         {"closed handle", [] { char b; uint16_t done = 0; dos::read(Handle{7}, &b, 1, done); }, 6,
          "read handle 7: invalid handle (no file is open on it)"},
         {"a failed read mapped to a disk read error",
@@ -605,6 +771,38 @@ TEST_F(DosFilesTest, CauseOfARunTimeErrorNamesOperationFileMeaningAndHostPath) {
         EXPECT_EQ(dos::cause_of(c.runtime_error), expected) << c.what;
     }
     ::chmod("locked.txt", 0644);
+}
+
+// Host entries that are neither files nor directories: a device and a
+// socket are refused as a FIFO is, for every way of opening them.
+TEST_F(DosFilesTest, OnlyRegularFilesOpen) {
+    ASSERT_TRUE(dos::map_drive('D', "/dev"));
+    const std::string socket_path = here("sock");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const char* name : {"D:\\NULL", "D:\\ZERO", "SOCK"}) {
+        SCOPED_TRACE(name);
+        for (const OpenMode mode : {OpenMode::kRead, OpenMode::kWrite, OpenMode::kReadWrite}) {
+            Handle h{99};
+            EXPECT_EQ(dos::open(name, mode, h), dos::kAccessDenied);
+            EXPECT_EQ(h.value, 99);
+        }
+        Handle h;
+        EXPECT_EQ(dos::create(name, h), dos::kAccessDenied);
+        EXPECT_EQ(dos::create_for_replace(name, h), dos::kAccessDenied);
+        EXPECT_EQ(dos::open_handles(), 0);
+    }
+    Handle h;
+    dos::open("D:\\NULL", OpenMode::kRead, h);
+    EXPECT_EQ(dos::cause_of(5), "open D:\\NULL: access denied: it is a host device, not a file (/dev/null)");
+    dos::open("sock", OpenMode::kRead, h);
+    EXPECT_EQ(dos::cause_of(5), "open sock: access denied: it is a socket, not a file (" + socket_path + ")");
+    ::close(sock);
 }
 
 }  // namespace

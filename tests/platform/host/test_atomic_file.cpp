@@ -66,8 +66,11 @@ TEST_F(AtomicFileTest, CreatesAndReplacesRegularFilesKeepingTheirMode) {
     EXPECT_EQ(fs::directory_iterator("real")->path().filename(), "target.bin");
 }
 
-TEST_F(AtomicFileTest, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
+TEST_F(AtomicFileTest, RefusesWhatIsNotAWritableRegularFileAndLeavesItAlone) {
     fs::create_directory("a_directory");
+    std::ofstream("locked.bin") << "keep";
+    fs::permissions("locked.bin", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_symlink("locked.bin", "to_locked");
     ASSERT_EQ(::mkfifo("a_fifo", 0644), 0);
     fs::create_symlink("/dev/null", "to_device");
     fs::create_symlink("missing.bin", "dangling");
@@ -81,6 +84,8 @@ TEST_F(AtomicFileTest, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
         {"/dev/null", "is a device, FIFO or socket, not a regular file; it is left alone"},
         {"to_device", "is a device, FIFO or socket, not a regular file; it is left alone"},
         {"dangling", "is a symbolic link to nothing; it is left alone"},
+        {"locked.bin", "is read-only; it is left alone"},
+        {"to_locked", "is read-only; it is left alone"},
         {"no_such_dir/x.bin", "No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -94,7 +99,8 @@ TEST_F(AtomicFileTest, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
     EXPECT_TRUE(fs::is_symlink("to_device"));
     EXPECT_TRUE(fs::is_symlink("dangling"));
     EXPECT_FALSE(fs::exists("missing.bin"));
-    EXPECT_TRUE(leftovers({"a_directory", "a_fifo", "to_device", "dangling"}).empty());
+    EXPECT_EQ(slurp("locked.bin"), "keep");
+    EXPECT_TRUE(leftovers({"a_directory", "a_fifo", "to_device", "dangling", "locked.bin", "to_locked"}).empty());
 }
 
 // A write that fails part way (the file size limit stands in for a full

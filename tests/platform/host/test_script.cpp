@@ -1,6 +1,7 @@
 #include "platform/host/script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -233,6 +234,16 @@ TEST(ScriptParse, StepCountIsBounded) {
 }
 
 // A scratch directory of the test's own.
+std::string slurp(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 struct ScratchDir : qox_test::TempDir {
     ScratchDir() { EXPECT_TRUE(make("qox-script")); }
 };
@@ -255,6 +266,15 @@ TEST(ScriptLoad, FileIsReadOrNamedInTheError) {
     const Script directory = host::load_script(dir.path().string());
     ASSERT_EQ(directory.errors.size(), 1u);
     EXPECT_EQ(directory.errors[0].message, dir.path().string() + ": cannot read the script: it is a directory, not a file");
+
+    // Refused at once, not waited on for a writer or read without end.
+    const std::string fifo = dir.file("pipe.qs");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const auto& [name, what] : {std::pair{fifo, "a FIFO"}, std::pair<std::string, const char*>{"/dev/zero", "a device"}}) {
+        const Script refused = host::load_script(name);
+        ASSERT_EQ(refused.errors.size(), 1u) << name;
+        EXPECT_EQ(refused.errors[0].message, name + ": cannot read the script: it is " + what + ", not a file");
+    }
 }
 
 class ScriptRunTest : public ::testing::Test {
@@ -736,6 +756,32 @@ TEST(InputRecording, AFileThatCannotBeCreatedIsAnError) {
     EXPECT_FALSE(recorder.open(dir.file("no/such/dir/run.qs"), "sinewave", error));
     EXPECT_FALSE(recorder.recording());
     EXPECT_FALSE(error.empty());
+
+    const std::string locked = dir.file("locked.qs");
+    std::ofstream(locked) << "key Esc\n";
+    ::chmod(locked.c_str(), 0444);
+    EXPECT_FALSE(recorder.open(locked, "sinewave", error));
+    EXPECT_EQ(error, "is read-only; it is left alone");
+    EXPECT_EQ(slurp(locked), "key Esc\n");
+}
+
+// The script replaces the old one only when the recorder ends: until then
+// the old file stands, and the lines so far are in the temporary beside it.
+TEST(InputRecording, TheScriptReplacesTheOldOneWhole) {
+    ScratchDir dir;
+    const std::string path = dir.file("run.qs");
+    std::ofstream(path) << "key Esc\n";
+    {
+        host::InputRecorder recorder;
+        std::string error;
+        ASSERT_TRUE(recorder.open(path, "sinewave", error)) << error;
+        recorder.key({'a', 30});
+        EXPECT_EQ(slurp(path), "key Esc\n");
+    }
+    const Script script = host::load_script(path);
+    ASSERT_TRUE(script.ok()) << script.errors[0].message;
+    EXPECT_EQ(describe(script.steps), std::vector<std::string>{"key 97:30"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator{}), 1) << "no temporary left";
 }
 
 }  // namespace
