@@ -17,9 +17,10 @@
 
 namespace platform::host {
 
+// A terminal's size in character cells.
 struct TerminalSize {
-    int columns = 0;
-    int rows = 0;
+    int columns = 0;  // characters a line
+    int rows = 0;     // lines
 };
 // The size of the terminal that standard input and output are; nullopt
 // when they are not both one, or it does not tell its size.
