@@ -194,10 +194,10 @@ after(async () => {
 
 // Each test in a browser context of its own: storage of its own, kept over
 // reloads within the test.
-async function newPage() {
+async function newPage(viewport = { width: 1400, height: 1000 }) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.setViewport({ width: 1400, height: 1000 });
+  await page.setViewport(viewport);
   page.on("pageerror", (e) => console.error("page error:", e.message));
   return page;
 }
@@ -378,6 +378,178 @@ describe("keyboard in the page", () => {
     await expectScreen(page, pngRgb(join(dir, "typed.png")), 640, "keyboard-typed");
     await page.keyboard.press("Escape");
     assert.equal(await exitCode(page), 0);
+    await page.browserContext().close();
+  });
+});
+
+// The page around the program: what it says, how it scales, its controls.
+const pageState = (page) => page.evaluate(() => {
+  const canvas = document.getElementById("screen"), r = canvas.getBoundingClientRect();
+  const ended = document.getElementById("ended");
+  return {
+    state: window.qox.state, runs: window.qox.runs, scale: window.qox.scale, ratio: window.devicePixelRatio,
+    canvas: [canvas.width, canvas.height], shown: [r.width, r.height], bottom: r.bottom, viewport: innerHeight,
+    ended: ended.hidden ? null : ended.textContent.replace(/\s+/g, " ").trim(),
+    full: document.fullscreenElement ? document.fullscreenElement.id : null,
+  };
+});
+async function waitState(page, what, check, ms = 15000) {
+  let last;
+  return until(what, ms, async () => { last = await pageState(page); return check(last) ? last : undefined; },
+    () => "; " + JSON.stringify(last));
+}
+// The canvas is whole device pixels per mode pixel, at scale.
+function assertWholeScale(s, scale) {
+  assert.equal(s.scale, scale);
+  assert.deepEqual(s.canvas, [640 * scale, 480 * scale]);
+  assert.deepEqual(s.shown.map((v) => Math.round(v * s.ratio)), s.canvas, "CSS size times devicePixelRatio");
+}
+// The page at 1920 x 1080, the README's picture (docs/pictures/web-page.png).
+const pictureOut = join(outputDir, "page.png");
+
+describe("the page", () => {
+  for (const { width, height, scale, fits, program, howto } of [
+    { width: 1920, height: 1080, scale: 2, fits: true, program: "WOBEdit", howto: /click the name field before typing/ },
+    { width: 800, height: 600, scale: 1, fits: false, program: "sinewave", howto: /title bar/ },
+  ]) {
+    test(`at ${width} x ${height}: the heading, ${program}'s how-to, ${scale}x, full screen, Esc and a start again`, async () => {
+      const page = await newPage({ width, height });
+      await openProgram(page, program);
+      assert.equal(await page.$eval("h1", (e) => e.textContent), "QOX");
+      assert.match(await page.$eval("#about", (e) => e.textContent), /QOX is a C\+\+ library/);
+      assert.equal(await page.$eval("#howto-title", (e) => e.textContent), "How to use " + program);
+      assert.match(await page.$eval("#howto", (e) => e.textContent.replace(/\s+/g, " ")), howto);
+      let s = await pageState(page);
+      assertWholeScale(s, scale);
+      if (fits) assert.ok(s.bottom <= s.viewport, `the picture fits the window: ${s.bottom} > ${s.viewport}`);
+      // The program's cursor where the hand is, in each run and mode.
+      const hand = async () => { await moveTo(page, 590, 400); await moveTo(page, 600, 400, 3); };
+      await hand();
+      await settle(page);
+      const first = await modePixels(page);
+      if (width === 1920) {
+        mkdirSync(dirname(pictureOut), { recursive: true });
+        await page.screenshot({ path: pictureOut });
+      }
+
+      // The keyboard goes where the ring says.
+      await click(page, 600, 400);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
+      assert.equal(await page.$eval("#picture", (e) => getComputedStyle(e).outlineStyle), "solid");
+
+      // Full screen: the screen at its own whole scale, and back.
+      await page.click("#fullscreen");
+      s = await waitState(page, "full screen", (s) => s.full === "picture");
+      const full = await page.$eval("#picture", (e) => [e.clientWidth * devicePixelRatio, e.clientHeight * devicePixelRatio]);
+      assertWholeScale(s, Math.max(1, Math.min(Math.floor(full[0] / 640), Math.floor(full[1] / 480))));
+      await hand();
+      await expectScreen(page, first, 640, `page-${width}-full`);
+      await page.click("#leave-fullscreen");
+      s = await waitState(page, "full screen left", (s) => s.full === null && s.scale === scale);
+      assertWholeScale(s, scale);
+
+      // Esc ends it; the page says so over the picture; the control starts it again.
+      await click(page, 600, 400);
+      await page.keyboard.press("Escape");
+      s = await waitState(page, "the end shown", (s) => s.state === "exited" && s.ended);
+      assert.match(s.ended, new RegExp(program + " ended with exit code 0"));
+      await page.click("#start");
+      s = await waitState(page, "the second run", (s) => s.state === "running" && s.runs === 2 && !s.ended, 30000);
+      await settle(page);
+      await hand();
+      await expectScreen(page, first, 640, `page-${width}-again`);
+      await page.browserContext().close();
+    });
+  }
+
+  test("the scale follows the window, and never goes below 1x", async () => {
+    const page = await newPage({ width: 1920, height: 1080 });
+    await openProgram(page, "WOBEdit");
+    assertWholeScale(await pageState(page), 2);
+    for (const [width, height, scale] of [[800, 600, 1], [500, 400, 1], [2700, 1600, 3], [1400, 1000, 1]]) {
+      await page.setViewport({ width, height });
+      assertWholeScale(await waitState(page, `${scale}x at ${width} x ${height}`, (s) => s.scale === scale), scale);
+    }
+    // The program draws at the new size: the same screen at 1x.
+    await page.setViewport({ width: 2700, height: 1600 });
+    await waitState(page, "3x", (s) => s.scale === 3);
+    await settle(page);
+    const big = await modePixels(page);
+    await page.setViewport({ width: 800, height: 600 });
+    await waitState(page, "1x", (s) => s.scale === 1);
+    await expectScreen(page, big, 640, "page-rescaled");
+    // Where 1x does not fit, the page scrolls to the rest of it.
+    await page.setViewport({ width: 500, height: 400 });
+    await waitState(page, "1x", (s) => s.scale === 1);
+    const scroll = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]);
+    assert.ok(scroll[0] >= 640 && scroll[1] >= 480, "scrollable to all of the picture: " + scroll);
+    await page.browserContext().close();
+  });
+
+  test("a run-time error stays shown with its line and code, and the program starts again once the cause is gone", async () => {
+    const empty = join(scratch, "BITMAPS.FNT");
+    writeFileSync(empty, "");
+    const page = await newPage({ width: 1920, height: 1080 });
+    await openProgram(page, "sinewave");
+    await (await page.$("#upload")).uploadFile(empty);
+    await kept(page, "BITMAPS.FNT");
+    await page.reload();
+    let s = await waitState(page, "the error shown", (s) => s.state === "exited" && s.ended, 30000);
+    assert.match(s.ended, /sinewave stopped with exit code 100/);
+    assert.match(s.ended, /Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\./);
+    // Again, the same.
+    await page.click("#restart");
+    s = await waitState(page, "the second failure", (s) => s.runs === 2 && s.state === "exited" && s.ended, 30000);
+    assert.match(s.ended, /exit code 100/);
+    // The font put back, the next start runs.
+    const font = join(scratch, "font", "BITMAPS.FNT");
+    mkdirSync(dirname(font), { recursive: true });
+    cpSync(join(nativeBuild, "assets", "BITMAPS.FNT"), font);
+    await (await page.$("#upload")).uploadFile(font);
+    await until("the font to be kept", 10000, () => page.evaluate(() => (window.qox.synced.includes("BITMAPS.FNT") ? undefined : true)));
+    await page.click("#restart");
+    s = await waitState(page, "the third run", (s) => s.runs === 3 && s.state === "running" && !s.ended, 30000);
+    assertWholeScale(s, 2);
+    await page.browserContext().close();
+  });
+
+  test("another program is chosen while one runs and after it ended; what it wrote on its way out is listed", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    // File, Screen shot, then Esc at once: the shot is listed after the end.
+    await click(page, ...editor.menuTitle());
+    await moveTo(page, ...editor.menuItem(4));
+    await click(page, ...editor.menuItem(4));
+    await page.keyboard.press("Escape");
+    assert.equal(await exitCode(page), 0);
+    await until("WOBEDIT.pcx listed", 10000, () => page.$$eval("#file-list a", (links) =>
+      links.some((a) => a.textContent === "WOBEDIT.pcx") || undefined));
+    // After the end: in place, without a reload.
+    await page.evaluate(() => { window.sameDocument = true; });
+    await page.select("#program", "keyboard");
+    await waitState(page, "keyboard", (s) => s.state === "running" && s.runs === 2, 30000);
+    assert.equal(await page.evaluate(() => window.qox.program + " " + window.sameDocument), "keyboard true");
+    assert.match(await page.$eval("#howto-title", (e) => e.textContent), /keyboard/);
+    assert.ok(page.url().endsWith("?program=keyboard"));
+    // While it runs: the page loads the other one.
+    await page.select("#program", "sinewave");
+    await until("sinewave", 30000, () => page.evaluate(() =>
+      (window.qox.program === "sinewave" && window.qox.state === "running" && !window.sameDocument) || undefined));
+    assert.ok((await page.$$eval("#file-list a", (links) => links.map((a) => a.textContent))).includes("WOBEDIT.pcx"));
+    await page.browserContext().close();
+  });
+
+  test("the documentation link opens the guides", async () => {
+    const page = await newPage({ width: 800, height: 600 });
+    await openProgram(page, "sinewave");
+    await Promise.all([page.waitForNavigation(), page.click("#docs-link")]);
+    await page.waitForSelector("article h1");
+    const browserGuide = await page.$("article a[href='docs.html?doc=browser']");
+    assert.ok(browserGuide, "the index links the browser guide");
+    await Promise.all([page.waitForNavigation(), browserGuide.click()]);
+    await page.waitForSelector("article h1");
+    assert.equal(await page.$eval("article h1", (e) => e.textContent), "In the browser");
     await page.browserContext().close();
   });
 });
