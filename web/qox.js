@@ -89,6 +89,13 @@
     if (layOut() && page.state === "running") events.push({ type: 4, n: [] });
   }
   window.addEventListener("resize", relayOut);
+  // A new devicePixelRatio (a zoom, another monitor) may come without a
+  // resize.
+  (function watchRatio() {
+    if (!window.matchMedia) return;
+    matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)")
+      .addEventListener("change", () => { relayOut(); watchRatio(); }, { once: true });
+  })();
   document.addEventListener("fullscreenchange", () => {
     const full = document.fullscreenElement === picture;
     // Esc goes to the program in full screen where the browser lets a page

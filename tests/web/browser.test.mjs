@@ -444,6 +444,18 @@ describe("the page", () => {
       assertWholeScale(s, Math.max(1, Math.min(Math.floor(full[0] / 640), Math.floor(full[1] / 480))));
       await hand();
       await expectScreen(page, first, 640, `page-${width}-full`);
+      if (program === "sinewave") {
+        // Esc in full screen is the program's: it ends there, and starts
+        // again from the page's word over the picture.
+        await page.keyboard.press("Escape");
+        s = await waitState(page, "the end in full screen", (s) => s.state === "exited" && s.ended);
+        assert.equal(s.full, "picture");
+        await page.click("#restart");
+        await waitState(page, "the run after full screen", (s) => s.state === "running" && s.runs === 2 && !s.ended, 30000);
+        await settle(page);
+        await hand();
+        await expectScreen(page, first, 640, `page-${width}-full-again`);
+      }
       await page.click("#leave-fullscreen");
       s = await waitState(page, "full screen left", (s) => s.full === null && s.scale === scale);
       assertWholeScale(s, scale);
@@ -454,7 +466,8 @@ describe("the page", () => {
       s = await waitState(page, "the end shown", (s) => s.state === "exited" && s.ended);
       assert.match(s.ended, new RegExp(program + " ended with exit code 0"));
       await page.click("#start");
-      s = await waitState(page, "the second run", (s) => s.state === "running" && s.runs === 2 && !s.ended, 30000);
+      const runs = program === "sinewave" ? 3 : 2;
+      s = await waitState(page, "the next run", (s) => s.state === "running" && s.runs === runs && !s.ended, 30000);
       await settle(page);
       await hand();
       await expectScreen(page, first, 640, `page-${width}-again`);
@@ -466,8 +479,12 @@ describe("the page", () => {
     const page = await newPage({ width: 1920, height: 1080 });
     await openProgram(page, "WOBEdit");
     assertWholeScale(await pageState(page), 2);
-    for (const [width, height, scale] of [[800, 600, 1], [500, 400, 1], [2700, 1600, 3], [1400, 1000, 1]]) {
-      await page.setViewport({ width, height });
+    // Device pixels count: 1400 x 1000 at a ratio of 2 has room for 3x.
+    // (An emulated ratio comes with no event of its own, so each step
+    // resizes too.)
+    for (const [width, height, scale, ratio] of [[800, 600, 1], [500, 400, 1], [2700, 1600, 3], [1400, 1000, 1],
+                                                 [900, 800, 2, 2], [1400, 1000, 3, 2], [1300, 900, 1, 1]]) {
+      await page.setViewport({ width, height, deviceScaleFactor: ratio || 1 });
       assertWholeScale(await waitState(page, `${scale}x at ${width} x ${height}`, (s) => s.scale === scale), scale);
     }
     // The program draws at the new size: the same screen at 1x.
