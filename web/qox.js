@@ -397,6 +397,10 @@
   select.addEventListener("change", () => {
     const url = "?program=" + encodeURIComponent(select.value);
     if (page.state === "running" || page.state === "loading") {
+      if (!confirm(program + " is still running: what it has not saved is lost. Start " + select.value + " instead?")) {
+        select.value = program;
+        return;
+      }
       persist(true);
       whenSaved(() => { location.search = url; });
       return;

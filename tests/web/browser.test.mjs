@@ -549,8 +549,14 @@ describe("the page", () => {
     assert.equal(await page.evaluate(() => window.qox.program + " " + window.sameDocument), "keyboard true");
     assert.match(await page.$eval("#howto-title", (e) => e.textContent), /keyboard/);
     assert.ok(page.url().endsWith("?program=keyboard"));
-    // While it runs: the page loads the other one.
+    // While it runs: asked first, the page loads the other one.
+    const asked = [];
+    page.on("dialog", (d) => { asked.push(d.message()); return asked.length === 1 ? d.dismiss() : d.accept(); });
     await page.select("#program", "sinewave");
+    assert.equal(await page.evaluate(() => window.qox.program + " " + document.getElementById("program").value),
+      "keyboard keyboard", "kept when the question is dismissed");
+    await page.select("#program", "sinewave");
+    assert.match(asked[1], /keyboard is still running: what it has not saved is lost/);
     await until("sinewave", 30000, () => page.evaluate(() =>
       (window.qox.program === "sinewave" && window.qox.state === "running" && !window.sameDocument) || undefined));
     assert.ok((await page.$$eval("#file-list a", (links) => links.map((a) => a.textContent))).includes("WOBEDIT.pcx"));
