@@ -530,6 +530,32 @@ describe("the page", () => {
     await page.browserContext().close();
   });
 
+  test("WOBEdit ended by a mistyped Open name: the error over the picture, and a file it kept on its way out listed", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await click(page, ...editor.colour(3, 137));
+    await click(page, ...editor.cell(4, 4));
+    // File, Open, a name that is not there.
+    await click(page, ...editor.menuTitle());
+    await moveTo(page, ...editor.menuItem(1));
+    await click(page, ...editor.menuItem(1));
+    await click(page, 300, 250);
+    await page.keyboard.type("NOSUCH.WOB", { delay: 20 });
+    await page.keyboard.press("Enter");
+    await click(page, 250, 282);
+    const s = await waitState(page, "the error shown", (s) => s.state === "exited" && s.ended);
+    assert.match(s.ended, /WOBEdit stopped with exit code 2/);
+    assert.match(s.ended, /Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4}\./);
+    // Where the editor says it kept the unsaved icon, the page lists that file.
+    const kept = /kept in (\S+)/.exec(s.ended);
+    if (kept) {
+      await until(kept[1] + " listed", 10000, () => page.$$eval("#file-list a", (links, name) =>
+        links.some((a) => a.textContent === name) || undefined, kept[1]));
+    }
+    await page.browserContext().close();
+  });
+
   test("another program is chosen while one runs and after it ended; what it wrote on its way out is listed", async () => {
     const page = await newPage();
     await openProgram(page, "WOBEdit");
