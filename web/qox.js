@@ -126,9 +126,10 @@
     if (e.type === 1 && last && last.type === 1) events[events.length - 1] = e;
     else events.push(e);
   };
-  // A pointer position in canvas (device) pixels.
-  const at = (e) => [Math.floor((e.offsetX * canvas.width) / canvas.clientWidth),
-                     Math.floor((e.offsetY * canvas.height) / canvas.clientHeight)];
+  // A place in the canvas's CSS pixels as canvas (device) pixels.
+  const canvasPoint = (x, y) => [Math.floor((x * canvas.width) / canvas.clientWidth),
+                                 Math.floor((y * canvas.height) / canvas.clientHeight)];
+  const at = (e) => canvasPoint(e.offsetX, e.offsetY);
   const buttonBit = [1, 4, 2];  // DOM buttons 0, 1, 2: left, middle, right
   canvas.addEventListener("pointermove", (e) => push({ type: 1, n: at(e) }));
   canvas.addEventListener("pointerdown", (e) => {
