@@ -106,7 +106,7 @@
     }
     $("fullscreen").textContent = full ? "Leave full screen" : "Full screen";
     relayOut();
-    canvas.focus();
+    (textPrograms.includes(program) && terminal ? terminal : canvas).focus();
   });
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
@@ -180,16 +180,27 @@
   let assets = new Map();  // asset name -> bytes as packed
   let syncing = false, syncAgain = false, lastSignature = "", afterSync = [];
   const sameBytes = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+  // Every file below the directory, as a path from it ("setup/c/QOX/X").
+  function allFiles(below = "") {
+    const names = [];
+    for (const name of FS.readdir(dir + "/" + below)) {
+      if (name === "." || name === "..") continue;
+      const path = below + name, st = FS.stat(dir + "/" + path);
+      if (FS.isDir(st.mode)) names.push(...allFiles(path + "/"));
+      else if (FS.isFile(st.mode)) names.push(path);
+    }
+    return names;
+  }
+  // The files a program wrote: not the assets or drive files the page
+  // put there, as it put them.
   function written() {
-    return FS.readdir(dir).filter((name) => {
-      if (name === "." || name === "..") return false;
-      if (!FS.isFile(FS.stat(dir + "/" + name).mode)) return false;
-      const asset = assets.get(name);
-      return !asset || !sameBytes(asset, FS.readFile(dir + "/" + name));
+    return allFiles().filter((name) => {
+      const original = assets.get(name);
+      return !original || !sameBytes(original, FS.readFile(dir + "/" + name));
     });
   }
   function signature() {
-    return FS.readdir(dir).map((name) => {
+    return allFiles().map((name) => {
       const st = FS.stat(dir + "/" + name);
       return name + ":" + st.size + ":" + st.mtime.getTime();
     }).join("|");
@@ -274,6 +285,97 @@
     $("restart").focus();
   }
 
+  // The installer's terminal: a terminal widget (xterm.js, its DOM
+  // renderer, so that its text is in the page) of 80 x 25 in the 16 text
+  // colours. What the program writes on standard output goes to it byte
+  // for byte; what is typed into it waits for the program's reads.
+  const textPrograms = ["setup"];
+  const terminalBox = $("terminal");
+  let terminal = null, terminalInput = [], terminalOut = [];
+  function withTerminalWidget(then) {
+    if (window.Terminal) return then();
+    const css = document.createElement("link");
+    css.rel = "stylesheet";
+    css.href = "xterm/xterm.css";
+    document.head.appendChild(css);
+    const script = document.createElement("script");
+    script.src = "xterm/xterm.js";
+    script.onload = then;
+    script.onerror = () => setStatus("Cannot load the terminal widget (xterm/xterm.js)", "failed");
+    document.head.appendChild(script);
+  }
+  function openTerminal() {
+    if (!terminal) {
+      const Terminal = window.Terminal.Terminal || window.Terminal;
+      terminal = new Terminal({
+        cols: 80, rows: 25, cursorBlink: true, convertEol: true, scrollback: 0,
+        fontFamily: "monospace", fontSize: 16,
+        theme: {
+          background: "#000000", foreground: "#aaaaaa", cursor: "#aaaaaa",
+          black: "#000000", blue: "#0000aa", green: "#00aa00", cyan: "#00aaaa",
+          red: "#aa0000", magenta: "#aa00aa", yellow: "#aa5500", white: "#aaaaaa",
+          brightBlack: "#555555", brightBlue: "#5555ff", brightGreen: "#55ff55", brightCyan: "#55ffff",
+          brightRed: "#ff5555", brightMagenta: "#ff55ff", brightYellow: "#ffff55", brightWhite: "#ffffff",
+        },
+      });
+      terminal.open(terminalBox);
+      terminal.onData((data) => {
+        if (page.state !== "running") return;
+        for (const ch of data) {
+          const code = ch.codePointAt(0);
+          if (code < 256) terminalInput.push(code);
+        }
+      });
+    }
+    terminal.reset();
+    terminal.focus();
+  }
+  // Standard output in bytes: to the terminal at the next chance, and its
+  // "Runtime error" lines to the page's word on the end.
+  let outLine = [];
+  function terminalByte(code) {
+    if (code === null || code === undefined) return;
+    terminalOut.push(code & 0xFF);
+    if (terminalOut.length === 1) queueMicrotask(flushTerminal);
+    if (code === 10) {
+      const text = String.fromCharCode(...outLine).replace(/\x1b\[[0-9;]*[A-Za-z]/g, "").replace(/\r/g, "");
+      outLine = [];
+      if (/^Runtime error/.test(text)) { runErrors.push(text); log(text, false); }
+    } else outLine.push(code & 0xFF);
+  }
+  function flushTerminal() {
+    if (terminal && terminalOut.length) terminal.write(new Uint8Array(terminalOut));
+    terminalOut = [];
+  }
+  // The installer's drives as scripts/setup-drives.sh lays them out: C:
+  // with the command interpreter and the compiler (run inside the module,
+  // setup_programs.cpp), A: with the sample sources. Files already there
+  // stay; what the page puts there is not listed as written.
+  const drives = "setup";
+  function driveFiles() {
+    const files = { "c/TP/BIN/TPC.EXE": "The stand-in compiler, run inside the page.\r\n",
+                    "c/COMMAND.COM": "The command interpreter, run inside the page.\r\n",
+                    "a/README.TXT": "Sample sources for trying the QOX installer.\r\n" };
+    for (const name of ["vesa256", "WOBEdit", "window", "editor", "demo", "demo2", "loader", "popwin", "gui", "calc",
+                        "cdplayer"]) {
+      const kind = ["vesa256", "window", "editor"].includes(name) ? "unit" : "program";
+      files["a/" + name + ".pas"] = kind + " " + name + ";\r\n{ A sample source for trying the installer. }\r\n";
+    }
+    for (const name of ["fx", "bitmap", "io", "video", "ini", "mousei", "qox"]) {
+      files["a/QOX/" + name + ".pas"] = "unit " + name + ";\r\n{ A sample unit for trying the installer. }\r\n";
+    }
+    return files;
+  }
+  function layOutDrives() {
+    for (const [name, text] of Object.entries(driveFiles())) {
+      const path = dir + "/" + drives + "/" + name;
+      const bytes = new TextEncoder().encode(text);
+      assets.set(drives + "/" + name, bytes);
+      FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
+      if (!FS.analyzePath(path).exists) FS.writeFile(path, bytes);
+    }
+  }
+
   let persistTimer = 0, realm = null;
   // Loads the program's module afresh: a new Module for each run, its files
   // read back from the browser's storage.
@@ -284,6 +386,12 @@
     page.exitCode = null;
     page.picture = undefined;
     ++page.runs;
+    const text = textPrograms.includes(program);
+    if (text && !window.Terminal) { withTerminalWidget(start); --page.runs; return; }
+    canvas.hidden = text;
+    terminalBox.hidden = !text;
+    if (text) openTerminal();
+    terminalInput = [];
     events = [];
     runErrors = [];
     ended.hidden = true;
@@ -297,14 +405,27 @@
       runErrors.push(text);
       log(text, /error|cannot|missing/i.test(text));
     };
+    let errorLine = [];
+    const errorByte = (code) => {
+      if (code === null || code === undefined) return;
+      terminalByte(code);
+      if (code === 10) { stderr(String.fromCharCode(...errorLine)); errorLine = []; }
+      else errorLine.push(code & 0xFF);
+    };
     const Module = (window.Module = {
       canvas,
       qoxEvents: events,
+      qoxTerminalInput: terminalInput,
       print: (text) => {
         if (/^Runtime error/.test(text)) runErrors.push(text);
         log(text, false);
       },
       printErr: stderr,
+      // The installer's output is its terminal's (a line end there starts
+      // the next line at its left, as a terminal's output modes do); its
+      // errors show there and in the console.
+      stdout: text ? terminalByte : undefined,
+      stderr: text ? errorByte : undefined,
       qoxCanvasSize(width, height) {
         if (width > 0 && height > 0) { modeWidth = width; modeHeight = height; }
         layOut();
@@ -320,6 +441,15 @@
         FS = Module.FS;
         FS.mkdir(dir);
         FS.mount(realm.contentWindow.IDBFS, {}, dir);
+        if (text) {
+          const env = realm.contentWindow.ENV;
+          env.QOX_DRIVE_C = dir + "/" + drives + "/c";
+          env.QOX_DRIVE_A = dir + "/" + drives + "/a";
+          env.COMSPEC = "C:\\COMMAND.COM";
+          // Shorter pauses for the tests: ?pause-unit=MICROSECONDS.
+          const unit = new URLSearchParams(location.search).get("pause-unit");
+          if (unit && /^[0-9]{1,6}$/.test(unit)) env.QOX_PAUSE_UNIT_US = unit;
+        }
         Module.addRunDependency("qox-files");
         FS.syncfs(true, (err) => {
           if (err) log("files: the browser's storage cannot be read (" + err + "); starting without it", true);
@@ -335,13 +465,17 @@
           assets.set(name, bytes);
           if (!FS.analyzePath(dir + "/" + name).exists) FS.writeFile(dir + "/" + name, bytes);
         }
-        FS.chdir(dir);
+        if (text) {
+          layOutDrives();
+          FS.chdir(dir + "/" + drives + "/c");
+        } else FS.chdir(dir);
         page.synced = written();
         showFiles(page.synced);
         lastSignature = signature();
         page.state = "running";
         setStatus(program + " is running");
-        canvas.focus();
+        if (text) terminal.focus();
+        else canvas.focus();
         persistTimer = setInterval(() => persist(false), 500);
       },
       onExit(code) {
@@ -396,7 +530,9 @@
   // Another program: at once when none runs; a running one cannot be
   // stopped from outside, so its files are saved and the page loads anew.
   select.addEventListener("change", () => {
-    const url = "?program=" + encodeURIComponent(select.value);
+    const search = new URLSearchParams(location.search);
+    search.set("program", select.value);
+    const url = "?" + search;
     if (page.state === "running" || page.state === "loading") {
       if (!confirm(program + " is still running: what it has not saved is lost. Start " + select.value + " instead?")) {
         select.value = program;

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -16,6 +19,34 @@ namespace platform::dos {
 namespace {
 
 int g_last_exit_code = 0;
+
+// Programs run in this process, by their DOS name in expand_path's form.
+std::map<std::string, ProgramMain>& registered_programs() {
+    static std::map<std::string, ProgramMain> programs;
+    return programs;
+}
+
+// Runs a registered program as a child would run: what it changes of the
+// current drive and directories is undone when it returns.
+void run_registered(const ProgramMain& main, const std::vector<std::string>& arguments) {
+    const char drive = current_drive();
+    std::vector<std::string> dirs;
+    for (char d = 'A'; d <= 'Z'; ++d) {
+        std::string dir;
+        if (!drive_root(d).empty() && current_dir(d, dir) == kOk) dirs.push_back(std::move(dir));
+    }
+    std::fflush(stdout);
+    const int code = main(arguments);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::string current;
+    for (const std::string& dir : dirs) {
+        if (dir.front() == drive) current = dir;
+        else change_dir(dir);
+    }
+    if (!current.empty()) change_dir(current);
+    g_last_exit_code = code & 0xFF;  // as a process's status keeps it
+}
 
 bool is_drive_variable(std::string_view entry) {
     return entry.starts_with("QOX_CURRENT_DRIVE=") ||
@@ -73,6 +104,13 @@ std::string get_env(std::string_view name) {
 Error execute(std::string_view program, const std::vector<std::string>& arguments) {
     std::string path;
     if (const Error e = program_file(program, path); e != kOk) return e;
+    if (program.front() != '/') {
+        const auto& programs = registered_programs();
+        if (const auto it = programs.find(expand_path(program)); it != programs.end()) {
+            run_registered(it->second, arguments);
+            return kOk;
+        }
+    }
 
     std::vector<std::string> env = child_environment();
     std::vector<char*> argv, envp;
@@ -94,5 +132,11 @@ Error execute(std::string_view program, const std::vector<std::string>& argument
 }
 
 int last_exit_code() { return g_last_exit_code; }
+
+void register_program(std::string_view dos_name, ProgramMain main) {
+    const std::string name = expand_path(dos_name);
+    if (main) registered_programs()[name] = std::move(main);
+    else registered_programs().erase(name);
+}
 
 }  // namespace platform::dos

@@ -17,6 +17,7 @@
 // kNotEnoughMemory when no process can be made. The program's own result is
 // last_exit_code(), not an error.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,16 @@ Error execute(std::string_view program, const std::vector<std::string>& argument
 // DosExitCode: the exit status of the program execute() last ran; 128 plus
 // the signal's number when a signal ended it; 0 before any.
 int last_exit_code();
+
+// Programs that run inside this process, for a host that has no processes
+// of its own (the browser build): execute() runs the one registered under a
+// program's DOS name, as expand_path gives it ("C:\\COMMAND.COM"), when a
+// file of that name exists, instead of starting a host process. It gets
+// the arguments, the drives, the current drive and directories; what it
+// changes of these is undone when it returns, as a child's changes would
+// never reach its parent. Its result is last_exit_code(). A name registered
+// again is replaced; a null main removes it.
+using ProgramMain = std::function<int(const std::vector<std::string>& arguments)>;
+void register_program(std::string_view dos_name, ProgramMain main);
 
 }  // namespace platform::dos

@@ -574,7 +574,7 @@ describe("the page", () => {
     await waitState(page, "keyboard", (s) => s.state === "running" && s.runs === 2, 30000);
     assert.equal(await page.evaluate(() => window.qox.program + " " + window.sameDocument), "keyboard true");
     assert.match(await page.$eval("#howto-title", (e) => e.textContent), /keyboard/);
-    assert.ok(page.url().endsWith("?program=keyboard"));
+    assert.ok(page.url().endsWith("?program=keyboard"), page.url());
     // While it runs: asked first, the page loads the other one.
     const asked = [];
     page.on("dialog", (d) => { asked.push(d.message()); return asked.length === 1 ? d.dismiss() : d.accept(); });
@@ -599,6 +599,64 @@ describe("the page", () => {
     await Promise.all([page.waitForNavigation(), browserGuide.click()]);
     await page.waitForSelector("article h1");
     assert.equal(await page.$eval("article h1", (e) => e.textContent), "In the browser");
+    await page.browserContext().close();
+  });
+});
+
+describe("the installer in the page", () => {
+  test("chosen in the page, it runs a whole install in its terminal with typed answers, and the files are listed", async () => {
+    const page = await newPage({ width: 1920, height: 1080 });
+    // Short pauses, as the native installer tests take them.
+    await page.goto(baseUrl + "?program=sinewave&pause-unit=50");
+    await until("sinewave", 30000, () => page.evaluate(() => (window.qox.state === "running" && window.qox.picture) || undefined));
+    await click(page, 600, 400);
+    await page.keyboard.press("Escape");
+    assert.equal(await exitCode(page), 0);
+    await page.select("#program", "setup");
+
+    // The terminal's text as the page shows it, a line a row.
+    const screen = () => page.$$eval("#terminal .xterm-rows > div", (rows) => rows.map((r) => r.textContent.trimEnd()));
+    let last = [];
+    const seen = new Set();  // every line shown, for those the screen's clearing took
+    const shows = (text) => until(`the terminal to show "${text}"`, 20000, async () => {
+      last = await screen();
+      for (const line of last) seen.add(line);
+      return last.some((line) => line.includes(text.trimEnd())) ? true : undefined;
+    }, () => "; it shows:\n" + last.join("\n"));
+    await shows("Enter Turbo Pascal Directory (ie C:\\tp): ");
+    assert.equal(last.length, 25, "25 rows");
+    assert.equal(await page.evaluate(() => window.qox.program + " " + window.qox.state), "setup running");
+    await page.click("#terminal");
+    assert.equal(await page.$eval("#picture", (e) => getComputedStyle(e).outlineStyle), "solid", "ringed while it has the keys");
+    for (const [answer, next] of [
+      ["C:\\TP\r", "Enter Directory to install QOX: "],
+      ["C:\\QOX\r", "Ok to Create (Y/N): "],
+      ["y", "Please Enter Source Directory: "],
+      ["A:\r", "Press Any key to Begin Copying"],
+      [" ", "Ok To Compile?"],
+      ["Y", "ENJOY USING QOX!"],
+    ]) {
+      await page.keyboard.type(answer, { delay: 15 });
+      await shows(next);
+    }
+    for (const line of ["Found as C:\\TP\\BIN\\TPC.EXE", "Ok, ill make it then...Done!", "Ok It Looks Authentic!",
+                        "Copying QOX...DONE!!!", "Copying QOX Demos & Examples...DONE!!!"]) {
+      assert.ok([...seen].some((l) => l.includes(line)), `"${line}" was shown`);
+    }
+    await page.keyboard.press("Enter");
+    assert.equal(await exitCode(page), 0);
+
+    // What it installed: the sources copied, each compiled by the stand-in compiler.
+    const listed = await until("the installed files listed", 10000, async () => {
+      const names = await page.$$eval("#file-list a", (links) => links.map((a) => a.textContent));
+      return names.includes("setup/c/QOX/WOBEdit.EXE") ? names : undefined;
+    });
+    for (const name of ["setup/c/QOX/WOBEdit.pas", "setup/c/QOX/README.TXT", "setup/c/QOX/vesa256.TPU", "setup/c/QOX/calc.EXE",
+                        "setup/c/QOX/QOX/qox.pas", "setup/c/QOX/QOX/qox.TPU"]) {
+      assert.ok(listed.includes(name), name + " in " + listed.join(", "));
+    }
+    assert.ok(!listed.some((n) => n.startsWith("setup/a/") || n === "setup/c/COMMAND.COM"), "the drives as laid out are not listed");
+    assert.match((await pageFile(page, "setup/c/QOX/WOBEdit.EXE")).toString(), /^Made by the stand-in compiler from/);
     await page.browserContext().close();
   });
 });

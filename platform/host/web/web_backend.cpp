@@ -187,7 +187,10 @@ void WebBackend::poll(PollKind kind) {
     frame_if_due();
     const bool quiet = now - last_change_ >= kIdleAfter;
     const bool motion_answered = motion_pacing_.answered() && now - last_input_ >= kIdleAfter;
-    if (kind != PollKind::kRetrace && polling_in_a_loop && (quiet || motion_answered)) {
+    // In text mode there is no picture to wait for: the installer's pauses
+    // poll the mouse many times each and keep their own time.
+    const bool graphics_mode = mode_width_ > 0;
+    if (kind != PollKind::kRetrace && graphics_mode && polling_in_a_loop && (quiet || motion_answered)) {
         sleep_until_frame();
     } else if (Clock::now() - last_yield_ >= kFramePeriod) {
         // A program at work still lets the page show its frames and take
