@@ -366,13 +366,14 @@
     }
     return files;
   }
+  // The drives' files as laid out: not listed as written, whichever
+  // program lists the directory (all share it).
+  for (const [name, text] of Object.entries(driveFiles())) assets.set(drives + "/" + name, new TextEncoder().encode(text));
   function layOutDrives() {
-    for (const [name, text] of Object.entries(driveFiles())) {
+    for (const name of Object.keys(driveFiles())) {
       const path = dir + "/" + drives + "/" + name;
-      const bytes = new TextEncoder().encode(text);
-      assets.set(drives + "/" + name, bytes);
       FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
-      if (!FS.analyzePath(path).exists) FS.writeFile(path, bytes);
+      if (!FS.analyzePath(path).exists) FS.writeFile(path, assets.get(drives + "/" + name));
     }
   }
 
