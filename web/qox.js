@@ -292,17 +292,21 @@
   const textPrograms = ["setup"];
   const terminalBox = $("terminal");
   let terminal = null, terminalInput = [], terminalOut = [];
+  // Its style sheet is read as text, so that a server that does not know
+  // the type of .css files still serves it.
   function withTerminalWidget(then) {
     if (window.Terminal) return then();
-    const css = document.createElement("link");
-    css.rel = "stylesheet";
-    css.href = "xterm/xterm.css";
-    document.head.appendChild(css);
-    const script = document.createElement("script");
-    script.src = "xterm/xterm.js";
-    script.onload = then;
-    script.onerror = () => setStatus("Cannot load the terminal widget (xterm/xterm.js)", "failed");
-    document.head.appendChild(script);
+    const failed = (what) => setStatus("Cannot load the terminal widget (" + what + ")", "failed");
+    fetch("xterm/xterm.css").then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status)))).then((css) => {
+      const style = document.createElement("style");
+      style.textContent = css;
+      document.head.appendChild(style);
+      const script = document.createElement("script");
+      script.src = "xterm/xterm.js";
+      script.onload = then;
+      script.onerror = () => failed("xterm/xterm.js");
+      document.head.appendChild(script);
+    }, () => failed("xterm/xterm.css"));
   }
   function openTerminal() {
     if (!terminal) {

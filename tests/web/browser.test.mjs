@@ -625,6 +625,9 @@ describe("the installer in the page", () => {
     }, () => "; it shows:\n" + last.join("\n"));
     await shows("Enter Turbo Pascal Directory (ie C:\\tp): ");
     assert.equal(last.length, 25, "25 rows");
+    assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.getElementById("screen")).display,
+      getComputedStyle(document.querySelector("#terminal .xterm-helpers")).position]), ["none", "absolute"],
+      "the terminal in place of the canvas, with its style sheet");
     assert.equal(await page.evaluate(() => window.qox.program + " " + window.qox.state), "setup running");
     await page.click("#terminal");
     assert.equal(await page.$eval("#picture", (e) => getComputedStyle(e).outlineStyle), "solid", "ringed while it has the keys");
