@@ -10,6 +10,9 @@
 #   share/qox/                          the run-time assets (font, theme,
 #                                       wallpaper, cursor pictures)
 #   share/doc/qox/                      README, CHANGELOG and docs/
+#   share/applications/, share/icons/,  the desktop's menu entries, their
+#   share/mime/, share/thumbnailers/    icons, the WOB file type and its
+#                                       thumbnailer (assets/desktop/)
 include(CMakePackageConfigHelpers)
 if(NOT QOX_HAVE_X11)
   set(QOX_HAVE_X11 OFF)

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "graphics/video_mode.h"
+#include "platform/dos/key_codes.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos/sound.h"
 #include "qox/button.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
 constexpr int kKeys = 30;
 constexpr int16_t kHertzPerKey = 66;
 constexpr int16_t kStartFrequency = 10000;
@@ -73,7 +73,7 @@ void SetHoldMode(uint8_t mode) {
 // Every step runs in every pass; the flag is tested only at the top.
 void MainLoop() {
     while (!quit) {
-        if (platform::key_pressed() && platform::read_key() == kEsc) quit = true;
+        if (platform::key_pressed() && platform::read_key() == platform::keys::kEsc) quit = true;
         if (window.PollClose()) quit = true;
         if (window.PollMove()) FollowWindow();
         if (on_button.Clicked()) {

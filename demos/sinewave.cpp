@@ -4,6 +4,7 @@
 
 #include "graphics/draw.h"
 #include "graphics/video_mode.h"
+#include "platform/dos/key_codes.h"
 #include "platform/dos/runtime.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
 constexpr int kSegments = 256;
 constexpr int kAxisLeft = 20, kAxisTop = 100;
 constexpr double kAmplitude = 50.0;
@@ -41,7 +41,7 @@ void Plot() {
 // Every step runs in every pass; the flag is tested only at the top.
 void MainLoop() {
     while (!quit) {
-        if (platform::key_pressed() && platform::read_key() == kEsc) quit = true;
+        if (platform::key_pressed() && platform::read_key() == platform::keys::kEsc) quit = true;
         if (window.PollClose()) quit = true;
         if (window.PollMove()) {
             qox::mousei::MouseHide();

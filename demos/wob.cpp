@@ -1,5 +1,7 @@
 #include "demos/wob.h"
 
+#include "platform/dos/files.h"
+#include "platform/dos/runtime.h"
 #include "qox/io.h"
 
 namespace qox::wob {
@@ -28,6 +30,47 @@ void Load(Icon& icon, std::string_view name) {
         file.ReadLine();
     }
     file.CloseFile();
+}
+
+std::string rescue_name(int n) { return n == 0 ? "RESCUE.WOB" : "RESCUE" + std::to_string(n) + ".WOB"; }
+
+namespace dos = platform::dos;
+
+namespace {
+
+// The line that says why a DOS call failed: code is the run-time error it
+// would have raised.
+std::string failure(int code) {
+    std::string why = dos::cause_of(code);
+    return why.empty() ? "DOS error " + std::to_string(code) : why;
+}
+
+}  // namespace
+
+// Straight on the DOS calls, whose failures are values: the IoFile's would
+// end the program, which is ending already.
+Rescued SaveRescue(const Icon& icon) {
+    for (int n = 0; n < kRescueNames; ++n) {
+        Rescued r{rescue_name(n), {}, {}};
+        if (dos::exists(r.name) || dos::directory_exists(r.name)) continue;
+        r.host_path = dos::host_path(r.name);
+        dos::Handle handle;
+        if (const dos::Error error = dos::create_for_replace(r.name, handle); error != dos::kOk) {
+            r.error = failure(error);
+            return r;
+        }
+        const std::vector<uint8_t> bytes = encode_file(icon);
+        uint16_t done = 0;
+        const dos::Error written = dos::write(handle, bytes.data(), static_cast<uint16_t>(bytes.size()), done);
+        if (written != dos::kOk || done != bytes.size()) {
+            r.error = failure(platform::kErrDiskWrite);
+            dos::discard(handle);
+            return r;
+        }
+        if (dos::commit(handle) != dos::kOk) r.error = failure(platform::kErrDiskWrite);
+        return r;
+    }
+    return {{}, {}, "no free name from " + rescue_name(0) + " to " + rescue_name(kRescueNames - 1)};
 }
 
 std::vector<uint8_t> encode_file(const Icon& icon) {

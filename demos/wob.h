@@ -17,6 +17,12 @@
 // checked. A file that ends early leaves the rest of the icon at 26, the
 // byte a read past the end gives.
 //
+// SaveRescue writes the icon where an ending program can still keep it: the
+// first free name of RESCUE.WOB, RESCUE1.WOB ... RESCUE99.WOB in the current
+// directory (names Load reads back), never over a file or directory that is
+// there, whole or not at all as Save writes. It raises no run-time error, as
+// it runs while the program ends: what went wrong comes back as a line.
+//
 // encode_file and decode_file are the same rules on bytes in memory, for
 // tools that work on host files: decode_file gives exactly what Load reads
 // from a file of those bytes, whatever they are.
@@ -25,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,6 +65,16 @@ private:
 
 void Save(const Icon& icon, std::string_view name);
 void Load(Icon& icon, std::string_view name);
+
+constexpr int kRescueNames = 100;
+struct Rescued {
+    std::string name;       // the file written, or the one that failed; empty when every name is taken
+    std::string host_path;  // where name lies on the host
+    std::string error;      // empty once written; else why not
+};
+// RESCUE.WOB for 0, RESCUEn.WOB for n from 1 to 99.
+std::string rescue_name(int n);
+Rescued SaveRescue(const Icon& icon);
 
 std::vector<uint8_t> encode_file(const Icon& icon);
 Icon decode_file(std::span<const uint8_t> bytes);

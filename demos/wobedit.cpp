@@ -1,6 +1,8 @@
 #include "demos/wobedit.h"
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "graphics/draw.h"
 #include "graphics/image.h"
@@ -8,6 +10,8 @@
 #include "graphics/pcx.h"
 #include "graphics/raster.h"
 #include "graphics/video_mode.h"
+#include "platform/dos/files.h"
+#include "platform/dos/key_codes.h"
 #include "platform/dos/runtime.h"
 #include "qox/mousei.h"
 #include "qox/qox.h"
@@ -19,7 +23,6 @@
 namespace qox::wobedit {
 namespace {
 
-constexpr uint8_t kEsc = 27;
 constexpr uint8_t kOutlineColour = 15;
 constexpr uint8_t kNumberColour = 15;
 constexpr int16_t kCell = 10;
@@ -35,8 +38,10 @@ constexpr int16_t kPaletteLeft = 400, kPaletteTop = 50;
 constexpr int16_t kSwatch = 5;
 constexpr int kColumnColours = 50;
 constexpr int kPaletteColumns = 5;
-// Where a press picks a colour, strictly inside, from the palette origin.
-constexpr int16_t kPickRight = 450, kPickBottom = 305;
+// Where a press picks a colour, strictly inside, from the palette origin:
+// down to the last row of the lowest swatches (row 51 of columns 2 to 5,
+// 250 at the foot of column 5, from 305 to 310).
+constexpr int16_t kPickRight = 450, kPickBottom = 311;
 // The current colour box and where its number goes.
 constexpr int16_t kBoxLeft = 400, kBoxTop = 330, kBoxRight = 440, kBoxBottom = 360;
 constexpr int16_t kNumberX = 403, kNumberY = 340;
@@ -52,6 +57,10 @@ struct ProgramObjects {
 };
 ProgramObjects objects;
 EditorState editor;
+// Set once the main loop ended by Esc, the close box or "Exit": the user's
+// own end, which keeps nothing.
+bool ended_by_user = false;
+platform::ExitProc next_exit_proc = nullptr;
 
 void SolidBar(int x1, int y1, int x2, int y2, uint8_t colour) {
     vesa256::SetFillStyle(colour, kSolidFill, vesa256::ModeCopy);
@@ -139,12 +148,27 @@ void PickColour() {
     while (mousei::MouseDown()) vesa256::PollMouse();
 }
 
+// Into an icon of its own first: a file that fails part way leaves the
+// editor's icon as it was, for the rescue file.
+void OpenIcon(std::string_view name) {
+    if (name.empty()) return;
+    wob::Icon opened;
+    wob::Load(opened, name);
+    editor.icon = editor.last_kept = opened;
+}
+
+void SaveIcon(std::string_view name) {
+    if (name.empty()) return;
+    wob::Save(editor.icon, name);
+    editor.last_kept = editor.icon;
+}
+
 void RunMenuCommand(int16_t selection) {
     switch (selection) {
         case kExit: editor.quit = true; break;
         case kNew: break;
-        case kOpen: wob::Load(editor.icon, widgets::InputBox("Open WOB")); break;
-        case kSave: wob::Save(editor.icon, widgets::InputBox("Save WOB")); break;
+        case kOpen: OpenIcon(widgets::InputBox("Open WOB")); break;
+        case kSave: SaveIcon(widgets::InputBox("Save WOB")); break;
         case kScreenShot:
             RedrawAll();
             mousei::MouseHide();
@@ -159,7 +183,7 @@ void RunMenuCommand(int16_t selection) {
 void MainLoop() {
     Window& w = objects.window;
     while (!editor.quit) {
-        if (platform::key_pressed() && platform::read_key() == kEsc) editor.quit = true;
+        if (platform::key_pressed() && platform::read_key() == platform::keys::kEsc) editor.quit = true;
         if (w.PollClose()) editor.quit = true;
         if (w.PollMove()) RedrawAfterMove();
         if (w.PollResize()) RedrawAfterMove();
@@ -176,9 +200,33 @@ void MainLoop() {
     }
 }
 
-void Program() {
+// The exit handler: an end the user did not choose (a run-time error, a
+// signal, the host's window closed) keeps an icon changed since it was last
+// opened or saved in a rescue file, and says where on standard error.
+void KeepUnsavedIcon() {
+    platform::set_exit_proc(next_exit_proc);
+    if (ended_by_user || editor.icon == editor.last_kept) return;
+    const wob::Rescued r = wob::SaveRescue(editor.icon);
+    if (r.error.empty()) {
+        std::fprintf(stderr, "WOBEdit: the unsaved icon is kept in %s (%s)\n", r.name.c_str(), r.host_path.c_str());
+    } else {
+        std::fprintf(stderr, "WOBEdit: the unsaved icon could not be kept: %s\n", r.error.c_str());
+    }
+}
+
+void Program(std::string_view icon_file) {
+    // Before the graphics core's handler, so that it runs after it, on the
+    // text screen the core restores.
+    ended_by_user = false;
+    next_exit_proc = platform::exit_proc();
+    platform::set_exit_proc(KeepUnsavedIcon);
     start_editor();
+    if (!icon_file.empty()) {
+        OpenIcon(platform::dos::name_for_host_file(icon_file));
+        RedrawAll();
+    }
     MainLoop();
+    ended_by_user = true;
     objects.desktop.CloseDesktop();
 }
 
@@ -192,7 +240,8 @@ void start_editor() {
     objects.desktop.StartDesktop();
     objects.window.Init(20, 20, 500, 400, "WOB Edit", 450, 380);
     objects.menu.Init(2, 100, "File", objects.window);
-    const char* const items[] = {"New", "Open", "ID1015", "Save", "Screen Shot", "ID1015", "Exit"};
+    const std::string_view items[] = {"New", "Open", widgets::kMenuSeparator, "Save", "Screen Shot",
+                                      widgets::kMenuSeparator, "Exit"};
     for (int16_t i = 0; i < static_cast<int16_t>(std::size(items)); ++i) objects.menu.AddItem(i, items[i]);
     RedrawAll();
 }
@@ -202,8 +251,8 @@ void redraw_all() { RedrawAll(); }
 Window& editor_window() { return objects.window; }
 widgets::Menu& editor_menu() { return objects.menu; }
 
-int run() {
-    return platform::start_program("WOBEdit", Program);
+int run(std::string_view icon_file) {
+    return platform::start_program("WOBEdit", [icon_file] { Program(icon_file); });
 }
 
 const EditorState& editor_state() { return editor; }

@@ -14,9 +14,19 @@
 //
 // File errors end the program with their run-time error, as the WOB files
 // and the PCX writer report them; a save or screen shot that fails part way
-// leaves the file that was there before whole.
+// leaves the file that was there before whole. A failed open leaves the
+// icon as it was.
+//
+// An end the user did not choose (a run-time error, SIGINT, SIGTERM or
+// SIGHUP, the host's window closed) keeps an icon with changes since it was
+// last opened or saved, or since the start: the exit handler writes it to
+// the first free name of RESCUE.WOB, RESCUE1.WOB ... in the current
+// directory (wob::SaveRescue) and names that file on standard error, or
+// says why it could not. The exit code and the run-time error's line stay
+// as they are. Esc, the close box and "Exit" keep nothing.
 
 #include <cstdint>
+#include <string_view>
 
 #include "demos/wob.h"
 #include "qox/window.h"
@@ -26,12 +36,18 @@ namespace qox::wobedit {
 
 // The whole program on a freshly powered-on PC, with the host backend that
 // the environment chooses (platform::start_program). Returns the exit code.
-int run();
+// A file named (the command line's first argument) is opened at start as
+// File > Open opens it, a host path through its directory's drive
+// (platform::dos::name_for_host_file); an empty one changes nothing.
+int run(std::string_view icon_file = {});
 
 // The editor's own state; the window and the menu are program objects of
 // their own. Back to these values at every start of the program.
 struct EditorState {
     wob::Icon icon;
+    // The icon as last opened or saved, or at start: an icon that differs
+    // from it holds unsaved work.
+    wob::Icon last_kept;
     uint8_t colour = 0;
     // The window's corner at the last full redraw or move: the palette's
     // hit test follows it.

@@ -31,27 +31,28 @@
 
 namespace vesa256 {
 
-inline constexpr uint8_t kFirstFont = 1;
-inline constexpr uint8_t kLastFont = 61;
-inline constexpr int32_t kFontRecordSize = 5126;
-inline constexpr uint8_t kFontHeaderSize = 6;
-inline constexpr uint8_t kMaxRecordHeight = 20;
-inline constexpr uint16_t kTextStripSize = 5200;
-inline constexpr uint8_t kStripCharacters = 40;
-inline constexpr uint8_t kMaxTextCharacters = 191;
+inline constexpr uint8_t kFirstFont = 1;  // the lowest font number
+inline constexpr uint8_t kLastFont = 61;  // the highest font number
+inline constexpr int32_t kFontRecordSize = 5126;  // bytes of one font's record in BITMAPS.FNT
+inline constexpr uint8_t kFontHeaderSize = 6;  // bytes before a record's glyphs
+inline constexpr uint8_t kMaxRecordHeight = 20;  // the tallest glyphs a record has room for, in rows
+inline constexpr uint16_t kTextStripSize = 5200;  // bytes of the image block text is rendered into
+inline constexpr uint8_t kStripCharacters = 40;  // characters rendered and put per strip
+inline constexpr uint8_t kMaxTextCharacters = 191;  // characters DrawText draws at most
 
 // Module state of the text routines; read-only outside font.cpp.
 struct FontState {
     uint8_t CurrentFont = 0;  // 0: none
-    bool FontLoaded = false;
-    uint16_t GlyphHeight = 0;
+    bool FontLoaded = false;  // GlyphData and TextStrip hold the current font
+    uint16_t GlyphHeight = 0;  // rows per glyph of the current font, as its record says
     uint8_t* GlyphData = nullptr;      // GlyphHeight * 256 bytes (none above 20 rows)
     ImageBlock* TextStrip = nullptr;   // kTextStripSize bytes while a font is loaded
     // Per character: high nibble = first column drawn, low nibble = columns.
     std::array<uint8_t, 256> SpacingTable{};
-    uint8_t SpacingFont = 0;
+    uint8_t SpacingFont = 0;  // the font SpacingTable was built for; 0: none
 };
 
+// The text routines' state, for reading.
 const FontState& font_state();
 
 // Whether GlyphRow has glyphs for fonts of this height.
@@ -74,6 +75,8 @@ void BuildSpacingTable(uint8_t font);
 // characters put on the screen with PutImage in the given ImageMode.
 void DrawText(int16_t x, int16_t y, std::string_view text, bool proportional, uint8_t font, uint8_t foreground,
               uint8_t background, ImageMode mode);
+// DrawText of a C string: its bytes up to the first zero byte; null draws
+// nothing.
 void DrawText(int16_t x, int16_t y, const char* text, bool proportional, uint8_t font, uint8_t foreground,
               uint8_t background, ImageMode mode);
 

@@ -327,18 +327,32 @@ void CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* im
     get_rows(image->Pixels(), static_cast<uint32_t>(image->Width), r.x1, r.y1, image->Height);
 }
 
-void PutImage(int16_t x, int16_t y, const ImageBlock* image, ImageMode mode) {
-    if (!image || mode > ModeTransparent) return;
-    const int rows = rows_held(image);
-    if (rows == 0) return;
-    const int width = image->Width;
-    const int left = x + image->ClipX, top = y + image->ClipY;
+namespace {
+
+// The rows of pixels whose top-left corner goes to (left, top),
+// viewport-relative, cut to what may be touched.
+void put_visible(int left, int top, const uint8_t* pixels, int pitch, int width, int rows, ImageMode mode) {
     const Rect r = visible_part(left, top, left + width - 1, top + rows - 1);
     if (r.empty()) return;
     const RasterState& rs = raster_state();
     const int skip_x = r.x1 - (left + rs.ViewLeft), skip_y = r.y1 - (top + rs.ViewTop);
-    const uint8_t* source = image->Pixels() + static_cast<std::ptrdiff_t>(skip_y) * width + skip_x;
-    put_rows(source, width, static_cast<uint32_t>(r.x2 - r.x1 + 1), r.x1, r.y1, r.y2 - r.y1 + 1, mode);
+    const uint8_t* source = pixels + static_cast<std::ptrdiff_t>(skip_y) * pitch + skip_x;
+    put_rows(source, pitch, static_cast<uint32_t>(r.x2 - r.x1 + 1), r.x1, r.y1, r.y2 - r.y1 + 1, mode);
+}
+
+}  // namespace
+
+void PutImage(int16_t x, int16_t y, const ImageBlock* image, ImageMode mode) {
+    if (!image || mode > ModeTransparent) return;
+    const int rows = rows_held(image);
+    if (rows == 0) return;
+    put_visible(x + image->ClipX, y + image->ClipY, image->Pixels(), image->Width, image->Width, rows, mode);
+}
+
+void put_pixels(int16_t x, int16_t y, const uint8_t* pixels, int32_t pitch, int32_t width, int32_t rows,
+                ImageMode mode) {
+    if (!pixels || mode > ModeTransparent || width <= 0 || rows <= 0 || pitch < width) return;
+    put_visible(x, y, pixels, pitch, width, rows, mode);
 }
 
 void PutImageAndFree(ImageBlock*& image, int16_t x, int16_t y, ImageMode mode) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "graphics/raster.h"
 #include "graphics/video_mode.h"
@@ -333,23 +334,123 @@ bool read_header(const PcxInput& input, PcxHeader& header) {
     return true;
 }
 
-// ReadPcxPalette.
-bool read_palette(const PcxInput& input, uint8_t* table, const PcxOptions& options, bool keep_zero) {
+using Trailer = std::array<uint8_t, pcx::kTrailerBytes>;
+
+// The palette trailer of the file; false when it has none.
+bool read_trailer(const PcxInput& input, Trailer& trailer) {
     // The trailer is the last 769 bytes: a file without as many cannot be
     // read for it, which stops the program like any failed read.
     const uint32_t bytes = input.bytes();
     if (bytes < pcx::kTrailerBytes) platform::run_error(platform::kErrDiskRead);
     if (bytes < pcx::kHeaderBytes + pcx::kTrailerBytes) return false;
-    std::array<uint8_t, pcx::kTrailerBytes> trailer;
     input.read(bytes - pcx::kTrailerBytes, trailer.data(), pcx::kTrailerBytes);
-    if (trailer[0] != pcx::kPaletteMarker) return false;
+    return trailer[0] == pcx::kPaletteMarker;
+}
+
+// What ReadPcxPalette does with a trailer it found.
+void use_palette(const Trailer& trailer, uint8_t* table, const PcxOptions& options, bool keep_zero) {
     const uint8_t* palette = trailer.data() + 1;
     if (options.set_palette)
         LoadPaletteBuffer(palette);
     else
         BuildRemapTable(table, palette, options.merge, keep_zero);
     if (options.apply_palette) ApplyPalette();
+}
+
+// ReadPcxPalette.
+bool read_palette(const PcxInput& input, uint8_t* table, const PcxOptions& options, bool keep_zero) {
+    Trailer trailer;
+    if (!read_trailer(input, trailer)) return false;
+    use_palette(trailer, table, options, keep_zero);
     return true;
+}
+
+// The part of a picture that LoadPcx at (x, y) decodes: the columns from
+// its left edge that can reach the screen (those past the screen's right
+// edge never can) and its rows down to the viewport's bottom edge.
+struct LoadArea {
+    int32_t columns = 0;
+    int32_t rows = 0;
+    bool empty() const { return columns <= 0 || rows <= 0; }
+};
+
+LoadArea load_area(const pcx::PictureSize& size, int16_t x, int16_t y) {
+    const RasterState& rs = raster_state();
+    const int32_t reach = int32_t{video_mode_state().LastColumn} - rs.ViewLeft - x + 1;
+    const int32_t last = std::min<int32_t>(int32_t{y} + size.height - 1, int32_t{rs.ViewHeight} - 1);
+    return {std::min<int32_t>(size.width, reach), last - y + 1};
+}
+
+// The last picture LoadPcx decoded without remapping, kept while its file
+// stays as it was, so that a picture drawn again and again (the desktop's
+// wallpaper, at every repaint) is decoded once. It holds everything the
+// load read from the file: the header, the trailer and the decoded rows
+// from the top, as many and as wide as the load's area, with the values of
+// the file. Only a complete picture is kept (pixel data that runs out is
+// colour 0 whatever the remapping, which the file's values cannot tell).
+//
+// The file is taken as unchanged while its stamp is (see platform/dos/files.h)
+// and it had been last modified over kSettled before the copy was read, so
+// that no later write can leave the same modification time. A load from the
+// copy opens the file, asks its size, takes the same heap blocks and does
+// the same to the palette and the screen as one from the file, so it fails
+// and succeeds alike; it only reads nothing.
+struct KeptPicture {
+    static constexpr int64_t kSettled = 2'000'000'000;  // ns: the coarsest file times kept
+    static constexpr std::size_t kMaxPixels = std::size_t{8} << 20;
+
+    bool valid = false;
+    dos::FileStamp stamp;
+    PcxHeader header{};
+    bool has_palette = false;
+    Trailer trailer{};
+    LoadArea area;
+    std::vector<uint8_t> pixels;  // area.rows x area.columns, and the decoder's slack
+
+    bool serves(const dos::FileStamp& now, const LoadArea& wanted) const {
+        return valid && now == stamp && wanted.columns <= area.columns && wanted.rows <= area.rows;
+    }
+    const uint8_t* row(int32_t r) const { return pixels.data() + std::size_t(r) * std::size_t(area.columns); }
+    void forget() {
+        valid = false;
+        pixels = {};
+    }
+};
+
+KeptPicture kept_picture;
+
+// The stamp of an open file and whether a copy read now could be trusted
+// later.
+struct Stamped {
+    dos::FileStamp stamp;
+    bool settled = false;
+};
+
+Stamped stamp_of(dos::Handle file) {
+    Stamped s;
+    s.settled = dos::stamp(file, s.stamp) == dos::kOk &&
+                s.stamp.modified_ns < dos::file_clock_ns() - KeptPicture::kSettled;
+    return s;
+}
+
+// LoadPcx from the kept copy.
+void load_kept(const KeptPicture& kept, const LoadArea& area, int16_t x, int16_t y, ImageMode mode,
+               const PcxOptions& options) {
+    std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
+    if (kept.has_palette) use_palette(kept.trailer, RemapTable.data(), options, mode == ModeTransparent);
+    if (area.empty()) return;
+    OwnedImage row{new_row_image(area.columns)};
+    const uint8_t* remap = decode_table(RemapTable);
+    if (remap == pcx::identity_remap().data()) {
+        put_pixels(x, y, kept.row(0), kept.area.columns, area.columns, area.rows, mode);
+        return;
+    }
+    uint8_t* out = row.block->Pixels();
+    for (int32_t r = 0; r < area.rows; ++r) {
+        const uint8_t* in = kept.row(r);
+        for (int32_t c = 0; c < area.columns; ++c) out[c] = remap[in[c]];
+        PutImage(x, static_cast<int16_t>(y + r), row.block, mode);
+    }
 }
 
 }  // namespace
@@ -380,6 +481,16 @@ void LoadPcx(const char* name, int16_t x, int16_t y, ImageMode mode, const PcxOp
     const PcxFile file(name, PcxFile::Purpose::kRead);
     const uint32_t file_bytes = file_size(file.handle());
     const HeapBuffer PcxBuffer(kPcxBufferSize);
+    KeptPicture& kept = kept_picture;
+    const Stamped stamped = stamp_of(file.handle());
+    if (kept.valid) {
+        const LoadArea area = load_area(pcx::picture_size(pcx::parse_header(kept.header)), x, y);
+        if (kept.serves(stamped.stamp, area)) {
+            load_kept(kept, area, x, y, mode, options);
+            return;
+        }
+        kept.forget();
+    }
     const PcxInput input(file.handle(), file_bytes, PcxBuffer.data());
     PcxHeader header;
     if (!read_header(input, header)) return;
@@ -388,24 +499,45 @@ void LoadPcx(const char* name, int16_t x, int16_t y, ImageMode mode, const PcxOp
     if (!pcx::is_accepted(fields) || size.empty()) return;
 
     std::array<uint8_t, 256> RemapTable = pcx::identity_remap();
-    const bool has_palette = read_palette(input, RemapTable.data(), options, mode == ModeTransparent);
+    Trailer trailer;
+    const bool has_palette = read_trailer(input, trailer);
+    if (has_palette) use_palette(trailer, RemapTable.data(), options, mode == ModeTransparent);
 
-    // Columns past the screen's right edge can never be shown, and rows below
-    // the viewport's bottom edge are not decoded.
-    const RasterState& rs = raster_state();
-    const int32_t reach = int32_t{video_mode_state().LastColumn} - rs.ViewLeft - x + 1;
-    const int32_t kept = std::min<int32_t>(size.width, reach);
-    const int32_t last = std::min<int32_t>(int32_t{y} + size.height - 1, int32_t{rs.ViewHeight} - 1);
-    if (kept <= 0 || last < y) return;
+    const LoadArea area = load_area(size, x, y);
+    if (area.empty()) return;
 
-    OwnedImage row{new_row_image(kept)};
+    OwnedImage row{new_row_image(area.columns)};
     FileSource source(input, has_palette ? file_bytes - pcx::kTrailerBytes : file_bytes);
     const uint32_t length = pcx::row_length(fields, size.width);
     const uint8_t* remap = decode_table(RemapTable);
-    for (int32_t r = y; r <= last; ++r) {
-        pcx::decode_row(source.bytes, remap, row.block->Pixels(), static_cast<uint32_t>(kept), length);
-        PutImage(x, static_cast<int16_t>(r), row.block, mode);
+    const auto columns = static_cast<uint32_t>(area.columns);
+    // Decoded without remapping, the rows are the file's values: then they
+    // are decoded into the copy kept for the next load and drawn from there.
+    const bool keep = stamped.settled && remap == pcx::identity_remap().data() &&
+                      std::size_t(area.columns) * std::size_t(area.rows) <= KeptPicture::kMaxPixels;
+    if (keep) kept.pixels.resize(std::size_t(area.columns) * std::size_t(area.rows) + pcx::kRowSlack);
+    for (int32_t r = 0; r < area.rows; ++r) {
+        const auto at = static_cast<int16_t>(y + r);
+        if (keep) {
+            uint8_t* out = kept.pixels.data() + std::size_t(r) * columns;
+            pcx::decode_row(source.bytes, remap, out, columns, length);
+            put_pixels(x, at, out, area.columns, area.columns, 1, mode);
+        } else {
+            pcx::decode_row(source.bytes, remap, row.block->Pixels(), columns, length);
+            PutImage(x, at, row.block, mode);
+        }
     }
+    if (!keep) return;
+    if (source.bytes.exhausted) {
+        kept.forget();
+        return;
+    }
+    kept.valid = true;
+    kept.stamp = stamped.stamp;
+    kept.header = header;
+    kept.has_palette = has_palette;
+    kept.trailer = trailer;
+    kept.area = area;
 }
 
 ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero) {
@@ -506,6 +638,8 @@ void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t heig
     write_all(file.handle(), PaletteBuffer().data(), pcx::kPaletteBytes);
     file.commit();
 }
+
+void reset_pcx_state() { kept_picture.forget(); }
 
 void SaveScreenPcx(const char* name) {
     struct RestoreViewport {

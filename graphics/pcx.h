@@ -34,8 +34,10 @@
 
 namespace vesa256 {
 
+// Bytes of the file buffer the row decoder reads the picture through.
 inline constexpr uint16_t kPcxBufferSize = 8000;
 
+// The 128 header bytes of a PCX file.
 using PcxHeader = pcx::Header;
 
 // What becomes of a picture's palette. With set_palette the file's palette
@@ -43,9 +45,9 @@ using PcxHeader = pcx::Header;
 // nearest colours of PaletteBuffer (merge: the file's colours first take
 // its entries 32 to 255). apply_palette then writes PaletteBuffer to the DAC.
 struct PcxOptions {
-    bool set_palette = false;
-    bool apply_palette = false;
-    bool merge = false;
+    bool set_palette = false;  // install the file's palette instead of remapping
+    bool apply_palette = false;  // write PaletteBuffer to the DAC afterwards (ApplyPalette)
+    bool merge = false;  // when remapping, first put the file's colours in entries 32 to 255
 };
 
 // Width and height of an accepted file, else 0 and 0.
@@ -66,6 +68,9 @@ ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero);
 void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t height);
 // Writes the whole screen.
 void SaveScreenPcx(const char* name);
+// Forgets the picture LoadPcx keeps between loads of an unchanged file. For
+// tests.
+void reset_pcx_state();
 
 // The steps the operations above are built of.
 

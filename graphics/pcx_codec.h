@@ -25,44 +25,55 @@
 
 namespace vesa256::pcx {
 
-inline constexpr uint32_t kHeaderBytes = 128;
-inline constexpr uint32_t kPaletteBytes = 768;
-inline constexpr uint32_t kTrailerBytes = 1 + kPaletteBytes;
-inline constexpr uint8_t kPaletteMarker = 12;
-inline constexpr uint8_t kManufacturer = 10;
-inline constexpr uint8_t kVersion = 5;
-inline constexpr uint8_t kRunLengthEncoding = 1;
+inline constexpr uint32_t kHeaderBytes = 128;  // bytes of the header, where the pixel data starts
+inline constexpr uint32_t kPaletteBytes = 768;  // the trailer's palette: 256 x red, green, blue, 8-bit
+inline constexpr uint32_t kTrailerBytes = 1 + kPaletteBytes;  // the marker byte and the palette
+inline constexpr uint8_t kPaletteMarker = 12;  // the byte that opens the palette trailer
+inline constexpr uint8_t kManufacturer = 10;  // header byte 0 of an accepted file
+inline constexpr uint8_t kVersion = 5;  // header byte 1 of an accepted file
+inline constexpr uint8_t kRunLengthEncoding = 1;  // header byte 2 of an accepted file
 // A byte with both top bits set is a count byte; its low 6 bits are the run.
 inline constexpr uint8_t kCountFlag = 0xC0;
-inline constexpr uint8_t kMaxRun = 63;
-inline constexpr int32_t kMaxDimension = 32767;
+inline constexpr uint8_t kMaxRun = 63;  // the longest run one count byte gives
+inline constexpr int32_t kMaxDimension = 32767;  // the largest width or height a header can describe
 // decode_row may write this many bytes past the row's width.
 inline constexpr uint32_t kRowSlack = 64;
 
+// The 128 header bytes as they stand in the file.
 using Header = std::array<uint8_t, kHeaderBytes>;
+// The 768 palette bytes of the trailer.
 using PaletteBytes = std::array<uint8_t, kPaletteBytes>;
 
+// The header's fields (16-bit ones little-endian in the file), by the byte
+// offset they are read from.
 struct HeaderFields {
-    uint8_t manufacturer = 0;
-    uint8_t version = 0;
-    uint8_t encoding = 0;
-    uint8_t bits_per_pixel = 0;
+    uint8_t manufacturer = 0;  // byte 0; 10 in an accepted file
+    uint8_t version = 0;  // byte 1; 5 in an accepted file
+    uint8_t encoding = 0;  // byte 2; 1 (run-length) in an accepted file
+    uint8_t bits_per_pixel = 0;  // byte 3; 8 in an accepted file
+    // Bytes 4 to 11: the picture's corners, inclusive, signed.
     int16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    // Bytes 12 to 15: the resolution in dots per inch (300 when written).
     uint16_t horizontal_dpi = 0, vertical_dpi = 0;
-    uint8_t planes = 0;
-    uint16_t bytes_per_line = 0;
-    uint16_t palette_info = 0;
+    uint8_t planes = 0;  // byte 65; 1 in an accepted file
+    uint16_t bytes_per_line = 0;  // bytes 66 and 67: the decoded length of one row
+    uint16_t palette_info = 0;  // bytes 68 and 69 (1 when written); not read
+    // Bytes 70 to 73: the screen size the picture was made on (the picture's
+    // size when written); not read.
     uint16_t screen_width = 0, screen_height = 0;
 };
 
+// The fields of a header, as they stand (nothing is checked).
 HeaderFields parse_header(const Header& header);
 // The five checks of the one variant read: manufacturer 10, version 5,
 // run-length encoding, 8 bits per pixel, one plane.
 bool is_accepted(const HeaderFields& fields);
 
+// A picture's size in pixels.
 struct PictureSize {
-    int16_t width = 0;
-    int16_t height = 0;
+    int16_t width = 0;  // pixels per row
+    int16_t height = 0;  // rows
+    // Whether there is no picture (either dimension 0).
     bool empty() const { return width <= 0 || height <= 0; }
 };
 // 0 x 0 unless both dimensions lie in 1..kMaxDimension.
@@ -70,24 +81,28 @@ PictureSize picture_size(const HeaderFields& fields);
 // Bytes decoded for every row: bytes per line, at least the width.
 uint32_t row_length(const HeaderFields& fields, int16_t width);
 
-// Where the pixel data ends in a file of file_bytes bytes, given the byte at
-// file_bytes - kTrailerBytes (ignored when the file has no room for a
-// trailer after the header).
+// Whether a file of file_bytes bytes ends in a palette trailer, given the
+// byte at file_bytes - kTrailerBytes (ignored when the file has no room for
+// a trailer after the header).
 bool has_trailer(uint32_t file_bytes, uint8_t marker_byte);
+// The offset where the pixel data ends: the trailer's start when
+// has_trailer, else file_bytes.
 uint32_t pixel_data_end(uint32_t file_bytes, uint8_t marker_byte);
 
-// The header written for the rectangle (x1, y1)-(x2, y2), corners inclusive.
+// The header written for the rectangle (x1, y1)-(x2, y2), corners inclusive
+// (x1 <= x2, y1 <= y2): an accepted variant at 300 dpi, BaseColors as its
+// 16-colour palette, bytes per line the width (odd widths unpadded).
 Header build_header(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
 // The bytes the row decoder pulls: [next, end) are at hand; refill, when
 // set, replaces them with the next ones and returns false when there are no
 // more. exhausted turns true once a byte was wanted and none was left.
 struct ByteSource {
-    const uint8_t* next = nullptr;
-    const uint8_t* end = nullptr;
-    bool (*refill)(ByteSource& source) = nullptr;
-    void* context = nullptr;
-    bool exhausted = false;
+    const uint8_t* next = nullptr;  // the next byte at hand
+    const uint8_t* end = nullptr;  // one past the last byte at hand
+    bool (*refill)(ByteSource& source) = nullptr;  // fetches more; null: none
+    void* context = nullptr;  // for refill's own use
+    bool exhausted = false;  // a byte was wanted and none was left
 };
 
 // Decodes one row of `length` bytes and keeps the first `width` of them in
@@ -102,21 +117,23 @@ constexpr uint32_t max_encoded_row(uint32_t width) { return 2 * width; }
 // Returns the end of what was written.
 uint8_t* encode_row(const uint8_t* pixels, uint32_t width, uint8_t* out);
 
+// The remap table that keeps every value (entry v is v).
 const std::array<uint8_t, 256>& identity_remap();
 
 // Whole files in memory, for the host tools.
 struct Picture {
-    HeaderFields header;
-    int16_t width = 0;
-    int16_t height = 0;
+    HeaderFields header;  // the file's header
+    int16_t width = 0;  // pixels per row
+    int16_t height = 0;  // rows
     std::vector<uint8_t> pixels;  // width x height, rows from the top
-    PaletteBytes palette{};
-    bool has_palette = false;
+    PaletteBytes palette{};  // the trailer's palette; zero without one
+    bool has_palette = false;  // the file has a palette trailer
     bool truncated = false;  // the pixel data ran out before the last row
 };
 
+// What decode_file made of a file.
 enum class DecodeStatus {
-    kOk,
+    kOk,  // decoded (see Picture::truncated)
     kTooShort,     // under 128 bytes
     kNotAccepted,  // another variant of the format
     kNoPicture,    // width or height out of 1..32767

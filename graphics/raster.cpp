@@ -254,12 +254,31 @@ template <class Op>
     for (uint32_t r = 0; r < rows; ++r, out += pitch, old += pitch) apart(out, old, count, op);
 }
 
+// memset of count bytes for the short rows of small boxes (cells, swatches,
+// bevels), where the call into the C library costs more than the bytes: two
+// overlapping stores of 8 or 16.
+[[gnu::always_inline]] inline void set_bytes(uint8_t* out, uint8_t c, uint32_t count) {
+    const uint64_t eight = 0x0101010101010101ull * c;
+    if (count > 32) {
+        std::memset(out, c, count);
+    } else if (count >= 16) {
+        const uint64_t sixteen[2] = {eight, eight};
+        std::memcpy(out, sixteen, 16);
+        std::memcpy(out + count - 16, sixteen, 16);
+    } else if (count >= 8) {
+        std::memcpy(out, &eight, 8);
+        std::memcpy(out + count - 8, &eight, 8);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) out[i] = c;
+    }
+}
+
 // rows solid runs of count bytes, pitch apart, all inside the current bank.
 QOX_VECTOR_CLONES void solid_rows(uint8_t* out, const uint8_t* old, uint32_t pitch, uint32_t rows, uint32_t count,
                                   uint8_t base, uint8_t c) {
     switch (base) {
         case 0:
-            for (uint32_t r = 0; r < rows; ++r, out += pitch) std::memset(out, c, count);
+            for (uint32_t r = 0; r < rows; ++r, out += pitch) set_bytes(out, c, count);
             return;
         case 1: combine_rows(out, old, pitch, rows, count, [c](uint8_t o) { return static_cast<uint8_t>(o ^ c); }); return;
         case 2: combine_rows(out, old, pitch, rows, count, [c](uint8_t o) { return static_cast<uint8_t>(o | c); }); return;
@@ -603,27 +622,17 @@ void fill_rows(int16_t x1, int16_t x2, int16_t y1, int16_t y2, const uint8_t* ro
     if (x1 <= x2 && rs.WriteMode <= 8 && from <= to) {
         const auto phase = static_cast<unsigned>(from - x1);
         const auto count = static_cast<uint32_t>(to - from + 1);
-        // The pens and pattern blocks of the eight pattern rows, made once.
-        SpanPen pens[8]{};
-        PatternRun runs[8];
-        bool skip[8]{};
-        for (int r = 0; r < 8 && r <= bottom - top; ++r) {
-            const int k = (top + r) & 7;
-            const uint16_t word = row_word(top + r);
-            skip[k] = word == kSolidPattern && rs.WriteMode == 8 && rs.DrawColor == 0;
-            pens[k] = span_pen(rs.WriteMode, word);
-            if (!pens[k].solid) build_run(runs[k], pens[k], phase, count);
-        }
         const VideoModeState& mode = vm();
         const uint32_t pitch = mode.BytesPerLine;
         uint32_t offset = linear(from, top);
         if (std::all_of(row_patterns, row_patterns + 8, [](uint8_t b) { return b == 0xFF; })) {
-            // A solid fill: the rows of each bank in one go.
-            if (skip[top & 7]) {
+            // A solid fill: one pen for every row, the rows of each bank in
+            // one go.
+            if (rs.WriteMode == 8 && rs.DrawColor == 0) {
                 rs.PatternWord = last;
                 return;
             }
-            const SpanPen& pen = pens[top & 7];
+            const SpanPen pen = span_pen(rs.WriteMode, kSolidPattern);
             for (int y = top; y <= bottom;) {
                 const uint32_t w = offset & 0xFFFF;
                 if (w + count > kBankSize) {
@@ -641,6 +650,17 @@ void fill_rows(int16_t x1, int16_t x2, int16_t y1, int16_t y2, const uint8_t* ro
             }
             rs.PatternWord = last;
             return;
+        }
+        // The pens and pattern blocks of the eight pattern rows, made once.
+        SpanPen pens[8]{};
+        PatternRun runs[8];
+        bool skip[8]{};
+        for (int r = 0; r < 8 && r <= bottom - top; ++r) {
+            const int k = (top + r) & 7;
+            const uint16_t word = row_word(top + r);
+            skip[k] = word == kSolidPattern && rs.WriteMode == 8 && rs.DrawColor == 0;
+            pens[k] = span_pen(rs.WriteMode, word);
+            if (!pens[k].solid) build_run(runs[k], pens[k], phase, count);
         }
         for (int y = top; y <= bottom; ++y, offset += pitch) {
             const int k = y & 7;

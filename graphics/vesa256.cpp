@@ -9,6 +9,7 @@ void reset_state() {
     reset_draw_state();
     reset_palette_state();
     reset_font_state();
+    reset_pcx_state();
 }
 
 }  // namespace vesa256

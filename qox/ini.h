@@ -18,6 +18,8 @@
 
 namespace qox::ini {
 
+// A file of "key<separator>value" lines, looked up one key at a time (see
+// the rules above).
 class IniFile {
 public:
     // Stores the name (cut to io::kMaxNameLength) here and in the file;
@@ -35,7 +37,7 @@ public:
     // Closes the file if it is open and clears the name.
     void Done();
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return name_; }  // the stored name; empty after Done
 
 private:
     std::string name_;

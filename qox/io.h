@@ -27,23 +27,26 @@
 
 namespace qox::io {
 
-constexpr std::size_t kMaxNameLength = 100;
-constexpr std::size_t kMaxLineLength = 255;
+constexpr std::size_t kMaxNameLength = 100;  // the most characters of a stored name
+constexpr std::size_t kMaxLineLength = 255;  // the most characters of a line read or written
 // What a DOS file name can hold: OpenRead and OpenWrite use only this much
 // of the stored name (and nothing from a zero byte on).
 constexpr std::size_t kMaxOpenNameLength = 79;
-constexpr std::size_t kBufferSize = 128;
+constexpr std::size_t kBufferSize = 128;  // bytes of the record's file buffer
 
-constexpr uint8_t kCarriageReturn = 13;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCtrlZ = 26;
+constexpr uint8_t kCarriageReturn = 13;  // ends a line
+constexpr uint8_t kLineFeed = 10;  // belongs to the line end right after a 13
+constexpr uint8_t kCtrlZ = 26;  // ends the text
 
+// One sequential text file: name it (SetFileName), open it for reading or
+// writing, read or write bytes and lines, close it. Errors end the program
+// as said above.
 class IoFile {
 public:
     IoFile() = default;
     // The record owns its handle, so it is not copied.
     IoFile(const IoFile&) = delete;
-    IoFile& operator=(const IoFile&) = delete;
+    IoFile& operator=(const IoFile&) = delete;  // not assigned either
     // Writes out what is still buffered and closes the file, if open,
     // without raising errors: a record going out of scope neither leaks a
     // handle nor loses data. A file opened by OpenReplace is discarded
@@ -56,6 +59,7 @@ public:
     // for reading, or create or empty it for writing. A file the record
     // still holds open is closed first, as CloseFile does.
     void OpenRead();
+    // Creates the stored name, or empties it, for writing (see OpenRead).
     void OpenWrite();
     // Writing as OpenWrite does, but into a temporary beside the file
     // (platform::dos::create_for_replace): CloseFile puts it in place of the
@@ -74,6 +78,7 @@ public:
     // No byte left, or the next one is 26.
     bool AtEnd();
 
+    // Writes the byte (whatever its value) through the buffer.
     void WriteChar(uint8_t byte);
     // The text (up to kMaxLineLength characters), then 13 and 10.
     void WriteLine(std::string_view text);
@@ -81,9 +86,9 @@ public:
     // OpenReplace takes the place of the named one now.
     void CloseFile();
 
-    const std::string& name() const { return name_; }
-    const std::string& line() const { return line_; }
-    bool is_open() const { return mode_ != Mode::kClosed; }
+    const std::string& name() const { return name_; }  // the stored name
+    const std::string& line() const { return line_; }  // the last line ReadLine gave
+    bool is_open() const { return mode_ != Mode::kClosed; }  // open for reading or writing
 
 private:
     enum class Mode : uint8_t { kClosed, kRead, kWrite };

@@ -48,6 +48,11 @@ QOX_PACKAGES=(
   tmux                # a terminal for the installer's end-to-end runs
   clang               # the fuzz configuration (fuzz/, scripts/fuzz.sh)
   libclang-rt-dev     # libFuzzer and clang's sanitizer run-times
+  dpkg-dev            # cpack -G DEB: dpkg-shlibdeps finds the run-time dependencies
+  file                # cpack -G DEB: tells the ELF files from the rest
+  lintian             # the Debian package's checks (tests/install/test_deb.sh)
+  desktop-file-utils  # desktop-file-validate, for the menu entries
+  shared-mime-info    # update-mime-database, for the WOB file type
 )
 
 # The browser build and its tests (scripts/web.sh, scripts/test-web.sh),

@@ -16,21 +16,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/web.sh"
 qox_web_install || exit 1
 qox_web_build || { echo "FAILED: the browser build" >&2; exit 1; }
 
-tests="$QOX_ROOT/tests/web"
-lock="$tests/package-lock.json"
-stamp="$tests/node_modules/.qox-installed"
-if [ ! -f "$stamp" ] || [ "$lock" -nt "$stamp" ]; then
-  qox_log "installing the browser tests' driver (npm ci)"
-  if ! (cd "$tests" && timeout 600 npm ci --no-audit --no-fund --loglevel=error); then
-    echo "FAILED: npm ci in $tests" >&2
-    exit 1
-  fi
-  touch "$stamp"
-fi
+qox_web_driver || exit 1
 
 rm -rf "$QOX_WEB_DIR/test-output"
 qox_log "running the browser tests"
-cd "$tests" || exit 1
+cd "$QOX_ROOT/tests/web" || exit 1
 # Each test bounds its own waits; the whole run is bounded here too.
 QOX_WEB_PAGE="$QOX_WEB_DIR/page" QOX_NATIVE_BUILD="$QOX_ROOT/build" QOX_CHROMIUM="$(command -v chromium)" \
   timeout 900 node --test --test-reporter=tap --test-timeout=240000 "$@" browser.test.mjs

@@ -7,10 +7,11 @@
 #   bash scripts/web.sh --build   build only
 #   source scripts/web.sh         defines the functions only
 #
-# The page is build-web/page/: index.html, qox.js and NAME.js, NAME.wasm,
-# NAME.data for each program (the installer's with its terminal widget in
-# xterm/). The assets it packs come from the
-# native release build (build/assets/), which is built first.
+# The page is build-web/page/: index.html, qox.js, assets.data (the assets
+# every program reads) and NAME.js, NAME.wasm for each program (the
+# installer's with its terminal widget in xterm/), each file with its .br
+# and .gz forms beside it. The assets it packs come from the native release
+# build (build/assets/), which is built first.
 #
 # Environment: as scripts/setup.sh (QOX_JOBS, QOX_WERROR, QOX_SKIP_PACKAGES).
 
@@ -57,6 +58,21 @@ qox_web_build() {
   cmake -S "$QOX_ROOT" -B "$QOX_WEB_DIR" "${args[@]}" || return 1
   qox_log "building the browser build with $QOX_JOBS jobs"
   cmake --build "$QOX_WEB_DIR" -j "$QOX_JOBS" || return 1
+}
+
+# The browser tests' driver (puppeteer-core), installed from
+# tests/web/package-lock.json when the lock changed since the last install.
+qox_web_driver() {
+  local tests="$QOX_ROOT/tests/web"
+  local lock="$tests/package-lock.json" stamp="$tests/node_modules/.qox-installed"
+  if [ ! -f "$stamp" ] || [ "$lock" -nt "$stamp" ]; then
+    qox_log "installing the browser tests' driver (npm ci)"
+    if ! (cd "$tests" && timeout 600 npm ci --no-audit --no-fund --loglevel=error); then
+      echo "FAILED: npm ci in $tests" >&2
+      return 1
+    fi
+    touch "$stamp"
+  fi
 }
 
 qox_web_main() {

@@ -12,10 +12,12 @@
 //                                     default palette, nearest colour, and
 //                                     mostly transparent pixels become
 //                                     colour 0, the transparent colour
-//   pcxtool wobtopng IN.WOB OUT.PNG [PALETTE.PCX]
+//   pcxtool wobtopng [--size N] IN.WOB OUT.PNG [PALETTE.PCX]
 //                                     the icon as a 32 x 32 indexed PNG, in
 //                                     the default palette or the palette of
-//                                     the PCX picture given
+//                                     the PCX picture given; with --size, at
+//                                     the largest whole-pixel scale no larger
+//                                     than N x N (the thumbnailer's command)
 //   pcxtool wobfrompng IN.PNG OUT.WOB a 32 x 32 PNG as an icon file: indexed
 //                                     pictures keep their indices, others
 //                                     are mapped to the default palette as
@@ -238,9 +240,51 @@ int run_frompng(std::span<char* const> args) {
     return 0;
 }
 
+// The largest side --size may ask for: 128 times the icon, 16 MB of pixels.
+constexpr int kMaxIconSide = 4096;
+
+// The icon's rows, top first, at the largest whole-pixel scale whose side
+// is at most side: each pixel a k x k block from 32 on, below that every
+// d-th pixel of each row and column, from the first.
+std::vector<uint8_t> scaled_icon(const qox::wob::Icon& icon, int side, int& scaled_side) {
+    constexpr int n = qox::wob::kIconSize;
+    const int k = side >= n ? side / n : 1;
+    const int d = side >= n ? 1 : n / (side + 1) + 1;
+    scaled_side = n * k / d;
+    std::vector<uint8_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(scaled_side) * static_cast<std::size_t>(scaled_side));
+    for (int y = 0; y < scaled_side; ++y)
+        for (int x = 0; x < scaled_side; ++x) pixels.push_back(icon.at(x * d / k + 1, y * d / k + 1));
+    return pixels;
+}
+
+// "--size N" before the files: N from 1 to kMaxIconSide, digits only.
+bool take_size_option(std::span<char* const>& args, int& side, std::string& error) {
+    side = qox::wob::kIconSize;
+    if (args.empty() || std::strcmp(args[0], "--size") != 0) return true;
+    if (args.size() < 2) {
+        error = "--size needs a number of pixels";
+        return false;
+    }
+    const std::string text = args[1];
+    const bool digits = !text.empty() && text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
+    side = digits ? std::stoi(text) : 0;
+    if (side < 1 || side > kMaxIconSide) {
+        error = "--size " + text + ": the side is a number of pixels from 1 to " + std::to_string(kMaxIconSide);
+        return false;
+    }
+    args = args.subspan(2);
+    return true;
+}
+
+int usage();
+
 int run_wobtopng(std::span<char* const> args) {
-    std::vector<uint8_t> file;
+    int side = 0;
     std::string error;
+    if (!take_size_option(args, side, error)) return fail(error);
+    if (args.size() < 2 || args.size() > 3) return usage();
+    std::vector<uint8_t> file;
     if (!read_file(args[0], file, error)) return fail(error);
     if (file.size() < qox::wob::kFileBytes)
         std::fprintf(stderr, "pcxtool: %s: %zu bytes, not %zu: the missing pixels are colour 26\n", args[0],
@@ -256,11 +300,10 @@ int run_wobtopng(std::span<char* const> args) {
         if (!picture.has_palette) return fail(std::string(args[2]) + ": has no palette trailer");
         palette = picture.palette;
     }
-    std::vector<uint8_t> pixels;
-    for (int y = 1; y <= qox::wob::kIconSize; ++y)
-        for (int x = 1; x <= qox::wob::kIconSize; ++x) pixels.push_back(icon.at(x, y));
-    if (!platform::png::write_indexed_png(args[1], qox::wob::kIconSize, qox::wob::kIconSize, pixels.data(), palette.data(), 256,
-                                          error))
+    int scaled_side = 0;
+    const std::vector<uint8_t> pixels = scaled_icon(icon, side, scaled_side);
+    const auto png_side = static_cast<uint32_t>(scaled_side);
+    if (!platform::png::write_indexed_png(args[1], png_side, png_side, pixels.data(), palette.data(), 256, error))
         return fail(error);
     return 0;
 }
@@ -296,7 +339,8 @@ constexpr Command kCommands[] = {
     {"info", "FILE.PCX", 1, run_info},
     {"topng", "IN.PCX OUT.PNG", 2, run_topng},
     {"frompng", "IN.PNG OUT.PCX", 2, run_frompng},
-    {"wobtopng", "IN.WOB OUT.PNG [PALETTE.PCX]", 3, run_wobtopng, 1},
+    // Up to five words with --size N, counted again by the command.
+    {"wobtopng", "[--size N] IN.WOB OUT.PNG [PALETTE.PCX]", 5, run_wobtopng, 3},
     {"wobfrompng", "IN.PNG OUT.WOB", 2, run_wobfrompng},
     {"font", "FONTFILE N TEXT OUT.PNG", 4, fonttools::run_font},
     {"pfont", "FONTFILE N TEXT OUT.PNG", 4, fonttools::run_pfont},

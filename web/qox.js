@@ -117,13 +117,15 @@
   $("fullscreen").addEventListener("click", toggleFullscreen);
   $("leave-fullscreen").addEventListener("click", toggleFullscreen);
 
-  // Events for the backend, taken when the program polls.
+  // Events for the backend, taken when the program polls: every place the
+  // hand was reported at, in order. Only a program that takes none for long
+  // lets moves merge, so that the queue stays bounded.
   let events = [];
+  const eventLimit = 4096;
   const push = (e) => {
     if (page.state !== "running") return;
-    // Only where the hand got to counts.
     const last = events[events.length - 1];
-    if (e.type === 1 && last && last.type === 1) events[events.length - 1] = e;
+    if (e.type === 1 && last && last.type === 1 && events.length >= eventLimit) events[events.length - 1] = e;
     else events.push(e);
   };
   // A place in the canvas's CSS pixels as canvas (device) pixels.
@@ -131,7 +133,20 @@
                                  Math.floor((y * canvas.height) / canvas.clientHeight)];
   const at = (e) => canvasPoint(e.offsetX, e.offsetY);
   const buttonBit = [1, 4, 2];  // DOM buttons 0, 1, 2: left, middle, right
-  canvas.addEventListener("pointermove", (e) => push({ type: 1, n: at(e) }));
+  // The browser hands over about one move a frame; the samples it merged
+  // into it come with it, oldest first. Their places are taken from their
+  // client coordinates, as the dispatched move's lie from the canvas (not
+  // every browser gives a merged sample an offset of its own), and the
+  // dispatched move's place ends them.
+  canvas.addEventListener("pointermove", (e) => {
+    const n = at(e);
+    const dx = e.offsetX - e.clientX, dy = e.offsetY - e.clientY;
+    for (const sample of e.getCoalescedEvents ? e.getCoalescedEvents() : []) {
+      push({ type: 1, n: canvasPoint(sample.clientX + dx, sample.clientY + dy) });
+    }
+    const last = events[events.length - 1];
+    if (!last || last.type !== 1 || last.n[0] !== n[0] || last.n[1] !== n[1]) push({ type: 1, n });
+  });
   canvas.addEventListener("pointerdown", (e) => {
     canvas.focus();
     canvas.setPointerCapture(e.pointerId);

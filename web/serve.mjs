@@ -5,8 +5,14 @@
 // PORT 0 (the default) takes any free port, and so does a PORT in use.
 // Prints the page's address, "serving DIR at http://127.0.0.1:PORT/", once
 // it listens.
+//
+// A file with a brotli or gzip form beside it (FILE.br, FILE.gz, made at
+// build time by precompress.mjs, not older than the file) goes out in that
+// form to a browser that accepts it, with Content-Encoding. Every answer
+// carries an ETag, so that a browser that has a file (the assets package
+// all programs share, say) asks again without fetching it again.
 import { createServer } from "node:http";
-import { readFile, stat } from "node:fs/promises";
+import { lstat, readFile, stat } from "node:fs/promises";
 import { extname, resolve, sep } from "node:path";
 
 const [dirArg, portArg = "0"] = process.argv.slice(2);
@@ -22,6 +28,41 @@ const types = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
 };
+
+// The encodings a request's Accept-Encoding takes (a q of 0 refuses one).
+function accepted(header = "") {
+  const taken = new Set();
+  for (const part of header.split(",")) {
+    const [name, ...params] = part.trim().toLowerCase().split(";");
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith("q="));
+    if (name && !(q && Number(q.slice(2)) === 0)) taken.add(name);
+  }
+  return taken;
+}
+
+// What to send for file: the path, its stat, its Content-Encoding (none
+// for the file itself) and whether a compressed form exists at all (then
+// the answer varies with Accept-Encoding).
+async function pick(file, acceptEncoding) {
+  const plain = await stat(file);
+  if (!plain.isFile()) throw new Error("not a file");
+  const taken = accepted(acceptEncoding);
+  let varies = false;
+  for (const [suffix, encoding] of [[".br", "br"], [".gz", "gzip"]]) {
+    // The build writes the forms as plain files: anything else (a link
+    // that could lead out of the folder, say) is not one.
+    let form;
+    try {
+      form = await lstat(file + suffix);
+    } catch {
+      continue;
+    }
+    if (!form.isFile() || form.mtimeMs < plain.mtimeMs) continue;
+    varies = true;
+    if (taken.has(encoding)) return { path: file + suffix, info: form, encoding, varies };
+  }
+  return { path: file, info: plain, encoding: null, varies };
+}
 
 const server = createServer(async (request, response) => {
   let path;
@@ -40,12 +81,22 @@ const server = createServer(async (request, response) => {
     return;
   }
   try {
-    if (!(await stat(file)).isFile()) throw new Error("not a file");
-    const body = await readFile(file);
-    response.writeHead(200, {
+    const sent = await pick(file, request.headers["accept-encoding"]);
+    const tag = `"${sent.info.size.toString(16)}-${Math.floor(sent.info.mtimeMs).toString(16)}${sent.encoding ? "-" + sent.encoding : ""}"`;
+    const headers = {
       "Content-Type": types[extname(file)] || "application/octet-stream",
       "Cache-Control": "no-cache",
-    });
+      ETag: tag,
+    };
+    if (sent.varies) headers.Vary = "Accept-Encoding";
+    if (request.headers["if-none-match"] === tag) {
+      response.writeHead(304, headers).end();
+      return;
+    }
+    if (sent.encoding) headers["Content-Encoding"] = sent.encoding;
+    const body = await readFile(sent.path);
+    headers["Content-Length"] = body.length;
+    response.writeHead(200, headers);
     response.end(request.method === "HEAD" ? undefined : body);
   } catch {
     response.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");

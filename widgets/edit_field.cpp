@@ -3,6 +3,7 @@
 #include <string>
 
 #include "graphics/mouse.h"
+#include "platform/dos/key_codes.h"
 #include "platform/dos/runtime.h"
 #include "qox/fx.h"
 #include "qox/mousei.h"
@@ -26,10 +27,8 @@ constexpr int kTextMargin = 12;
 constexpr int kPollInset = 2;
 
 // Keys as the BIOS reads them.
-constexpr uint8_t kExtended = 0;
-constexpr uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
+using namespace platform::keys;
 constexpr uint8_t kCtrlW = 23, kCtrlZ = 26;  // Ctrl+W to Ctrl+Z leave without a commit
-constexpr uint8_t kScanHome = 71, kScanLeft = 75, kScanRight = 77, kScanEnd = 79, kScanDel = 83;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -179,7 +178,7 @@ void EditField::Edit() {
                     case kScanRight:
                         if (caret < copy.size()) ++caret;
                         break;
-                    case kScanDel:
+                    case kScanDelete:
                         if (caret < copy.size()) copy.erase(caret, 1);
                         break;
                     case kScanHome: caret = 0; break;

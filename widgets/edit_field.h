@@ -39,6 +39,7 @@
 
 namespace qox::widgets {
 
+// The most characters an edit field's Text holds.
 inline constexpr std::size_t kMaxEditText = 255;
 
 // Module state shared by all edit fields; read-only outside edit_field.cpp.
@@ -48,6 +49,8 @@ struct EditFieldState {
     int16_t ValueErrorPos = 0;      // of the last conversion; 0 when it succeeded
 };
 
+// The edit fields' shared state: how the last Edit ended and the last
+// conversion's error position.
 const EditFieldState& edit_field_state();
 // Part of qox::widgets::reset_state.
 void reset_edit_field_state();
@@ -55,24 +58,37 @@ void reset_edit_field_state();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
+// A one-line text entry box inside a window (see the rules above). Poll
+// PollEdit from the main loop; a click into the box runs Edit until the
+// user commits.
+//
+// Slot order: it overrides Window's slot 0 (Draw); slots 1 to 7 act on the
+// unused Window part. Its own virtual operations take slots 8 to 11 in
+// declaration order: Edit, FollowParent, ClearText, PollEdit.
 class EditField : public Window {
 public:
     int16_t Left = 0;    // screen x of the box's left edge: parent X + RelativeX
     int16_t Top = 0;     // screen y of the box's top edge: parent Y + RelativeY
     int16_t Width = 0;   // the right edge, Left + Width, is drawn
     int16_t Height = 0;  // the bottom edge, Top + Height, is drawn
-    int16_t RelativeX = 0;
-    int16_t RelativeY = 0;
+    int16_t RelativeX = 0;  // Left less the parent's X
+    int16_t RelativeY = 0;  // Top less the parent's Y
     BoundedString<kMaxEditText> Text;  // the committed text
     int32_t Value = 0;                 // Text converted by the last commit or PollEdit
     Window ParentCopy;                 // the parent as of Init or the last FollowParent
     bool Password = false;             // show one "*" per character
 
-    // Slot 0 of Window, overridden: box, sunken edge and text, no caret.
+    // The box in BTNFace with a sunken edge (DarkShad, LightShad) and Text
+    // (or its stars) in BTNFont, no caret. Hides the pointer meanwhile.
     void Draw() override;
 
-    // Slots 8 to 11, in this order.
+    // The modal editing loop (keys as said above): edits a copy of Text with
+    // a caret, until a commit stores it in Text and converts it into Value
+    // (and edit_field_state's flags and ValueErrorPos), or Ctrl+W to Ctrl+Z
+    // leave it unchanged. Returns only then.
     virtual void Edit();
+    // Takes its position from the parent's corner plus the offsets, records
+    // the parent in ParentCopy, and draws itself there.
     virtual void FollowParent(const Window& parent);
     // Fills the inside of the box with BTNFace, leaving the edge. Leaves the
     // pointer to the caller.
@@ -94,8 +110,9 @@ private:
 
 #pragma GCC diagnostic pop
 
+// What a text converts to.
 struct Conversion {
-    int32_t value = 0;
+    int32_t value = 0;  // the number; 0 when the conversion failed
     int16_t error_pos = 0;  // 1-based; 0 on success
 };
 

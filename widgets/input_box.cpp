@@ -1,11 +1,21 @@
 #include "widgets/input_box.h"
 
+#include "platform/dos/runtime.h"
 #include "qox/button.h"
 #include "qox/video.h"
 #include "qox/window.h"
 #include "widgets/edit_field.h"
 
 namespace qox::widgets {
+namespace {
+
+// Keys typed while no editing loop ran were meant for the box, not for the
+// caller: an Esc left waiting would end the caller's loop at once.
+void DropWaitingKeys() {
+    while (platform::key_pressed()) platform::read_key();
+}
+
+}  // namespace
 
 std::string InputBox(std::string_view title) {
     Window window;
@@ -34,9 +44,13 @@ std::string InputBox(std::string_view title) {
             cancel.FollowParent(window);
         }
         field.PollEdit();
-        if (cancel.Clicked()) return {};
+        if (cancel.Clicked()) {
+            DropWaitingKeys();
+            return {};
+        }
         if (ok.Clicked()) done = true;
     }
+    DropWaitingKeys();
     video::PaintDesktop();
     return field.Text.str();
 }

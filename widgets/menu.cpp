@@ -126,9 +126,9 @@ bool Menu::PollMenu() {
     bool held = true;  // the opening press is still down
     for (;;) {
         // The release is also seen here, so that a list without rows ends
-        // with the next press as any other does.
+        // with the next press as any other does: outside it, as it has none.
         if (held && !MouseDown()) held = false;
-        if (MouseDown() && !held) return true;
+        if (MouseDown() && !held) return rows() == 0 ? close_on_press() : true;
         for (int i = 0; i < rows(); ++i) {
             if (held && !MouseDown()) held = false;
             if (pointer_in_row(i) && mousei::MouseY() < ListTop + ListHeight) {
@@ -141,14 +141,17 @@ bool Menu::PollMenu() {
                     if (MouseDown() && !held) return true;  // item i chosen; the list stays drawn
                 }
             }
-            if (MouseDown() && !held) {
-                if (!mousei::MouseIn(ListLeft, ListTop, to_coord(ListLeft + ListWidth), to_coord(ListTop + ListHeight)))
-                    selection = -1;
-                CloseMenu();
-                return true;
-            }
+            if (MouseDown() && !held) return close_on_press();
         }
     }
+}
+
+// A press on no row closes the list; outside the list nothing is chosen.
+bool Menu::close_on_press() {
+    if (!mousei::MouseIn(ListLeft, ListTop, to_coord(ListLeft + ListWidth), to_coord(ListTop + ListHeight)))
+        selection = -1;
+    CloseMenu();
+    return true;
 }
 
 int16_t Menu::Reserved(int16_t, int16_t) { return 0; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "graphics/vesa256.h"
+#include "platform/dos/key_codes.h"
 #include "platform/dos/runtime.h"
 #include "qox/button.h"
 #include "qox/mousei.h"
@@ -43,7 +44,7 @@ void Program() {
     label.Draw();
     qox::mousei::MouseShow();
     for (;;) {
-        if (platform::key_pressed() && platform::read_key() == 27) break;
+        if (platform::key_pressed() && platform::read_key() == platform::keys::kEsc) break;
         if (window.PollClose()) break;
         if (button.Clicked()) {
             ++clicks;

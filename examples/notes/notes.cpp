@@ -5,6 +5,7 @@
 #include <string>
 
 #include "graphics/vesa256.h"
+#include "platform/dos/key_codes.h"
 #include "platform/dos/runtime.h"
 #include "qox/button.h"
 #include "qox/mousei.h"
@@ -64,14 +65,14 @@ void Program() {
     window.Init(60, 60, 420, 180, "Notes", 300, 150);
     menu.Init(2, 80, "File", window);
     menu.AddItem(kClear, "Clear");
-    menu.AddItem(1, "ID1015");
+    menu.AddItem(1, qox::widgets::kMenuSeparator);
     menu.AddItem(kExit, "Exit");
     field.Init(20, 70, 260, 25, window);
     file_button.Init(300, 70, 90, 25, "File it", window);
     last_label.Init(20, 120, qox::theme().BTNFont, 0, "Nothing filed yet", window);
     RedrawAll();
     for (;;) {
-        if (platform::key_pressed() && platform::read_key() == 27) break;
+        if (platform::key_pressed() && platform::read_key() == platform::keys::kEsc) break;
         if (window.PollClose()) break;
         if (window.PollMove()) RedrawAll();
         if (field.PollEdit() && qox::widgets::edit_field_state().EditEndedByEnter) FileLine();

@@ -25,28 +25,33 @@
 
 namespace platform {
 
-constexpr uint16_t kMouseEventMoved = 0x01;
-constexpr uint8_t kButtonLeft = 0x01;
-constexpr uint8_t kButtonRight = 0x02;
-constexpr uint8_t kButtonMiddle = 0x04;
+constexpr uint16_t kMouseEventMoved = 0x01;  // event mask bit and condition: the mouse moved
+constexpr uint8_t kButtonLeft = 0x01;  // button bit: the left button
+constexpr uint8_t kButtonRight = 0x02;  // button bit: the right button
+constexpr uint8_t kButtonMiddle = 0x04;  // button bit: the middle button
 // AX = kFollowPointer, CX = x, DX = y: the program placed its pointer at
 // (x, y) of the mode. Changes no register and nothing of the driver's own
 // position; ignored when there is no driver.
 constexpr uint16_t kFollowPointer = 0x5150;
 
+// The mouse driver: the hand's motion and buttons on the host side, INT 33h
+// and the event handler on the program's.
 class MouseDriver {
 public:
     // Power-on: no driver at all when !present (function 0 then returns
     // AX = 0 and every function does nothing). Functions 0 and 21h keep the
     // raw counters, which count the hardware's motion since power-on.
     void reset(bool present);
-    bool present() const { return present_; }
+    bool present() const { return present_; }  // a driver is installed
 
+    // INT 33h, the function in AX (see above); nothing without a driver.
     void int33(Registers& regs);
 
     // Host side: the hand moved the mouse by (dx, dy) mickeys (1 mickey is
     // one pixel of the mode); buttons is the new state of every button.
     void move(int dx, int dy);
+    // Host side: the buttons now down (kButton* bits); presses are latched
+    // for function 3, and each press and release raises its event.
     void set_buttons(uint8_t buttons);
     // Host side, before the hand's motion is delivered: after a placement
     // raises the motion event without motion (see above) and returns true.
@@ -56,18 +61,18 @@ public:
     bool sync_before_motion(bool may_hold = true);
     // A motion event without motion, whether or not a placement is pending.
     void resync();
-    bool placement_pending() const { return placement_pending_; }
+    bool placement_pending() const { return placement_pending_; }  // a kFollowPointer waits for its sync
     // Called when interrupts are enabled again: delivers held events.
     void deliver_pending();
 
-    uint16_t raw_x() const { return raw_x_; }
-    uint16_t raw_y() const { return raw_y_; }
-    int x() const { return x_; }
-    int y() const { return y_; }
-    uint16_t event_mask() const { return mask_; }
-    FarPtr event_handler() const { return handler_; }
-    bool cursor_visible() const { return visibility_ >= 0; }
-    uint64_t handler_calls() const { return handler_calls_; }
+    uint16_t raw_x() const { return raw_x_; }  // the raw horizontal mickey counter, wrapping
+    uint16_t raw_y() const { return raw_y_; }  // the raw vertical mickey counter, wrapping
+    int x() const { return x_; }  // the driver's x, 0..639 (or its limits)
+    int y() const { return y_; }  // the driver's y, 0..199 (or its limits)
+    uint16_t event_mask() const { return mask_; }  // the conditions the handler is called for
+    FarPtr event_handler() const { return handler_; }  // the installed handler; null: none
+    bool cursor_visible() const { return visibility_ >= 0; }  // the driver's own cursor would show
+    uint64_t handler_calls() const { return handler_calls_; }  // handler calls since reset
 
 private:
     void software_reset();

@@ -33,12 +33,14 @@
 
 namespace platform::console {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
+constexpr int kColumns = 80;  // columns of the text console
+constexpr int kRows = 25;  // rows of the text console
 constexpr std::size_t kMaxLine = 255;  // a string's length
-constexpr uint8_t kDefaultText = 7;
-constexpr uint8_t kDefaultBackground = 0;
+constexpr uint8_t kDefaultText = 7;  // the text colour after a mode set: light grey
+constexpr uint8_t kDefaultBackground = 0;  // the background after a mode set: black
 
+// Where the console's input comes from and what kind of output it takes:
+// the terminal or plain standard input and output (see above).
 class ConsoleHost {
 public:
     virtual ~ConsoleHost() = default;
@@ -52,25 +54,35 @@ public:
     // Another program is about to use the console (give the terminal its
     // own modes back), and has ended (take it again).
     virtual void hand_over() {}
+    // The other program has ended: take the console again.
     virtual void take_back() {}
 };
 
 // Installs the console's host; null goes back to the default, plain lines
 // on the process's standard input and output.
 void set_host(std::unique_ptr<ConsoleHost> host);
+// Whether the console is a terminal.
 bool terminal();
 
 // Standard output: the text as it is, after the text console's pending
 // line (flushed at every write).
 void write(std::string_view text);
+// write of the text and a line end.
 void write_line(std::string_view text = {});
 
 // The text console (Crt's TextColor, TextBackground, ClrScr, GotoXY,
 // ClrEol, Write, ReadLn, ReadKey).
+
+// The colour (0 to 15) of the text written from now on.
 void set_text_color(uint8_t color);
+// The background colour (0 to 15) of what is written or cleared from now on.
 void set_text_background(uint8_t color);
+// Clears the screen in the background colour; the cursor goes to column
+// 1, row 1.
 void clear_screen();
+// Moves the cursor to column 1..80, row 1..25 (outside: the nearest).
 void move_cursor(int column, int row);
+// Clears from the cursor to the end of its row; the cursor stays.
 void clear_to_line_end();
 // Writes at the cursor: "\n" ends the line, a character past column 80
 // goes to the next line.
@@ -85,17 +97,21 @@ void text_mode_set();
 // The program is about to hand the console to another program and has got
 // it back.
 void hand_over();
+// The console is back from the other program (see hand_over).
 void take_back();
 
+// The text console's colours and row, for reading.
 struct TextState {
-    uint8_t text = kDefaultText;
-    uint8_t background = kDefaultBackground;
+    uint8_t text = kDefaultText;  // the text colour, 0 to 15
+    uint8_t background = kDefaultBackground;  // the background colour, 0 to 15
     int row = 1;  // plain lines only: the row of the line being built
 };
+// The text console's colours and row.
 const TextState& text_state();
 
 // The escape sequences of the terminal console, for tests and the host.
 std::string color_sequence(uint8_t text, uint8_t background);
+// The sequence that moves the terminal's cursor to column, row.
 std::string cursor_sequence(int column, int row);
 
 // While capturing, output is kept (and not written to stdout).
@@ -103,7 +119,9 @@ std::string cursor_sequence(int column, int row);
 // returns it; captured() is the text kept so far, still there after
 // end_capture until the next begin_capture.
 void begin_capture();
+// Stops capturing and returns the text kept.
 std::string end_capture();
+// The text kept so far.
 const std::string& captured();
 
 // Default colours, cursor at the top, no pending line or key, the default

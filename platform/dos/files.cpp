@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -666,6 +667,24 @@ Error close(Handle handle) {
     return kOk;
 }
 
+Error stamp(Handle handle, FileStamp& stamp) {
+    const OpenFile* file = is_device(handle) ? nullptr : file_of(handle);
+    if (file == nullptr) return kInvalidHandle;
+    struct stat st {};
+    if (::fstat(file->fd, &st) != 0) return kReadFault;
+    constexpr int64_t kNs = 1'000'000'000;
+    stamp = FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                      static_cast<uint64_t>(st.st_size), int64_t{st.st_mtim.tv_sec} * kNs + st.st_mtim.tv_nsec,
+                      int64_t{st.st_ctim.tv_sec} * kNs + st.st_ctim.tv_nsec};
+    return kOk;
+}
+
+int64_t file_clock_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
 // A failure to put the file in place is the save's last write failing.
 Error commit(Handle handle) {
     OpenFile* file = is_device(handle) ? nullptr : file_of(handle);
@@ -817,6 +836,26 @@ bool map_drive(char letter, std::string_view host_dir_name) {
         if (inside(root, here)) map.cwd[d] = below(root, here);
     }
     return true;
+}
+
+std::string name_for_host_file(std::string_view host_file) {
+    const std::size_t slash = host_file.rfind('/');
+    if (host_file.empty() || host_file.front() != '/' || slash + 1 == host_file.size())
+        return std::string(host_file);
+    const std::string dir = canonical(std::string(host_file.substr(0, slash == 0 ? 1 : slash)));
+    if (dir.empty() || !is_directory(dir)) return std::string(host_file);
+    DriveMap& map = drives();
+    int drive = -1;
+    for (int d = 0; d < kDrives && drive < 0; ++d)
+        if (map.root[d] == dir) drive = d;
+    // A: and B: are the floppies' and C: the program's own.
+    for (int d = kDriveC + 1; d < kDrives && drive < 0; ++d)
+        if (map.root[d].empty()) {
+            map.root[d] = dir;
+            drive = d;
+        }
+    if (drive < 0) return std::string(host_file);
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + std::string(host_file.substr(slash + 1));
 }
 
 std::string drive_root(char letter) {

@@ -49,23 +49,34 @@
 
 namespace platform::dos {
 
+// What a file service reports: the DOS error numbers.
 enum Error : uint16_t {
-    kOk = 0,
-    kFileNotFound = 2,
-    kPathNotFound = 3,
-    kTooManyOpenFiles = 4,
-    kAccessDenied = 5,
-    kInvalidHandle = 6,
+    kOk = 0,  // done
+    kFileNotFound = 2,  // no such file
+    kPathNotFound = 3,  // a directory on the way is missing, or the name names no file
+    kTooManyOpenFiles = 4,  // no free handle
+    kAccessDenied = 5,  // a directory, a read-only file written, or the wrong direction
+    kInvalidHandle = 6,  // the handle is not open
     kNotEnoughMemory = 8,  // a program could not be started for want of room
     kBadFormat = 11,       // a program file that is no program
-    kInvalidDrive = 15,
+    kInvalidDrive = 15,  // a drive letter that names no drive
     kSeekError = 25,  // a position before the start or beyond 4 GB
-    kReadFault = 30,
-    kWriteFault = 29,
+    kReadFault = 30,  // the host could not read the data
+    kWriteFault = 29,  // the host took no more data (a full disk)
 };
 
-enum class OpenMode : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
-enum class SeekFrom : uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
+// How open opens a file.
+enum class OpenMode : uint8_t {
+    kRead = 0,  // reading only
+    kWrite = 1,  // writing only
+    kReadWrite = 2,  // both
+};
+// What a seek offset counts from.
+enum class SeekFrom : uint8_t {
+    kStart = 0,  // the file's first byte
+    kCurrent = 1,  // the current position
+    kEnd = 2,  // the file's end
+};
 
 // Handles 0 to 4 are the standard devices; a program gets at most
 // kMaxHandles - 5 files of its own, the lowest free handle first. The
@@ -74,8 +85,9 @@ enum class SeekFrom : uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 // BIOS), seek and size give 0, and closing them does nothing.
 constexpr int kMaxHandles = 20;
 
+// An open file, as the file services hand it out.
 struct Handle {
-    uint16_t value = 0;
+    uint16_t value = 0;  // the DOS handle number, 0 to kMaxHandles - 1
 };
 
 // Errors, checked in this order: kTooManyOpenFiles when no handle is free;
@@ -107,9 +119,32 @@ Error read(Handle handle, void* buffer, uint16_t count, uint16_t& done);
 // kWriteFault when the host stops taking data (a full disk); done says how
 // much got written. kAccessDenied on a handle opened for reading only.
 Error write(Handle handle, const void* buffer, uint16_t count, uint16_t& done);
+// Moves the position to offset bytes from from and gives the new position
+// in position; kSeekError before the start or beyond 4 GB.
 Error seek(Handle handle, int32_t offset, SeekFrom from, uint32_t& position);
+// The file's size in bytes, leaving the position alone.
 Error size(Handle handle, uint32_t& bytes);
+// Closes the handle (a replacing one without commit discards its
+// temporary; the standard devices stay open); kInvalidHandle when it is not
+// open.
 Error close(Handle handle);
+
+// What tells one state of an open file from another without reading it: the
+// host file's device and inode, its size, and the times of its last
+// modification and of its last change (of contents or attributes), in
+// nanoseconds since 1970. No DOS service: nothing is recorded. A device has
+// none (kInvalidHandle). Equal stamps can still hide a write made within
+// one tick of the host's clock of file times (up to 2 s on some file
+// systems): a copy kept by its stamp is safe only for a file last modified
+// well before the copy was read.
+struct FileStamp {
+    uint64_t device = 0, inode = 0, bytes = 0;
+    int64_t modified_ns = 0, changed_ns = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+Error stamp(Handle handle, FileStamp& stamp);
+// The host's clock of file times now, in nanoseconds since 1970.
+int64_t file_clock_ns();
 
 // The absolute host path a DOS name refers to: every existing component
 // found case-insensitively, the remaining one kept as written. Empty when a
@@ -128,6 +163,13 @@ bool directory_exists(std::string_view dos_name);
 // (map_drive('C', "/") keeps the host's current directory as C:'s) and
 // for tests.
 bool map_drive(char letter, std::string_view host_dir);
+// A DOS name for a file the host names, as a program's command line gets
+// it from a launcher or a file manager: an absolute host path becomes
+// "L:\NAME" on the drive whose root is the file's directory, mapping that
+// directory to the first unmapped drive from D: on when none is. Anything
+// else (a relative name, a directory that is not there, no drive left) is
+// returned as it came and taken as a DOS name.
+std::string name_for_host_file(std::string_view host_file);
 // The root of a drive as a canonical host path; empty when unmapped.
 std::string drive_root(char letter);
 // The current drive, 'A' to 'Z'.

@@ -17,6 +17,7 @@
 
 namespace platform::heap {
 
+// The free memory a program starts with, in bytes.
 constexpr std::size_t kDefaultBudget = 560 * 1024;
 // Largest single block, as in a 16-bit heap.
 constexpr std::size_t kMaxBlock = 65520;
@@ -44,6 +45,7 @@ uint8_t* resolve(FarPtr p, std::size_t size);
 
 // Charged bytes of the live blocks, and the budget left.
 std::size_t bytes_in_use();
+// The budget left: bytes that may still be allocated (MaxAvail).
 std::size_t max_avail();
 // A budget below bytes_in_use() is allowed: nothing more can be allocated.
 void set_budget(std::size_t bytes);

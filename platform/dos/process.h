@@ -3,7 +3,7 @@
 // and running another program synchronously (Exec, DosExitCode).
 //
 // The environment is the host's. A program is named by a DOS path, found
-// through the drive map (see dos_files.h), or by an absolute host path
+// through the drive map (see files.h), or by an absolute host path
 // (starting with "/"); it gets exactly the arguments given, each as one
 // argument, blanks kept. It starts in the current directory of the current
 // drive with this program's environment, where QOX_DRIVE_A ... QOX_DRIVE_Z
@@ -29,6 +29,8 @@ namespace platform::dos {
 // GetEnv: the value of the host's variable; empty when it is not set.
 std::string get_env(std::string_view name);
 
+// Exec: runs program with arguments and waits for it to end (see above for
+// how it is found and started, and for the errors).
 Error execute(std::string_view program, const std::vector<std::string>& arguments);
 // DosExitCode: the exit status of the program execute() last ran; 128 plus
 // the signal's number when a signal ended it; 0 before any.

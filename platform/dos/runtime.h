@@ -53,21 +53,27 @@ constexpr int kExitBadScript = 125;
 // ends with this code when the last write at its end fails.
 constexpr int kExitRecordingFailed = 122;
 
+// A handler of the exit chain.
 using ExitProc = void (*)();
 
 // The head of the exit chain. A module that hooks it saves the current
 // value, installs its own, and reinstates the saved one when its handler
 // runs; the chain ends when a handler leaves it null.
 ExitProc exit_proc();
+// Makes proc the head of the exit chain (null ends it).
 void set_exit_proc(ExitProc proc);
 
+// Thrown by halt and run_error to end the program.
 struct ProgramExit {
-    int code;
+    int code;  // the exit code
 };
 
 // Both record the program's end and throw ProgramExit. Outside run_program
 // the exception reaches the caller, which is how tests observe them.
 [[noreturn]] void halt(int code = 0);
+// Ends the program with run-time error code, which becomes its exit code;
+// once the exit chain has run, "Runtime error N at SSSS:OOOO." and the
+// error's cause are reported.
 [[noreturn]] void run_error(int code);
 // run_error for a file the DOS layer has no handle of (a file variable that
 // is not open, or not for this): its cause names the operation, the file
@@ -128,6 +134,8 @@ int start_program(const char* name, const std::function<void()>& body, ProgramKi
 // run-time keeps for the next read_key. Both are input polls, one BIOS call
 // each: they let the host deliver its input first. read_key() waits.
 bool key_pressed();
+// The next key (waiting for one): its ASCII code, or 0 for an extended key
+// and its scan code at the next call. See key_codes.h for the names.
 uint8_t read_key();
 
 // Back to program start: empty chain, no error, no scan code pending. For

@@ -17,9 +17,12 @@
 
 namespace platform {
 
+// How long one port access of sound() and no_sound() takes.
 constexpr std::chrono::nanoseconds kPortAccess{500};
 
+// Sound: the speaker sounds frequency_hz, as said above.
 void sound(uint16_t frequency_hz);
+// NoSound: the speaker falls silent.
 void no_sound();
 
 }  // namespace platform

@@ -11,15 +11,18 @@
 
 namespace platform::host {
 
+// What the program did that counts as asking for input.
 enum class PollKind : uint8_t {
     kKeyboard,  // a waiting-key test or a key read
     kMouse,     // a mouse driver call that reads the buttons or position
     kRetrace,   // a read of the input status register
 };
 
+// A host the PC runs on: the headless one, the desktop window, the browser.
 class Backend {
 public:
     virtual ~Backend() = default;
+    // The backend's short name ("headless", "sdl" ...), for messages.
     virtual const char* name() const = 0;
 
     // The adapter has just entered a graphics mode of width x height, or
@@ -49,6 +52,7 @@ public:
 // The active backend; the default one until another is installed.
 // set_backend(nullptr) goes back to that default.
 Backend& backend();
+// Makes backend the active one; null goes back to the default.
 void set_backend(std::unique_ptr<Backend> backend);
 
 // The default backend, a headless one without input. Made by the one place

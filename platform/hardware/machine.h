@@ -18,9 +18,10 @@ class Keyboard;
 class VgaDac;
 class Speaker;
 
+// What the PC is fitted with.
 struct MachineConfig {
-    AdapterConfig adapter;
-    bool mouse_present = true;
+    AdapterConfig adapter;  // the display adapter
+    bool mouse_present = true;  // false: no mouse driver is installed
 };
 
 // Power-on state for every device, with the given configuration. Does not
@@ -43,23 +44,32 @@ void far_call_full(FarPtr entry, Registers& regs);
 inline bool far_call_inline(FarPtr entry, Registers& regs) {
     return entry == kWindowFunctionEntry && VbeAdapter::quick_window_function(regs);
 }
+// A far call to entry with the registers: answered inline where it can be
+// (far_call_inline), otherwise by far_call_full.
 inline void far_call(FarPtr entry, Registers& regs) {
     if (!far_call_inline(entry, regs)) far_call_full(entry, regs);
 }
 
+// A routine of the program's own that real-mode code can far-call.
 using FarProc = void (*)(Registers& regs);
 // Gives a program routine a far address that can be handed to the BIOS or a
 // driver (the mouse event handler). The same routine always gets the same
 // address.
 FarPtr register_far_proc(FarProc proc);
 
+// IN: the byte a device gives at port (the DAC's data 3C9h, the input
+// status 3DAh, the speaker gate 61h); FFh where no device answers.
 uint8_t port_in(uint16_t port);
+// OUT: value to the device at port (the DAC, the timer's 42h and 43h, the
+// speaker gate); ignored where no device listens.
 void port_out(uint16_t port, uint8_t value);
 
 // CLI and STI. Hardware interrupts (the mouse driver's event handler) are
 // held while disabled and delivered by enable_interrupts().
 void disable_interrupts();
+// STI: enables interrupts and delivers the events held meanwhile.
 void enable_interrupts();
+// Whether interrupts are enabled (they are at power-on).
 bool interrupts_enabled();
 
 // Memory that a far pointer names, for BIOS calls that take a buffer
@@ -70,14 +80,14 @@ uint8_t* far_memory(FarPtr p, std::size_t size);
 // A 512-byte block of conventional memory that the program may hand to the
 // BIOS, like a DOS extender's transfer buffer.
 FarPtr transfer_buffer();
-constexpr std::size_t kTransferBufferSize = 512;
+constexpr std::size_t kTransferBufferSize = 512;  // bytes of the transfer buffer
 
 // The devices, for the host backends and for tests.
 VbeAdapter& adapter();
-VgaDac& dac();
-Speaker& speaker();
-MouseDriver& mouse_driver();
-Keyboard& keyboard();
+VgaDac& dac();  // the colour look-up table and the retrace bit
+Speaker& speaker();  // the PC speaker and its timer channel
+MouseDriver& mouse_driver();  // the mouse driver behind INT 33h
+Keyboard& keyboard();  // the BIOS keyboard buffer behind INT 16h
 
 // The video memory window at A000:0000, 64 KB. The CPU's read cycles go
 // through `read` and its write cycles through `write`; both move whenever a

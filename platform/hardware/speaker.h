@@ -5,22 +5,29 @@
 
 namespace platform {
 
-constexpr uint16_t kPortPitChannel2 = 0x42;
-constexpr uint16_t kPortPitControl = 0x43;
-constexpr uint16_t kPortSpeakerGate = 0x61;
-constexpr uint32_t kPitClockHz = 1193181;
-constexpr uint8_t kGateTimer2 = 0x01;
-constexpr uint8_t kGateSpeakerData = 0x02;
+constexpr uint16_t kPortPitChannel2 = 0x42;  // channel 2's counter: the divisor
+constexpr uint16_t kPortPitControl = 0x43;  // the timer's control word
+constexpr uint16_t kPortSpeakerGate = 0x61;  // the speaker gate bits
+constexpr uint32_t kPitClockHz = 1193181;  // the timer's input clock
+constexpr uint8_t kGateTimer2 = 0x01;  // bit of 61h: channel 2 counts
+constexpr uint8_t kGateSpeakerData = 0x02;  // bit of 61h: channel 2 drives the speaker
 
+// The PC speaker and the timer channel that gives its tone.
 class Speaker {
 public:
+    // Power-on: no divisor loaded, both gate bits off (silent).
     void reset();
+    // Port 42h: a byte of the divisor; with the control word's low-then-high
+    // access the low byte first, then the high one, otherwise the low byte
+    // alone.
     void write_42(uint8_t value);
+    // Port 43h: a control word; only those that select channel 2 count.
     void write_43(uint8_t value);
+    // Port 61h: the gate bits (kGateTimer2, kGateSpeakerData).
     void write_61(uint8_t value);
-    uint8_t read_61() const { return port61_; }
+    uint8_t read_61() const { return port61_; }  // port 61h as last written
 
-    uint16_t divisor() const { return divisor_; }
+    uint16_t divisor() const { return divisor_; }  // the divisor loaded; 0 counts as 65536
     // What the speaker sounds now: 1193181 div divisor while both gate bits
     // are set and the divisor is loaded, otherwise 0 (silent).
     uint32_t frequency_hz() const;

@@ -11,10 +11,10 @@
 
 namespace platform {
 
-constexpr uint16_t kVbeSuccess = 0x004F;
-constexpr uint16_t kVbeFailed = 0x014F;
+constexpr uint16_t kVbeSuccess = 0x004F;  // AX after a VBE function that succeeded
+constexpr uint16_t kVbeFailed = 0x014F;  // AX after a supported VBE function that failed
 
-constexpr std::size_t kVbeBlockSize = 256;
+constexpr std::size_t kVbeBlockSize = 256;  // bytes of either information block
 
 // Byte offsets in the controller block (4F00h).
 namespace vbe_controller {
@@ -50,12 +50,13 @@ constexpr std::size_t kReserved = 0x1E;          // byte, 1
 
 // Window attribute bits of the mode block.
 constexpr uint8_t kWinSupported = 0x01;
-constexpr uint8_t kWinReadable = 0x02;
-constexpr uint8_t kWinWritable = 0x04;
-constexpr uint8_t kWinReadWrite = kWinSupported | kWinReadable | kWinWritable;
+constexpr uint8_t kWinReadable = 0x02;  // the window can be read through
+constexpr uint8_t kWinWritable = 0x04;  // the window can be written through
+constexpr uint8_t kWinReadWrite = kWinSupported | kWinReadable | kWinWritable;  // a window for both
 
 // A word of a block.
 inline uint16_t vbe_word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+// Stores a word into a block, little-endian.
 inline void set_vbe_word(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);

@@ -25,13 +25,15 @@
 
 namespace platform::host {
 
+// One replacement of a host file in progress (see above): open, write to
+// stream(), then commit or discard.
 class AtomicFile {
 public:
     AtomicFile() = default;
     // Discards an uncommitted temporary file.
     ~AtomicFile();
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
+    AtomicFile(const AtomicFile&) = delete;  // it owns its temporary file: not copied
+    AtomicFile& operator=(const AtomicFile&) = delete;  // not assigned either
 
     // Checks the path and creates the temporary file to write into. False,
     // with the reason, when the path is refused or nothing can be created.
@@ -39,7 +41,7 @@ public:
     bool open(const std::string& path, std::string& error);
     // Where the bytes go while open (seekable); null when not open.
     std::FILE* stream() const { return stream_; }
-    bool is_open() const { return stream_ != nullptr; }
+    bool is_open() const { return stream_ != nullptr; }  // opened and not yet committed or discarded
     // Flushes, syncs and closes the temporary file and renames it over the
     // target. False, with the reason, when any step fails: the temporary
     // file is removed then and the target is left as it was.
@@ -50,7 +52,7 @@ public:
     // The file being written, and the file it will replace (the path, or
     // what its symbolic link names). Empty when not open.
     const std::string& temporary_path() const { return temporary_; }
-    const std::string& target_path() const { return target_; }
+    const std::string& target_path() const { return target_; }  // see temporary_path
 
 private:
     std::FILE* stream_ = nullptr;

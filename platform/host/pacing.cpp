@@ -34,4 +34,21 @@ bool FrameClock::due(HostClock::time_point now) {
     return true;
 }
 
+void MotionQueue::add(int x, int y, HostClock::time_point now) {
+    if (samples_.size() >= kLimit) samples_.pop_front();
+    samples_.push_back({x, y, now});
+}
+
+void MotionQueue::clear() {
+    samples_.clear();
+    paced_ = false;
+}
+
+const MotionQueue::Sample* MotionQueue::due(HostClock::time_point now, bool at_frame) {
+    if (!ready(at_frame)) return nullptr;
+    // The hand left it, for the next sample, more than kMaxLag ago.
+    while (samples_.size() > 1 && now - samples_[1].at > kMaxLag) samples_.pop_front();
+    return &samples_.front();
+}
+
 }  // namespace platform::host

@@ -2,11 +2,12 @@
 // What the windowed backends (the desktop's SDL window and the browser's
 // canvas) share of their timing and input, with no host library type in
 // it: the display's 60 Hz frames and the retrace in each, the host's key
-// queue behind the BIOS buffer, and pointer motion paced to once a frame.
+// queue behind the BIOS buffer, and pointer motion, every sample in turn.
 // Each backend keeps its own events, waits and drawing.
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 #include "platform/bios/keyboard.h"
@@ -61,34 +62,65 @@ private:
     HostClock::time_point next_{};
 };
 
-// Pointer motion reaches the program once a frame, just before the frame is
-// drawn: the cursor is drawn as often as it can be seen, and a hand moving
-// all the time costs no more than the display's pace. After each delivery
-// the program's polls run on unhindered kPollsAfterMotion times (room for a
-// main loop over its windows and widgets to answer it, as the headless
-// backend gives each step), then may wait for the next frame.
-class MotionPacing {
+// Pointer motion reaches the program sample by sample: every position the
+// host reported, in order, so that a loop reading the position sees each
+// place the hand passed through (a quick stroke paints every cell it
+// crosses). A sample is handed over once the program has polled
+// kPollsAfterMotion times since the last one (room for a main loop over
+// its windows and widgets to answer it, as the headless backend gives each
+// step), and at a frame at the latest, so that a program too slow for that
+// still follows the hand at the display's pace. While samples wait the
+// program's polls never wait; once it has answered the last one they may
+// wait for the next frame, and what came meanwhile follows from there one
+// by one: a hand that never stops costs about kPollsAfterMotion polls a
+// sample and one wake-up a frame. A sample the hand left (for the next
+// one) more than kMaxLag ago is skipped, so the cursor never trails far
+// behind the hand, and at most kLimit wait.
+class MotionQueue {
 public:
     static constexpr int kPollsAfterMotion = 256;
+    static constexpr HostClock::duration kMaxLag = std::chrono::milliseconds(100);
+    static constexpr std::size_t kLimit = 1024;
 
-    // Motion was delivered to the mouse driver.
+    struct Sample {
+        int x = 0, y = 0;  // where the host saw the hand, in its own pixels
+        HostClock::time_point at{};
+    };
+
+    // A sample of the host, taken at now.
+    void add(int x, int y, HostClock::time_point now);
+    // Every waiting sample dropped and the pacing ended: a placement or a
+    // new mode makes them meaningless.
+    void clear();
+    bool waiting() const { return !samples_.empty(); }
+    // At each poll (a wait counts as one).
+    void polled() { ++polls_; }
+    // Whether the next sample may go to the program now: one waits and the
+    // program has had its polls since the last one, or at_frame.
+    bool ready(bool at_frame) const {
+        return !samples_.empty() && (at_frame || !paced_ || polls_ >= kPollsAfterMotion);
+    }
+    // That sample when ready, else null; it stays first until pop.
+    const Sample* due(HostClock::time_point now, bool at_frame);
+    void pop() { samples_.pop_front(); }
+    // A sample reached the driver: its polls to answer it start.
     void delivered() {
         paced_ = true;
         polls_ = 0;
     }
     // At a frame: a frame with no motion waiting ends the pacing, and the
     // program's own drawing runs unhindered again.
-    void frame(bool motion_waiting) {
-        if (!motion_waiting) paced_ = false;
+    void frame() {
+        if (samples_.empty()) paced_ = false;
     }
-    void reset() { paced_ = false; }
-    // At each poll: true when motion is paced and the program has had its
-    // polls to answer the last of it.
-    bool answered() { return paced_ && ++polls_ > kPollsAfterMotion; }
+    // True when motion is paced, none waits and the program has had its
+    // polls to answer the last sample: its polls may wait for the frame.
+    bool answered() const { return paced_ && samples_.empty() && polls_ >= kPollsAfterMotion; }
 
 private:
+    std::deque<Sample> samples_;
     bool paced_ = false;
-    int polls_ = 0;
+    uint64_t polls_ = kPollsAfterMotion;
 };
 
 }  // namespace platform::host

@@ -14,20 +14,22 @@
 
 namespace platform::host {
 
+// One malformed line of a script, or a file that cannot be read.
 struct ScriptError {
     int line = 0;         // 1-based; 0 when the file itself cannot be read
     std::string message;  // "FILE:LINE: what is wrong"
 };
 
+// A parsed script: its steps, and what was wrong with it.
 struct Script {
-    InputSequence steps;
+    InputSequence steps;  // the steps of the well-formed lines, in order
     std::vector<ScriptError> errors;  // every malformed line, in order
-    bool ok() const { return errors.empty(); }
+    bool ok() const { return errors.empty(); }  // no line was malformed
 };
 
 // Bounds that keep a script's memory small whatever the file holds.
-constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
-constexpr std::size_t kMaxScriptSteps = 1'000'000;
+constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;  // the longest script file read
+constexpr std::size_t kMaxScriptSteps = 1'000'000;  // the most steps a script gives
 // A drag moves at most this many pixels on each axis per step.
 constexpr int kDragStepPixels = 4;
 

@@ -35,16 +35,19 @@
 
 namespace platform::host {
 
+// The environment the choice is made from.
 struct BackendEnvironment {
     std::string backend{};  // QOX_BACKEND
     std::string script{};   // QOX_SCRIPT
     std::string wav{};      // QOX_WAV
     std::string record{};   // QOX_RECORD
-    bool display = false;
+    bool display = false;  // DISPLAY or WAYLAND_DISPLAY is set
 
+    // The process's own environment.
     static BackendEnvironment from_process();
 };
 
+// The backend chosen, or why the program must not run.
 struct BackendSelection {
     std::unique_ptr<Backend> backend;  // null: the program must not run
     int exit_code = 0;                 // why not, when backend is null

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -206,6 +207,67 @@ TEST_F(WobTest, FileErrorsEndTheProgramAndAFailedSaveKeepsTheOldFile) {
     }
     fs::permissions("ro", fs::perms::owner_all);
     EXPECT_EQ(entries("ro"), 1u);
+}
+
+// The rescue takes the first name that nothing has, file or directory,
+// whatever its case, writes the icon as Save does and replaces nothing.
+TEST_F(WobTest, ARescueTakesTheFirstFreeNameAndReplacesNothing) {
+    const Bytes other = {1, 2, 3};
+    make_file("RESCUE.WOB", other);
+    fs::create_directory("rescue1.wob");
+    make_file("Rescue2.Wob", other);
+    const Icon icon = numbered_icon();
+    const qox::wob::Rescued r = qox::wob::SaveRescue(icon);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.name, "RESCUE3.WOB");
+    EXPECT_EQ(r.host_path, (fs::current_path() / "RESCUE3.WOB").string());
+    EXPECT_EQ(file_bytes("RESCUE3.WOB"), layout_of(icon));
+    Icon back;
+    qox::wob::Load(back, r.name);
+    EXPECT_EQ(back, icon);
+    EXPECT_EQ(file_bytes("RESCUE.WOB"), other);
+    EXPECT_EQ(file_bytes("Rescue2.Wob"), other);
+    EXPECT_EQ(entries(), 4u);
+    EXPECT_EQ(dos::open_handles(), 0);
+}
+
+// Failing, it says why and raises no run-time error: it runs while the
+// program ends with its own exit code. Nothing half written is left.
+TEST_F(WobTest, AFailedRescueSaysWhyAndEndsNothing) {
+    fs::create_directory("ro");
+    fs::create_directory("full");
+    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
+    for (int n = 0; n < qox::wob::kRescueNames; ++n) make_file("full/" + qox::wob::rescue_name(n), Bytes{});
+    struct Case {
+        const char* dir;
+        bool limited;
+        std::string name, error;
+    };
+    const Case cases[] = {
+        {"ro", false, "RESCUE.WOB",
+         "create RESCUE.WOB: access denied (looked for " + (fs::current_path() / "ro" / "RESCUE.WOB").string() + ")"},
+        {"full", false, "", "no free name from RESCUE.WOB to RESCUE99.WOB"},
+        {".", true, "RESCUE.WOB", "write RESCUE.WOB: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        ASSERT_EQ(dos::change_dir(c.dir), dos::kOk);
+        qox::wob::Rescued r;
+        EXPECT_EQ(run([&] {
+                      std::optional<qox_test::FileSizeLimit> limit;
+                      if (c.limited) limit.emplace(500);
+                      r = qox::wob::SaveRescue(numbered_icon());
+                  }),
+                  0);
+        EXPECT_EQ(platform::error_code(), 0);
+        EXPECT_EQ(r.name, c.name);
+        EXPECT_EQ(r.error.substr(0, c.error.size()), c.error) << r.error;
+        EXPECT_EQ(dos::open_handles(), 0);
+        ASSERT_EQ(dos::change_dir("\\"), dos::kOk);
+    }
+    EXPECT_EQ(entries(), 2u) << "only the two directories: nothing half written";
+    fs::permissions("ro", fs::perms::owner_all);
+    EXPECT_EQ(entries("ro"), 0u);
 }
 
 TEST(WobIcon, PositionsOutsideTheIconAreRefused) {

@@ -26,12 +26,17 @@ inline void copy_assets(const std::filesystem::path& dir) {
         if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), dir / entry.path().filename());
 }
 
-// Writes SCRIPT to DIR/run.qs and runs PROGRAM (argv[0] NAME) in DIR with
-// it. The speaker is recorded to the file WAV there, or not at all when WAV
-// is null. IN_CHILD, when given, runs in the child just before the program
-// starts. The program's exit code, or -1 when it did not exit by itself.
+// Writes SCRIPT to DIR/run.qs and runs PROGRAM (argv[0] NAME, then ARGS)
+// in DIR with it. The speaker is recorded to the file WAV there, or not at
+// all when WAV is null. IN_CHILD, when given, runs in the child just before
+// the program starts. The program's exit code, or -1 when it did not exit by
+// itself.
 inline int run(const std::filesystem::path& dir, const char* program, const char* name, const std::string& script,
-               const char* wav = nullptr, const std::function<void()>& in_child = {}) {
+               const char* wav = nullptr, const std::function<void()>& in_child = {},
+               const std::vector<std::string>& args = {}) {
+    std::vector<char*> argv{const_cast<char*>(name)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     std::ofstream(dir / "run.qs", std::ios::binary) << script;
     const pid_t child = ::fork();
     if (child == 0) {
@@ -47,7 +52,7 @@ inline int run(const std::filesystem::path& dir, const char* program, const char
         else
             ::unsetenv("QOX_WAV");
         if (in_child) in_child();
-        ::execl(program, name, static_cast<char*>(nullptr));
+        ::execv(program, argv.data());
         ::_exit(127);
     }
     int status = 0;

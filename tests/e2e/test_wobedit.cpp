@@ -24,12 +24,12 @@
 #include "demos/wobedit.h"
 #include "graphics/pcx_codec.h"
 #include "graphics/vesa256.h"
-#include "platform/dos/heap.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/machine.h"
 #include "platform/hardware/vbe_adapter.h"
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/wobedit_screen.h"
+#include "tests/power_on.h"
 #include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -112,6 +112,19 @@ protected:
         return out;
     }
     std::string output() const { return program_run::output(dir_); }
+    // The same program inside this process, so that its state and the
+    // emulated PC can be looked at after its end; its exit code.
+    int run_here(const std::string& script) {
+        std::ofstream(dir_ / "here.qs", std::ios::binary) << script;
+        const fs::path previous = fs::current_path();
+        fs::current_path(dir_);
+        ::setenv("QOX_BACKEND", "headless", 1);
+        ::setenv("QOX_SCRIPT", "here.qs", 1);
+        qox_test::power_on<vesa256::reset_state>();  // the drives too: C: is here
+        const int code = qox::wobedit::run();
+        fs::current_path(previous);
+        return code;
+    }
     vesa256::pcx::Picture picture(const std::string& name) const {
         vesa256::pcx::Picture p;
         std::string error;
@@ -208,12 +221,115 @@ TEST_F(WobEditRun, ASessionFromPaintingToExit) {
     EXPECT_FALSE(fs::exists(dir_ / "late.pcx")) << "Exit ended the program";
 }
 
-TEST_F(WobEditRun, EscAndTheCloseBoxEndIt) {
-    const std::string endings[] = {"key Esc\n", click(20 + 500 - 12, 20 + 13)};
+// The user's own ends keep nothing, though the icon was painted.
+TEST_F(WobEditRun, EscTheCloseBoxAndExitEndIt) {
+    const Hand hand;
+    const std::string endings[] = {"key Esc\n", click(20 + 500 - 12, 20 + 13), hand.menu(6)};
     for (const std::string& end : endings) {
         SCOPED_TRACE(end);
-        EXPECT_EQ(run(kPark + "key a\n" + end + "wait 2000\nsnap late.pcx\n"), 0) << output();
+        EXPECT_EQ(run(hand.cell(4, 4) + kPark + "key a\n" + end + "wait 2000\nsnap late.pcx\n"), 0) << output();
         EXPECT_FALSE(fs::exists(dir_ / "late.pcx"));
+        EXPECT_FALSE(fs::exists(dir_ / "RESCUE.WOB"));
+        EXPECT_EQ(output().find("unsaved"), std::string::npos) << output();
+    }
+}
+
+// Esc typed while the Save box is open, then Cancel: the key stays in the
+// box, the editor goes on with its icon, and "Exit" ends it.
+TEST_F(WobEditRun, EscInTheSaveBoxDoesNotEndTheEditor) {
+    const Hand hand;
+    const std::string script = hand.colour(1, 9) + hand.cell(2, 2) + hand.menu(3) + "key Esc\n" + click(360, 282) +
+                               "wait 600\n" + kPark + "snap after.pcx\n" + hand.menu(6) + "wait 2000\nsnap late.pcx\n";
+    ASSERT_EQ(run(script), 0) << output();
+    View v;
+    v.icon.at(2, 2) = 9;
+    v.colour = 9;
+    EXPECT_EQ(compare("after.pcx", v), "") << "the editor, its icon unchanged";
+    EXPECT_FALSE(fs::exists(dir_ / "late.pcx")) << "Exit ended it";
+}
+
+namespace {
+
+// The rescue's line on standard error for a file in the run directory.
+std::string kept_in(const fs::path& dir, const std::string& name) {
+    return "WOBEdit: the unsaved icon is kept in " + name + " (" + (dir / name).string() + ")\n";
+}
+
+const std::regex kRuntimeError2("Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
+
+}  // namespace
+
+// A mistyped name in Open ends the editor with run-time error 2 as ever; the
+// painted icon is in RESCUE.WOB, which Open reads back. Painted on and
+// ended so again, it goes to the next free name; opened and ended so with
+// nothing changed, nothing is written.
+TEST_F(WobEditRun, AMistypedOpenKeepsThePaintedIconInARescueFile) {
+    const Hand hand;
+    Icon painted;
+    for (int x = 1; x <= 5; ++x) painted.at(x, 1) = 1;
+    painted.at(10, 10) = 137;
+    const std::string mistyped = hand.menu(1) + Hand::input("NOSUCH.WOB") + "wait 2000\n";
+    EXPECT_EQ(run(hand.colour(1, 1) + hand.drag_cells(1, 1, 5, 1) + hand.colour(3, 137) + hand.cell(10, 10) + mistyped),
+              2);
+    EXPECT_TRUE(std::regex_search(output(), kRuntimeError2)) << output();
+    EXPECT_NE(output().find(kept_in(dir_, "RESCUE.WOB")), std::string::npos) << output();
+    EXPECT_EQ(file_bytes(dir_ / "RESCUE.WOB"), qox::wob::encode_file(painted));
+
+    // Opened again and painted on: the next failure takes RESCUE1.WOB.
+    Icon repainted = painted;
+    repainted.at(32, 32) = 137;
+    EXPECT_EQ(run(hand.menu(1) + Hand::input("rescue.wob") + kPark + "snap opened.pcx\n" + hand.colour(3, 137) +
+                  hand.cell(32, 32) + mistyped),
+              2);
+    View v;
+    v.icon = painted;
+    EXPECT_EQ(compare("opened.pcx", v), "") << "the rescued icon opened";
+    EXPECT_NE(output().find(kept_in(dir_, "RESCUE1.WOB")), std::string::npos) << output();
+    EXPECT_EQ(file_bytes(dir_ / "RESCUE.WOB"), qox::wob::encode_file(painted)) << "never replaced";
+    EXPECT_EQ(file_bytes(dir_ / "RESCUE1.WOB"), qox::wob::encode_file(repainted));
+
+    // Opened and not changed, or saved and not changed since: nothing to keep.
+    const std::string unchanged[] = {hand.menu(1) + Hand::input("RESCUE1.WOB") + mistyped,
+                                     hand.cell(7, 7) + hand.menu(3) + Hand::input("SAVED.WOB") + mistyped};
+    for (const std::string& script : unchanged) {
+        EXPECT_EQ(run(script), 2);
+        EXPECT_TRUE(std::regex_search(output(), kRuntimeError2)) << output();
+        EXPECT_EQ(output().find("unsaved"), std::string::npos) << output();
+        EXPECT_FALSE(fs::exists(dir_ / "RESCUE2.WOB"));
+    }
+}
+
+// Ended by SIGTERM, SIGINT or SIGHUP after painting: exit 128 + the signal
+// and the icon in the next free rescue file.
+TEST_F(WobEditRun, ASignalKeepsThePaintedIconInARescueFile) {
+    const Hand hand;
+    Icon painted;
+    painted.at(6, 6) = 4;
+    struct Case {
+        int signal;
+        int code;
+        const char* file;
+    };
+    const Case cases[] = {{SIGTERM, 143, "RESCUE.WOB"}, {SIGINT, 130, "RESCUE1.WOB"}, {SIGHUP, 129, "RESCUE2.WOB"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        fs::remove(dir_ / "painted.pcx");
+        const int signal = c.signal;
+        // The signal comes from a watcher once the painted snap is written;
+        // the script then only waits.
+        const int code = program_run::run(dir_, QOX_WOBEDIT, "WOBEdit",
+                                          hand.colour(1, 4) + hand.cell(6, 6) + "snap painted.pcx\nsleep 20000\n",
+                                          nullptr, [signal] {
+                                              const pid_t program = ::getpid();
+                                              if (::fork() != 0) return;
+                                              for (int i = 0; i < 2000 && ::access("painted.pcx", F_OK) != 0; ++i)
+                                                  ::usleep(5000);
+                                              ::kill(program, signal);
+                                              ::_exit(0);
+                                          });
+        EXPECT_EQ(code, c.code) << output();
+        EXPECT_NE(output().find(kept_in(dir_, c.file)), std::string::npos) << output();
+        EXPECT_EQ(file_bytes(dir_ / c.file), qox::wob::encode_file(painted));
     }
 }
 
@@ -236,7 +352,9 @@ TEST_F(WobEditRun, AnEmptyNameSavesAndOpensNothing) {
 
 // A save that cannot be made, into a directory that takes no file or onto a
 // disk that fills up, ends the program with its run-time error and leaves
-// the old file byte for byte, with no temporary beside it.
+// the old file byte for byte, with no temporary beside it. The painted icon
+// goes to a rescue file, or, on the full disk, the rescue says it failed and
+// leaves nothing half written.
 TEST_F(WobEditRun, AFailedSaveKeepsTheOldFile) {
     Icon old_icon;
     old_icon.fill(77);
@@ -252,33 +370,43 @@ TEST_F(WobEditRun, AFailedSaveKeepsTheOldFile) {
         std::string name;
         rlim_t limit;
         int error;
-        std::string cause;  // the line before the run-time error's, naming the file
+        std::string cause;   // the line before the run-time error's, naming the file
+        std::string rescue;  // what the rescue says
     };
     const Case cases[] = {
         {"a directory that cannot be written", "RO\\OLD.WOB", 0, 5,
-         "create RO\\OLD.WOB: access denied (looked for " + (dir_ / "ro" / "OLD.WOB").string() + ")"},
+         "create RO\\OLD.WOB: access denied (looked for " + (dir_ / "ro" / "OLD.WOB").string() + ")",
+         "WOBEdit: the unsaved icon is kept in RESCUE.WOB (" + (dir_ / "RESCUE.WOB").string() + ")\n"},
         {"a disk that fills up part way", "OLD.WOB", 600, 101,
-         "write OLD.WOB: write fault (" + (dir_ / "OLD.WOB").string() + ")"},
+         "write OLD.WOB: write fault (" + (dir_ / "OLD.WOB").string() + ")",
+         "WOBEdit: the unsaved icon could not be kept: write RESCUE1.WOB: "},
     };
+    Icon painted;
+    for (int x = 1; x <= 32; ++x) painted.at(x, 1) = 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::string> before = names();
+        std::vector<std::string> before = names();
         EXPECT_EQ(run(paint + hand.menu(3) + Hand::input(c.name) + "wait 2000\n", c.limit), c.error) << output();
+        EXPECT_NE(output().find(c.rescue), std::string::npos) << output();
         EXPECT_TRUE(std::regex_search(output(), std::regex("Runtime error " + std::to_string(c.error) +
                                                            " at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
             << output();
         EXPECT_NE(output().find(c.cause), std::string::npos) << output();
         EXPECT_EQ(file_bytes(dir_ / "OLD.WOB"), old);
         EXPECT_EQ(file_bytes(dir_ / "ro" / "OLD.WOB"), old);
+        if (c.limit == 0) {
+            EXPECT_EQ(file_bytes(dir_ / "RESCUE.WOB"), qox::wob::encode_file(painted));
+            before.push_back("RESCUE.WOB");
+            std::sort(before.begin(), before.end());
+        }
         EXPECT_EQ(names(), before) << "no temporary is left";
     }
     fs::permissions(dir_ / "ro", fs::perms::owner_all);
     EXPECT_EQ(names("ro"), std::vector<std::string>{"OLD.WOB"});
 }
 
-// The same program inside this process, so that its state and the emulated
-// PC can be looked at after its end. The press that chooses a menu item is
-// held on over the grid (Screen Shot and a separator lie over cells (2, 6)
+// Inside this process: the press that chooses a menu item is held on over
+// the grid (Screen Shot and a separator lie over cells (2, 6)
 // and (2, 3)): it paints nothing.
 TEST_F(WobEditRun, AHeldMenuPressPaintsNothingAndTheEndIsTextMode3) {
     const Hand hand;
@@ -286,22 +414,90 @@ TEST_F(WobEditRun, AHeldMenuPressPaintsNothingAndTheEndIsTextMode3) {
         const int x = hand.wx + 30, y = hand.wy + 45 + 15 * i + 7;
         return click(hand.wx + 20, hand.wy + 37) + "move " + at(x, y) + "\ndown\nwait 3000\nup\n";
     };
-    std::ofstream(dir_ / "held.qs", std::ios::binary)
-        << hand.colour(1, 12) + held(4) + held(2) + held(5) + kPark + "key Esc\n";
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir_);
-    ::setenv("QOX_BACKEND", "headless", 1);
-    ::setenv("QOX_SCRIPT", "held.qs", 1);
-    platform::reset_runtime();
-    platform::heap::reset();
-    vesa256::reset_state();
-    const int code = qox::wobedit::run();
-    fs::current_path(previous);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(run_here(hand.colour(1, 12) + held(4) + held(2) + held(5) + kPark + "key Esc\n"), 0);
     EXPECT_EQ(platform::error_code(), 0);
     EXPECT_EQ(qox::wobedit::editor_state().colour, 12);
     EXPECT_EQ(qox::wobedit::editor_state().icon, Icon{});
     EXPECT_TRUE(fs::exists(dir_ / "WOBEDIT.pcx"));
     EXPECT_EQ(platform::adapter().current_mode(), platform::kTextMode3);
     EXPECT_FALSE(vesa256::video_mode_state().GraphicsOpen);
+}
+
+// A file named on the command line is on the screen from the start: a DOS
+// name from the run directory, and a host path anywhere (a file manager's),
+// which the editor reaches through a drive of that directory.
+TEST_F(WobEditRun, AFileNamedOnTheCommandLineIsOpenedAtStart) {
+    Icon icon;
+    for (int x = 1; x <= 32; ++x)
+        for (int y = 1; y <= 32; ++y) icon.at(x, y) = static_cast<uint8_t>((7 * x + 3 * y) % 251);
+    const std::vector<uint8_t> bytes = qox::wob::encode_file(icon);
+    qox_test::TempDir elsewhere;
+    ASSERT_TRUE(elsewhere.make("qox-wobedit-pictures"));
+    const fs::path pictures = elsewhere.path() / "My Pictures";
+    fs::create_directories(dir_ / "icons");
+    fs::create_directories(pictures);
+    for (const fs::path& p : {dir_ / "icons" / "FACE.WOB", pictures / "face.wob"})
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    View v;
+    v.icon = icon;
+    for (const std::string& name : {std::string("icons\\face.wob"), (pictures / "face.wob").string()}) {
+        SCOPED_TRACE(name);
+        const std::string script = kPark + "snap start.pcx\nkey Esc\n";
+        ASSERT_EQ(program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", script, nullptr, {}, {name}), 0) << output();
+        EXPECT_EQ(compare("start.pcx", v), "");
+    }
+    elsewhere.remove();
+}
+
+// A file named on the command line that cannot be opened ends the program
+// as File > Open with the same name does: the same run-time error after the
+// same line naming its cause. A host path's directory is the drive D: that
+// Open is given.
+TEST_F(WobEditRun, AFileOnTheCommandLineThatIsNotThereFailsAsOpenDoes) {
+    const Hand hand;
+    const std::string outside = fs::canonical(dir_).parent_path().string();
+    struct Case {
+        std::string argument, opened;
+        int error;
+    };
+    const Case cases[] = {
+        {"GONE.WOB", "GONE.WOB", 2},
+        {"NOWHERE\\GONE.WOB", "NOWHERE\\GONE.WOB", 3},
+        {outside + "/qox-no-such-icon.wob", "D:\\qox-no-such-icon.wob", 2},
+    };
+    const auto drive_d = [&] { ::setenv("QOX_DRIVE_D", outside.c_str(), 1); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const int opened = program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", hand.menu(1) + Hand::input(c.opened) +
+                                                                                 "wait 2000\n", nullptr, drive_d);
+        const std::string open_output = output();
+        EXPECT_EQ(opened, c.error) << open_output;
+        EXPECT_NE(open_output.find("open " + c.opened + ": "), std::string::npos) << open_output;
+        EXPECT_TRUE(std::regex_search(open_output, std::regex("Runtime error " + std::to_string(c.error) +
+                                                              " at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+            << open_output;
+        EXPECT_EQ(program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", "wait 2000\n", nullptr, {}, {c.argument}), c.error);
+        EXPECT_EQ(output(), open_output);
+    }
+}
+
+// Every colour the palette shows can be picked where it is shown, the foot
+// of each column (250, at the foot of column 5, the lowest of all)
+// included: each picked colour paints a cell of row 1.
+TEST_F(WobEditRun, EveryOfferedColourCanBePicked) {
+    const Hand hand;
+    struct Pick {
+        int column, colour;
+    };
+    const Pick picks[] = {{1, 0}, {1, 50}, {2, 100}, {3, 150}, {4, 200}, {5, 249}, {5, 250}};
+    std::string script;
+    Icon expected;
+    int x = 1;
+    for (const Pick& p : picks) {
+        script += hand.colour(p.column, p.colour) + hand.cell(x, 1);
+        expected.at(x++, 1) = static_cast<uint8_t>(p.colour);
+    }
+    EXPECT_EQ(run_here(script + kPark + "key Esc\n"), 0);
+    EXPECT_EQ(qox::wobedit::editor_state().colour, 250);
+    EXPECT_EQ(qox::wobedit::editor_state().icon, expected);
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -765,4 +766,133 @@ TEST_F(PcxTest, MergingKeepsTheFirst32ColoursAndAddsTheFilesOwn) {
     EXPECT_TRUE(PalettesMatch(dac.data(), PaletteBuffer().data()));
     EXPECT_FALSE(PalettesMatch(dac.data(), standard.data()));
     EXPECT_EQ(pixel(0, 0), merged_entry);
+}
+
+namespace {
+
+// A picture file last modified an hour ago, as a user's wallpaper is: the
+// kind LoadPcx keeps decoded between loads.
+void settle(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+// What a load leaves that the program can see: the screen, the palette it
+// keeps and the one on the display.
+struct Seen {
+    Bytes screen;
+    Palette buffer, dac;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+}  // namespace
+
+// A load from the copy kept of an unchanged file draws and sets exactly
+// what a load from the file does: the same pixels at every position and
+// clipping, remapped or not, the same palette; compared with a twin of the
+// file written moments ago, which is always read.
+TEST_F(PcxTest, AnUnchangedPictureLoadsAgainExactlyAsFromItsFile) {
+    open(0);
+    const int w = 700, h = 500;  // larger than the screen
+    const Bytes pixels = random_bytes(std::size_t(w) * h, 11);
+    const Bytes file = pcx_file({.width = w, .height = h, .bytes_per_line = w + 1}, encode_rows(pixels, w, 1),
+                                ramp_palette(5));
+    const std::string kept = write("kept.pcx", file);
+    settle(kept);
+    const std::string fresh = write("fresh.pcx", file);
+    struct Case {
+        const char* what;
+        int x, y;
+        ImageMode mode;
+        PcxOptions options;
+        bool viewport = false;
+    };
+    const PcxOptions wallpaper{.set_palette = true, .apply_palette = true, .merge = true};
+    const Case cases[] = {
+        {"at the origin, as the desktop", 0, 0, ModeCopy, wallpaper},
+        {"centred, cut on every side", -30, -10, ModeCopy, wallpaper},
+        {"low on the screen", 100, 400, ModeCopy, wallpaper},
+        {"in a viewport", -5, 3, ModeCopy, wallpaper, true},
+        {"transparent, remapped, zero kept", 20, 5, ModeTransparent, {.apply_palette = true}},
+        {"remapped with merging", -50, 0, ModeCopy, {.merge = true}},
+        {"past the right edge", 639, 0, ModeCopy, wallpaper},
+        {"below the viewport", 0, 480, ModeCopy, wallpaper},
+    };
+    const auto load = [&](const std::string& name, const Case& c) {
+        DefaultPalette();
+        ApplyPalette();
+        SetViewport(0, 0, 639, 479, true);
+        for (int y = 0; y < 480; ++y) {
+            SetFillStyle(static_cast<uint8_t>(y * 3), 0, 0);
+            HSpan(0, 639, static_cast<int16_t>(y));
+        }
+        if (c.viewport) SetViewport(10, 20, 600, 400, true);
+        LoadPcx(name.c_str(), static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), c.mode, c.options);
+        Seen seen{screen(), PaletteBuffer(), {}};
+        GetDacPalette(seen.dac.data());
+        return seen;
+    };
+    const std::size_t heap_before = platform::heap::bytes_in_use();
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (pass == 0 ? ", first load" : ", again"));
+            const Seen expected = load(fresh, c);
+            EXPECT_TRUE(load(kept, c) == expected);
+            EXPECT_TRUE(load(kept, c) == expected);
+        }
+    EXPECT_EQ(platform::heap::bytes_in_use(), heap_before);
+    EXPECT_EQ(platform::dos::open_handles(), 0);
+}
+
+// A file changed in any way since it was kept is read again, as one never
+// seen: new contents under the old size and modification time, a file cut
+// short, a file removed (run-time error 2, as for any missing file).
+TEST_F(PcxTest, AChangedPictureIsReadAgain) {
+    open(0);
+    const int w = 64, h = 8;
+    const PcxOptions wallpaper{.set_palette = true, .apply_palette = true, .merge = true};
+    // Values below 192, no two neighbours alike: one byte a pixel, so that
+    // every seed encodes to the same length.
+    const auto pixels_of_seed = [&](int seed) {
+        Bytes p(std::size_t(w) * h);
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>((i * 7 + std::size_t(seed)) % 191);
+        return p;
+    };
+    const auto file_of = [&](int seed) {
+        return pcx_file({.width = w, .height = h}, encode_rows(pixels_of_seed(seed), w), ramp_palette(seed));
+    };
+    const Bytes first = file_of(1), second = file_of(2);
+    ASSERT_EQ(first.size(), second.size());
+    const std::string name = write("wall.pcx", first);
+    settle(name);
+    const auto modified = std::filesystem::last_write_time(name);
+    LoadPcx(name.c_str(), 0, 0, ModeCopy, wallpaper);
+    ASSERT_EQ(screen_rect(0, 0, w, h), pixels_of_seed(1));
+
+    // The same size and modification time, other pixels and palette.
+    write("wall.pcx", second);
+    std::filesystem::last_write_time(name, modified);
+    LoadPcx(name.c_str(), 0, 0, ModeCopy, wallpaper);
+    EXPECT_EQ(screen_rect(0, 0, w, h), pixels_of_seed(2));
+    EXPECT_EQ(PaletteBuffer(), ramp_palette(2));
+
+    // Cut short in the middle of its pixels: the rows it still has, then
+    // what the decoder gives past the end, as from a file never kept.
+    settle(name);
+    LoadPcx(name.c_str(), 0, 0, ModeCopy, wallpaper);
+    Bytes cut = second;
+    cut.resize(128 + 200 + 769);
+    write("wall.pcx", cut);
+    settle(name);
+    const std::string cut_twin = write("cut.pcx", cut);
+    ClearScreen(0);
+    LoadPcx(cut_twin.c_str(), 0, 0, ModeCopy, wallpaper);
+    const Bytes expected = screen_rect(0, 0, w, h);
+    ClearScreen(0);
+    LoadPcx(name.c_str(), 0, 0, ModeCopy, wallpaper);
+    EXPECT_EQ(screen_rect(0, 0, w, h), expected);
+
+    std::filesystem::remove(name);
+    EXPECT_EQ(run_time_error_of([&] { LoadPcx(name.c_str(), 0, 0, ModeCopy, wallpaper); }), 2);
+    EXPECT_EQ(platform::dos::open_handles(), 0);
 }

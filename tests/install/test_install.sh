@@ -7,7 +7,10 @@
 #     the prefix once through find_package(qox) and once through
 #     pkg-config, both run headless under the same script, with the same
 #     screen, which shows the clicks;
+#   - examples/checkbox, a widget of a project's own, built against the
+#     prefix and run under its script;
 #   - the tools answer --help and --version;
+#   - the API reference, when it was built, in share/doc/qox/html/;
 #   - qox-run starts each installed program from an empty home, filling
 #     the working directory from share/qox/ and keeping edited files.
 #
@@ -55,6 +58,12 @@ ok "$headers public headers compile on their own; no internal header is installe
 for dir in lib/cmake/qox share/qox libexec/qox; do
   [ -d "$prefix/$dir" ] || fail "$dir is not installed"
 done
+# The API reference, when the build made it: installed whole beside the docs.
+if [ -f "$build/docs/api/html/index.html" ]; then
+  diff -r "$build/docs/api/html" "$prefix/share/doc/qox/html" >"$work/html.log" 2>&1 ||
+    fail "the API reference is not installed as built: $(head -5 "$work/html.log")"
+  ok "the API reference is installed in share/doc/qox/html"
+fi
 
 # The outside project, both ways. Its assets are the installed ones.
 run_counter() {  # run_counter NAME BINARY SCRIPT
@@ -88,6 +97,17 @@ run_counter unclicked "$work/counter-pc" "$work/unclicked.qs"
 cmp -s "$work/run-cmake/counter.png" "$work/run-unclicked/counter.png" &&
   fail "the clicks did not change the screen"
 ok "both builds show the same screen, and the clicks changed it"
+
+# A widget of a project's own: examples/checkbox, its library and program
+# built against find_package(qox) and run under its script.
+cmake -S "$source/examples/checkbox" -B "$work/checkbox-build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >"$work/checkbox.log" 2>&1 &&
+  cmake --build "$work/checkbox-build" >>"$work/checkbox.log" 2>&1 ||
+  fail "building examples/checkbox against find_package(qox): $(cat "$work/checkbox.log")"
+bash "$source/tests/examples/run_example.sh" "$work/checkbox-build/checkbox" "$prefix/share/qox" \
+  "$source/examples/checkbox/checkbox.qs" >"$work/checkbox-run.log" 2>&1 ||
+  fail "examples/checkbox against the installed package: $(cat "$work/checkbox-run.log")"
+ok "a widget of its own (examples/checkbox): built against the package and run"
 
 # Every tool: --version says NAME VERSION, --help a usage line on stdout.
 tools=0
@@ -154,6 +174,28 @@ for bad in ../bin/qox-run /bin/sh no-such-program ""; do
   [ $? -eq 2 ] || fail "qox-run '$bad' is not refused with exit code 2"
 done
 ok "qox-run --dir works; paths and unknown names are refused"
+# A file named from where qox-run starts reaches the program (WOBEdit opens
+# it, relative or absolute alike); a word that names no file there goes as
+# it came, to be looked for in the working directory.
+mkdir -p "$work/elsewhere/icons"
+cp "$build/assets/desktop/qox-wobedit.wob" "$work/elsewhere/icons/face.wob"
+snap_wobedit() {  # snap_wobedit NAME [ARGUMENT]: the start's snap as NAME.png
+  (cd "$work/elsewhere" && env -u XDG_DATA_HOME -u QOX_RUN_DIR -u QOX_RECORD -u QOX_WAV HOME="$home" \
+    QOX_BACKEND=headless QOX_SCRIPT=end.qs timeout 60 "$run" WOBEdit "${@:2}" >"$work/$1.log" 2>&1) ||
+    fail "qox-run WOBEdit $2 ended with $?: $(cat "$work/$1.log")"
+  mv "$home/.local/share/qox/start.png" "$work/$1.png"
+}
+snap_wobedit plain
+snap_wobedit relative icons/face.wob
+snap_wobedit absolute "$work/elsewhere/icons/face.wob"
+cmp -s "$work/relative.png" "$work/absolute.png" || fail "qox-run WOBEdit: a relative file is not the absolute one"
+cmp -s "$work/plain.png" "$work/relative.png" && fail "qox-run WOBEdit icons/face.wob shows no icon"
+(cd "$work/elsewhere" && HOME="$home" QOX_BACKEND=headless QOX_SCRIPT=end.qs timeout 60 "$run" WOBEdit GONE.WOB \
+  >"$work/gone.log" 2>&1)
+[ $? -eq 2 ] || fail "qox-run WOBEdit GONE.WOB did not end with run-time error 2: $(cat "$work/gone.log")"
+grep -qF "open GONE.WOB: file not found (looked for $home/.local/share/qox/GONE.WOB)" "$work/gone.log" ||
+  fail "qox-run WOBEdit GONE.WOB: no cause in the working directory: $(cat "$work/gone.log")"
+ok "qox-run hands WOBEdit the file named from where it starts"
 
 passed=1
 echo "passed"

@@ -18,7 +18,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 "$python" - "$tool" "$work" <<'PY'
-import random, subprocess, sys
+import os, random, subprocess, sys
 from PIL import Image
 
 tool, work = sys.argv[1], sys.argv[2]
@@ -129,6 +129,27 @@ check("wobfrompng refuses 33 x 32", run("wobfrompng", f"{work}/wide.png", f"{wor
 check("wobtopng refuses a bad palette file",
       run("wobtopng", f"{work}/icon.wob", f"{work}/x.png", f"{work}/junk.pcx").returncode == 1)
 check("wobtopng usage", run("wobtopng", f"{work}/icon.wob").returncode == 1)
+
+# --size N: the largest whole-pixel scale no larger than N, blocks of k x k
+# from 32 on, every d-th pixel below; with a palette too.
+# The source pixel of x is x * num // den.
+for asked, side, num, den in ((128, 128, 1, 4), (256, 256, 1, 8), (100, 96, 1, 3), (32, 32, 1, 1), (16, 16, 2, 1),
+                              (10, 10, 3, 1), (1, 1, 32, 1)):
+    result = run("wobtopng", "--size", str(asked), f"{work}/icon.wob", f"{work}/sized.png")
+    got = Image.open(f"{work}/sized.png") if result.returncode == 0 else None
+    want = [rows[y * num // den][x * num // den] for y in range(side) for x in range(side)]
+    check(f"--size {asked}: {side} x {side}", got is not None and got.mode == 'P' and got.size == (side, side)
+          and list(got.getdata()) == want and got.getpalette()[:768] == default[:768])
+check("--size with a PCX palette",
+      run("wobtopng", "--size", "64", f"{work}/icon.wob", f"{work}/sized.png", f"{work}/out8.pcx").returncode == 0
+      and Image.open(f"{work}/sized.png").size == (64, 64)
+      and Image.open(f"{work}/sized.png").getpalette()[:768] == Image.open(f"{work}/out8.pcx").getpalette()[:768])
+for bad in ("0", "4097", "-5", "12x", "", "99999999999"):
+    refused = run("wobtopng", "--size", bad, f"{work}/icon.wob", f"{work}/bad.png")
+    check(f"--size '{bad}' refused", refused.returncode == 1 and "--size" in refused.stderr
+          and not os.path.exists(f"{work}/bad.png"))
+check("--size without a number", run("wobtopng", "--size").returncode == 1)
+check("--size and too many files", run("wobtopng", "--size", "64", "a", "b", "c", "d").returncode == 1)
 # Inputs are read up to 16 MB: an endless one is refused, not read until
 # memory runs out (also under a limit of 100 MB, where it once aborted).
 import os, resource, signal, struct

@@ -9,10 +9,12 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, utimesSync, writeFileSync } from "node:fs";
+import { get as httpGet } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
@@ -35,18 +37,20 @@ async function until(what, ms, check, describeLast = () => "") {
   }
 }
 
-function startServer() {
+// serve.mjs on dir; resolves to its address. The page's server is `server`.
+function startServer(dir = pageDir, onStart = (child) => { server = child; }) {
   return new Promise((resolve, reject) => {
-    server = spawn(process.execPath, [join(root, "web", "serve.mjs"), pageDir, "0"], { stdio: ["ignore", "pipe", "pipe"] });
+    const child = spawn(process.execPath, [join(root, "web", "serve.mjs"), dir, "0"], { stdio: ["ignore", "pipe", "pipe"] });
+    onStart(child);
     let out = "", err = "";
     const timer = setTimeout(() => reject(new Error("the page server did not start in 10 s: " + err)), 10000);
-    server.stdout.on("data", (d) => {
+    child.stdout.on("data", (d) => {
       out += d;
       const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
       if (m) { clearTimeout(timer); resolve(m[1]); }
     });
-    server.stderr.on("data", (d) => { err += d; });
-    server.on("exit", (code) => { clearTimeout(timer); reject(new Error(`the page server ended (${code}): ${err}`)); });
+    child.stderr.on("data", (d) => { err += d; });
+    child.on("exit", (code) => { clearTimeout(timer); reject(new Error(`the page server ended (${code}): ${err}`)); });
   });
 }
 
@@ -330,6 +334,152 @@ describe("WOBEdit in the page", () => {
       readFileSync(downloaded).length === readFileSync(join(dir, "ICON.WOB")).length ? true : undefined));
     assert.ok(readFileSync(downloaded).equals(readFileSync(join(dir, "ICON.WOB"))), "the download is the file");
     await page.browserContext().close();
+  });
+});
+
+// An icon file as Save writes it: the header line and 32 rows of 32 pixel
+// bytes, each with "|" and a line end.
+function wobFile(pixel) {
+  const rows = [Buffer.from("32x32x256\r\n")];
+  for (let y = 1; y <= 32; ++y) {
+    const row = Buffer.alloc(35);
+    for (let x = 1; x <= 32; ++x) row[x - 1] = pixel(x, y);
+    row.write("|\r\n", 32);
+    rows.push(row);
+  }
+  return Buffer.concat(rows);
+}
+
+describe("WOBEdit's unsaved icon in the page", () => {
+  test("a quick stroke paints every cell it crosses, and a mistyped Open keeps the icon in RESCUE.WOB", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await moveTo(page, ...park);
+    await click(page, ...editor.colour(1, 4));
+    // Across row 20, cells 1 to 30, in one quick move of 60 samples sent
+    // at once, which the browser merges into a few moves.
+    await moveTo(page, ...editor.cell(1, 20), 4);
+    await page.mouse.down();
+    const cdp = await page.createCDPSession();
+    const [x1, y] = editor.cell(1, 20);
+    const points = [];
+    for (let i = 1; i <= 60; ++i) points.push(await at(page, x1 + Math.round((290 * i) / 60), y));
+    await Promise.all(points.map((q) =>
+      cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: q.x, y: q.y, button: "left", buttons: 1 })));
+    await moveTo(page, ...editor.cell(30, 20));
+    await pause(40);
+    await page.mouse.up();
+    await click(page, ...editor.menuTitle());
+    await moveTo(page, ...editor.menuItem(1), 3);
+    await click(page, ...editor.menuItem(1));
+    await click(page, 300, 250);
+    await page.keyboard.type("NOSUCH.WOB", { delay: 20 });
+    await page.keyboard.press("Enter");
+    await click(page, 250, 282);
+    assert.equal(await exitCode(page), 2);
+    await kept(page, "RESCUE.WOB");
+    const rescued = await pageFile(page, "RESCUE.WOB");
+    const painted = [];
+    for (let x = 1; x <= 32; ++x) if (rescued[11 + 19 * 35 + x - 1] === 4) painted.push(x);
+    assert.deepEqual(painted, Array.from({ length: 30 }, (_, i) => i + 1), "the cells of row 20 painted");
+    assert.ok(rescued.equals(wobFile((x, y) => (y === 20 && x <= 30 ? 4 : 0))), "RESCUE.WOB is the painted icon");
+    const consoleText = await page.$eval("#console", (e) => e.textContent);
+    assert.match(consoleText, /the unsaved icon is kept in RESCUE\.WOB/);
+    assert.match(consoleText, /Runtime error 2 at/);
+    await page.browserContext().close();
+  });
+});
+
+// The bytes the network carried for each file a page load fetched, as
+// encoded on the wire (headers included), with its Content-Encoding.
+async function transfers(page, load) {
+  const cdp = await page.createCDPSession();
+  await cdp.send("Network.enable");
+  const files = new Map();
+  cdp.on("Network.responseReceived", ({ requestId, response }) => {
+    const name = new URL(response.url).pathname.slice(1) || "index.html";
+    files.set(requestId, { name, status: response.status, encoding: response.headers["Content-Encoding"] || response.headers["content-encoding"] || "", bytes: 0 });
+  });
+  cdp.on("Network.loadingFinished", ({ requestId, encodedDataLength }) => {
+    if (files.has(requestId)) files.get(requestId).bytes = encodedDataLength;
+  });
+  await load();
+  await pause(200);
+  await cdp.detach();
+  return [...files.values()];
+}
+const listing = (files) => files.map((f) => `${f.name} ${f.status} ${f.encoding || "identity"} ${f.bytes}`).join(", ");
+
+describe("the page's transfer", () => {
+  test("WOBEdit on a cold cache carries at most 700 KB, compressed, and a second program fetches no assets again", async (t) => {
+    const page = await newPage();
+    const cold = await transfers(page, () => openProgram(page, "WOBEdit"));
+    const total = cold.reduce((sum, f) => sum + f.bytes, 0);
+    t.diagnostic(`cold cache: ${total} bytes: ${listing(cold)}`);
+    assert.ok(total <= 700 * 1000, `${total} bytes: ${listing(cold)}`);
+    for (const name of ["WOBEdit.wasm", "WOBEdit.js", "assets.data"]) {
+      const file = cold.find((f) => f.name === name);
+      assert.ok(file && file.status === 200 && file.encoding !== "", `${name} compressed: ${listing(cold)}`);
+    }
+    // The assets are one package, the same for every program: asked again,
+    // not sent again.
+    const next = await transfers(page, () => openProgram(page, "sinewave"));
+    const assets = next.find((f) => f.name === "assets.data");
+    assert.ok(!assets || assets.status === 304 || assets.bytes < 1000, `assets.data again: ${listing(next)}`);
+    assert.ok(next.some((f) => f.name === "sinewave.wasm" && f.status === 200), listing(next));
+    await page.browserContext().close();
+  });
+});
+
+describe("the page's server", () => {
+  // One request with these headers: status, headers and the body's bytes.
+  const get = (url, headers = {}) => new Promise((resolve, reject) => {
+    httpGet(url, { headers }, (res) => {
+      const chunks = [];
+      res.on("data", (c) => chunks.push(c));
+      res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    }).on("error", reject);
+  });
+  test("sends the compressed form a browser accepts, never a stale or linked one, and 304 for a file it has", async () => {
+    const dir = mkdtempSync(join(scratch, "served-"));
+    const plain = Buffer.from("const x = 1;\n".repeat(50));
+    writeFileSync(join(dir, "a.js"), plain);
+    writeFileSync(join(dir, "a.js.br"), brotliCompressSync(plain));
+    writeFileSync(join(dir, "a.js.gz"), gzipSync(plain));
+    // b.js changed after its form was made; c.js's form is a link.
+    writeFileSync(join(dir, "b.js.gz"), gzipSync(Buffer.from("old")));
+    utimesSync(join(dir, "b.js.gz"), new Date(Date.now() - 60000), new Date(Date.now() - 60000));
+    writeFileSync(join(dir, "b.js"), "new");
+    writeFileSync(join(dir, "c.js"), "c");
+    symlinkSync(join(dir, "a.js.gz"), join(dir, "c.js.gz"));
+    let child;
+    const base = await startServer(dir, (c) => { child = c; });
+    try {
+      const cases = [
+        { file: "a.js", accept: "gzip, deflate, br", encoding: "br", body: plain, vary: true },
+        { file: "a.js", accept: "gzip", encoding: "gzip", body: plain, vary: true },
+        { file: "a.js", accept: "br;q=0, gzip;q=0", encoding: undefined, body: plain, vary: true },
+        { file: "a.js", accept: "", encoding: undefined, body: plain, vary: true },
+        { file: "b.js", accept: "gzip", encoding: undefined, body: Buffer.from("new"), vary: false },
+        { file: "c.js", accept: "gzip", encoding: undefined, body: Buffer.from("c"), vary: false },
+      ];
+      for (const c of cases) {
+        const r = await get(base + c.file, { "Accept-Encoding": c.accept });
+        const what = `${c.file} with Accept-Encoding "${c.accept}"`;
+        assert.equal(r.status, 200, what);
+        assert.equal(r.headers["content-encoding"], c.encoding, what);
+        assert.equal(r.headers.vary === "Accept-Encoding", c.vary, what);
+        const body = c.encoding === "br" ? brotliDecompressSync(r.body) : c.encoding === "gzip" ? gunzipSync(r.body) : r.body;
+        assert.ok(body.equals(c.body), what);
+        const again = await get(base + c.file, { "Accept-Encoding": c.accept, "If-None-Match": r.headers.etag });
+        assert.equal(again.status, 304, what + ", asked again");
+        assert.equal(again.body.length, 0, what + ", asked again");
+      }
+    } finally {
+      child.removeAllListeners("exit");
+      child.kill();
+    }
   });
 });
 

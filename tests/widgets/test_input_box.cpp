@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/runtime.h"
 #include "probe_fixture.h"
 #include "widgets/input_box.h"
 
@@ -83,6 +84,32 @@ TEST_F(InputBoxTest, EveryWayOutGivesItsText) {
         EXPECT_EQ(run(c.steps), c.result);
         EXPECT_EQ(pixel(kBarX, kBarY), c.erased ? 0 : 45);
         EXPECT_TRUE(mousei::MouseShownFlag());
+    }
+}
+
+// Keys typed while no editing loop runs are the box's: none is left for the
+// caller, whichever way the box is left, an extended key (0, then its scan
+// code) included. Typed during the editing they still reach the field.
+TEST_F(InputBoxTest, KeysTypedOutsideTheEditingStayInTheBox) {
+    const InputStep kUp = InputStep::key_stroke(0, 0x48);
+    struct Case {
+        const char* what;
+        InputSequence steps;
+        std::string result;
+    };
+    const InputSequence into_field = click(kFieldX, kFieldY);
+    const std::vector<Case> cases = {
+        {"Esc, then Cancel", InputSequence{kEsc} + click(kCancelX, kCancelY), ""},
+        {"letters and an arrow key, then Ok", typed("AB") + kUp + click(kOkX, kOkY), ""},
+        {"Esc, then the close box", InputSequence{kEsc} + click(kCloseX, kCloseY), ""},
+        {"typed after Enter ended the editing, then Ok", into_field + typed("NAME") + kEnter + InputStep::wait(50) +
+                                                             typed("XY") + kEsc + click(kOkX, kOkY),
+         "NAME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(c.steps), c.result);
+        EXPECT_FALSE(platform::key_pressed()) << "a key is left for the caller";
     }
 }
 

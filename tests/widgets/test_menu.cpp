@@ -264,25 +264,32 @@ TEST_F(MenuTest, AddItemRefusesIndexesOutsideTheTableAndCountsAtMost26) {
 TEST_F(MenuTest, ACountThatIsNoItemsShowsNoMoreThan26Rows) {
     struct Case {
         int16_t count;
-        int press_row;  // -1: a press outside
+        int press_row;  // -1: a press outside, -2: on the title box
         int selection;
+        bool closed;
     };
     // A press in row 25 of a count too big chooses row 25; no row lies below.
-    const Case cases[] = {{1000, 25, 25}, {1000, 26, -1}, {-5, -1, 9}, {0, -1, 9}};
+    // A list without rows closes at the next press, wherever it lands, as
+    // one outside any list does.
+    const Case cases[] = {{1000, 25, 25, false}, {1000, 26, -1, true}, {-5, -1, -1, true},
+                          {0, -1, -1, true},     {0, -2, -1, true},    {0, 0, -1, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.count);
+        SCOPED_TRACE(testing::Message() << c.count << " rows, press at " << c.press_row);
         video::PaintDesktop();
         Menu m = make_file_menu();
         m.ItemCount = c.count;
         m.selection = 9;
         m.Draw();
+        mark_desktop();
         press_at(kTitleX, kTitleY);
-        const InputStep to =
-            c.press_row < 0 ? InputStep::move_to(600, 10) : InputStep::move_to(80, row_middle(c.press_row));
+        const InputStep to = c.press_row == -1   ? InputStep::move_to(600, 10)
+                             : c.press_row == -2 ? InputStep::move_to(kTitleX, kTitleY)
+                                                 : InputStep::move_to(80, row_middle(c.press_row));
         script(settled({InputStep::button_up(), to, InputStep::button_down()}));
         EXPECT_TRUE(m.PollMenu());
         finish_script();
         EXPECT_EQ(m.selection, c.selection);
+        EXPECT_EQ(desktop_repainted(), c.closed) << "the list closed";
         EXPECT_LE(m.ListHeight, 26 * 15);
     }
 }

@@ -41,8 +41,9 @@ constexpr int kProgramPollsPerStep = 256;
 // enough that a program which never ends is stopped soon after.
 constexpr int kProgramPollsAfterEnd = 20000;
 
+// How a headless run hands its steps over and ends.
 struct HeadlessOptions {
-    int polls_per_step = 8;
+    int polls_per_step = 8;  // polls the program makes between two steps (below 1: 1)
     // Once the steps are used up, the program may poll this often more
     // before it is ended with kExitInputExhausted; 0 lets it poll forever.
     int polls_after_end = 0;
@@ -54,41 +55,46 @@ struct HeadlessOptions {
     bool end_on_recording_failure = false;
 };
 
+// One change of the speaker's tone, as the headless backend records it.
 struct ToneChange {
     uint64_t poll;  // polls seen when the tone changed
-    uint32_t frequency_hz;
+    uint32_t frequency_hz;  // the new tone; 0 silent
 };
 
+// The backend without a screen (see above).
 class HeadlessBackend : public Backend {
 public:
+    // A run that hands over steps, in order, as options say.
     explicit HeadlessBackend(InputSequence steps = {}, HeadlessOptions options = {});
     ~HeadlessBackend() override;
 
-    const char* name() const override { return "headless"; }
+    const char* name() const override { return "headless"; }  // "headless"
     void display_mode_changed(uint16_t width, uint16_t height) override;
     void poll(PollKind kind) override;
     void wait_for_key() override;
     void speaker_changed(uint32_t frequency_hz) override;
     void pointer_placed(int x, int y) override;
 
+    // Appends steps after those still to come.
     void add_steps(const InputSequence& steps);
-    bool steps_done() const { return steps_.empty(); }
-    uint64_t polls() const { return polls_; }
-    const std::vector<ToneChange>& tones() const { return tones_; }
+    bool steps_done() const { return steps_.empty(); }  // every step has been handed over
+    uint64_t polls() const { return polls_; }  // polls the program has made
+    const std::vector<ToneChange>& tones() const { return tones_; }  // every tone change, in order
     // The last display_mode_changed: 0 x 0 for text mode.
     uint16_t display_width() const { return display_width_; }
-    uint16_t display_height() const { return display_height_; }
+    uint16_t display_height() const { return display_height_; }  // as display_width, the height
     // Where the host believes the pointer is, in pixels of the mode: the
     // last pointer_placed plus the script's moves since, kept inside the
     // screen while a graphics mode is set (the program's own limits lie
     // inside it, so motion past the edge is lost there too).
     int pointer_x() const { return pointer_x_; }
-    int pointer_y() const { return pointer_y_; }
+    int pointer_y() const { return pointer_y_; }  // as pointer_x, the row
 
     // Records the speaker to a WAV file from now until finish_recording()
     // or the backend's end. False, with the reason, when it cannot be
     // created.
     bool record_wav(const std::string& path, std::string& error);
+    // Ends the WAV recording, if one runs, and completes its file.
     void finish_recording();
     // For a program's exit chain: finish_recording, and the program ends
     // with kExitRecordingFailed if the recording failed (fail_at_end).

@@ -21,23 +21,25 @@
 
 namespace platform::host {
 
+// The speaker's tones as a square wave in a WAV file, written as time
+// passes.
 class WavRecorder {
 public:
-    using Clock = std::chrono::steady_clock;
-    static constexpr uint32_t kSampleRate = 44100;
-    static constexpr int16_t kAmplitude = 8000;
+    using Clock = std::chrono::steady_clock;  // the clock tone changes are timed by
+    static constexpr uint32_t kSampleRate = 44100;  // samples per second (mono, 16-bit)
+    static constexpr int16_t kAmplitude = 8000;  // the square wave's peak sample value
 
     WavRecorder() = default;
     ~WavRecorder();
-    WavRecorder(const WavRecorder&) = delete;
-    WavRecorder& operator=(const WavRecorder&) = delete;
+    WavRecorder(const WavRecorder&) = delete;  // it owns its file: not copied
+    WavRecorder& operator=(const WavRecorder&) = delete;  // not assigned either
 
     // Starts a recording that will create or replace path; the recording starts at `start` with the
     // speaker sounding frequency_hz. False, with the reason, when the file
     // cannot be written.
     bool open(const std::string& path, uint32_t frequency_hz, std::string& error,
               Clock::time_point start = Clock::now());
-    bool recording() const { return file_ != nullptr; }
+    bool recording() const { return file_ != nullptr; }  // open and not yet finished
 
     // The speaker sounds frequency_hz (0 = silent) from `when` on.
     void set_tone(uint32_t frequency_hz, Clock::time_point when = Clock::now());
@@ -45,7 +47,7 @@ public:
     // recording, so it may be called more than once.
     void finish(Clock::time_point when = Clock::now());
 
-    uint64_t samples_written() const { return samples_; }
+    uint64_t samples_written() const { return samples_; }  // samples in the file so far
     // The file the samples go to while recording (empty otherwise).
     const std::string& file_being_written() const { return out_.temporary_path(); }
     // Set when a write failed: the recording stopped there, and nothing

@@ -182,7 +182,7 @@ private:
     void handle_text(const SDL_TextInputEvent& event);
     void pointer_at(int x, int y);
     void motion_to(int x, int y);
-    bool deliver_motion();
+    bool deliver_motion(bool at_frame = false);
     void button_event(const SDL_MouseButtonEvent& event);
     void wait_for_frame_or_input();
     void set_buttons(uint8_t buttons);
@@ -224,8 +224,7 @@ private:
 
     sdl::PointerTracker pointer_;
     std::optional<sdl::Point> warped_to_;  // the motion event our own warp will cause
-    std::optional<sdl::Point> motion_;     // where the hand went since the last frame
-    MotionPacing motion_pacing_;
+    MotionQueue motion_;                   // where the hand went, not yet handed over
     uint64_t inputs_ = 0;
     uint8_t buttons_ = 0;
     sdl::HeldButton held_button_;
@@ -375,8 +374,7 @@ void SdlBackend::open_window(int width, int height) {
     SDL_GetWindowSize(window_, &window_w, &window_h);
     pointer_.start(width, height, sdl::fit_picture(width, height, window_w, window_h));
     warped_to_.reset();
-    motion_.reset();
-    motion_pacing_.reset();
+    motion_.clear();
     surface_ = nullptr;
     redraw_all_ = true;
     frames_.restart(Clock::now());
@@ -446,6 +444,7 @@ bool SdlBackend::acquire_surface() {
 
 void SdlBackend::poll(PollKind kind) {
     held_button_.polled();
+    motion_.polled();
     // A machine reset drops the clock; re-installing it is a store.
     if (kind == PollKind::kRetrace) dac().set_retrace_clock(&real_time_retrace);
     const Clock::time_point now = Clock::now();
@@ -455,14 +454,15 @@ void SdlBackend::poll(PollKind kind) {
         next_pump_ = now + kPumpInterval;
     }
     feed_keys();
+    deliver_motion();
     frame_if_due();
     end_if_closed();
     // Quiet for a while, or answering motion and done with it: the next
-    // poll can wait for the next frame. Retrace waits are timed by the
-    // program; they never sleep here.
+    // poll can wait for the next frame, unless motion waits for the program.
+    // Retrace waits are timed by the program; they never sleep here.
     const bool quiet = now - last_change_ >= kIdleAfter;
-    const bool motion_answered = motion_pacing_.answered() && now - last_input_ >= kIdleAfter;
-    if (kind != PollKind::kRetrace && polling_in_a_loop && (quiet || motion_answered)) {
+    const bool motion_answered = motion_.answered() && now - last_input_ >= kIdleAfter;
+    if (kind != PollKind::kRetrace && polling_in_a_loop && (quiet || motion_answered) && !motion_.waiting()) {
         wait_for_frame_or_input();
         feed_keys();
         frame_if_due();
@@ -497,6 +497,7 @@ void SdlBackend::wait_for_key() {
     for (;;) {
         act_on_end_signal();  // a wait is a poll too
         held_button_.polled();  // a held button goes to the driver at once here
+        motion_.polled();
         pump_events();
         feed_keys();
         if (!keyboard().empty()) break;
@@ -512,7 +513,7 @@ void SdlBackend::pointer_placed(int x, int y) {
     const sdl::Point target = pointer_.placed({x, y});
     // Motion not yet delivered led to where the hand was before the program
     // took the pointer away; from here on the hand moves from the target.
-    motion_.reset();
+    motion_.clear();
     // The program placed its cursor; the driver keeps the resynchronisation
     // due (see mouse_driver.h) until the hand's next motion.
     // Only a pointer over the window is brought along; one elsewhere on the
@@ -524,7 +525,9 @@ void SdlBackend::pointer_placed(int x, int y) {
 }
 
 void SdlBackend::pump_events() {
-    if (const auto change = held_button_.take()) set_buttons(change->applied_to(buttons_));
+    // A held button follows the motion before it.
+    if (!motion_.waiting())
+        if (const auto change = held_button_.take()) set_buttons(change->applied_to(buttons_));
     if (held_button_.held()) return;
     SDL_PumpEvents();
     SDL_Event event;
@@ -557,11 +560,12 @@ void SdlBackend::handle(const SDL_Event& event) {
 
 // Each press and release reaches the driver in order; the driver latches
 // presses, so a click between two polls is still seen. Motion first, then
-// the button, held for the program's next poll when the hand moved.
+// the button, held until the program has had every motion before it and
+// polled once more.
 void SdlBackend::button_event(const SDL_MouseButtonEvent& event) {
     motion_to(event.x, event.y);
     const sdl::HeldButton::Change change{button_bit(event.button), event.type == SDL_MOUSEBUTTONDOWN};
-    if (deliver_motion()) {
+    if (deliver_motion() || motion_.waiting()) {
         held_button_.hold(change);
         return;
     }
@@ -590,37 +594,40 @@ void SdlBackend::handle_window(const SDL_WindowEvent& event) {
     }
 }
 
-// Motion before the pointer's leaving reaches the program at once, before it.
+// Motion before the pointer's leaving reaches the program before it.
 void SdlBackend::pointer_at(int x, int y) {
     motion_to(x, y);
     deliver_motion();
 }
 
-// The hand is at window point (x, y): kept for the next frame. Only where
-// it ends up counts, so motion events coming faster than frames cost nothing
-// and no motion is lost.
+// The hand is at window point (x, y): a sample for the program, after the
+// ones before it.
 void SdlBackend::motion_to(int x, int y) {
     if (warped_to_) {
         const bool ours = warped_to_->x == x && warped_to_->y == y;
         warped_to_.reset();
         if (ours) return;
     }
-    motion_ = sdl::Point{x, y};
+    motion_.add(x, y, Clock::now());
 }
 
-// True when motion reached the driver.
-bool SdlBackend::deliver_motion() {
-    if (!motion_) return false;
-    // Held while interrupts are off after a placement: the motion waits for
-    // the next frame.
-    if (!mouse_driver().sync_before_motion()) return false;
-    const sdl::Point motion = pointer_.moved_to(*motion_);
-    motion_.reset();
-    if (motion.x == 0 && motion.y == 0) return false;
-    mouse_driver().move(motion.x, motion.y);
-    recorder_.motion(motion.x, motion.y);
-    motion_pacing_.delivered();
-    return true;
+// The next sample to the driver when it is due (see MotionQueue); true
+// when one moved the pointer. A sample that moves it by no mode pixel is
+// passed over.
+bool SdlBackend::deliver_motion(bool at_frame) {
+    if (!motion_.ready(at_frame)) return false;  // a poll's cost while none is due
+    while (const MotionQueue::Sample* sample = motion_.due(Clock::now(), at_frame)) {
+        // Held while interrupts are off after a placement: the motion waits.
+        if (!mouse_driver().sync_before_motion()) return false;
+        const sdl::Point motion = pointer_.moved_to({sample->x, sample->y});
+        motion_.pop();
+        if (motion.x == 0 && motion.y == 0) continue;
+        mouse_driver().move(motion.x, motion.y);
+        recorder_.motion(motion.x, motion.y);
+        motion_.delivered();
+        return true;
+    }
+    return false;
 }
 
 void SdlBackend::set_buttons(uint8_t buttons) {
@@ -691,10 +698,10 @@ void SdlBackend::frame_if_due() {
     if (!frames_.due(Clock::now())) return;
     // A frame without motion ends the pacing: the program's own drawing
     // runs unhindered again.
-    motion_pacing_.frame(motion_.has_value());
+    motion_.frame();
     // The program's handler draws the cursor as the motion arrives, so the
     // frame shows it.
-    deliver_motion();
+    deliver_motion(true);
     present();
 }
 

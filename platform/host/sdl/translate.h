@@ -68,7 +68,8 @@ private:
 };
 
 // A press or release that brought motion with it reaches the driver at the
-// program's next poll, so that a drag loop sees the motion before the
+// program's next poll (the backends take it only once the motion before it
+// has been handed over), so that a drag loop sees the motion before the
 // button, as it would between the mouse's interrupts: a drag let go at the
 // end of a quick move ends where the hand let go.
 class HeldButton {

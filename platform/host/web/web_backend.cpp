@@ -60,7 +60,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // As on the desktop (platform/host/pacing.h): 60 Hz frames, 1.4 ms of
-// retrace in each, motion once a frame. Polls in quick succession take the
+// retrace in each, every motion sample in turn. Polls in quick succession take the
 // page's events at most this often.
 constexpr Clock::duration kTakeInterval = 1ms;
 
@@ -102,8 +102,8 @@ public:
 private:
     void take_events();
     void handle_key(int modifiers, std::string_view code, std::string_view key);
-    void motion_to(int x, int y) { motion_ = sdl::Point{x, y}; }
-    void deliver_motion();
+    void motion_to(int x, int y) { motion_.add(x, y, Clock::now()); }
+    bool deliver_motion(bool at_frame = false);
     void set_buttons(uint8_t buttons);
     void queue_key(KeyStroke key);
     void feed_keys() { keys_.feed(); }
@@ -127,10 +127,8 @@ private:
     bool resized_ = false;
 
     sdl::PointerTracker pointer_;
-    std::optional<sdl::Point> motion_;
-    MotionPacing motion_pacing_;
+    MotionQueue motion_;  // where the hand went, not yet handed over
     uint64_t inputs_ = 0;
-    uint64_t moves_ = 0;  // motions delivered
     sdl::HeldButton held_button_;
     uint8_t buttons_ = 0;
     HostKeys keys_;
@@ -145,8 +143,7 @@ void WebBackend::display_mode_changed(uint16_t width, uint16_t height) {
     mode_width_ = width;
     mode_height_ = height;
     shown_.assign(static_cast<std::size_t>(width) * height, 0);
-    motion_.reset();
-    motion_pacing_.reset();
+    motion_.clear();
     configure_canvas();
     if (width == 0 || height == 0) {
         // Text mode: the canvas goes black.
@@ -176,6 +173,7 @@ void WebBackend::configure_canvas() {
 
 void WebBackend::poll(PollKind kind) {
     held_button_.polled();
+    motion_.polled();
     if (kind == PollKind::kRetrace) dac().set_retrace_clock(&real_time_retrace);
     const Clock::time_point now = Clock::now();
     const bool polling_in_a_loop = now - last_poll_end_ < kBusyGap;
@@ -184,13 +182,15 @@ void WebBackend::poll(PollKind kind) {
         next_take_ = now + kTakeInterval;
     }
     feed_keys();
+    deliver_motion();
     frame_if_due();
     const bool quiet = now - last_change_ >= kIdleAfter;
-    const bool motion_answered = motion_pacing_.answered() && now - last_input_ >= kIdleAfter;
+    const bool motion_answered = motion_.answered() && now - last_input_ >= kIdleAfter;
     // In text mode there is no picture to wait for: the installer's pauses
     // poll the mouse many times each and keep their own time.
     const bool graphics_mode = mode_width_ > 0;
-    if (kind != PollKind::kRetrace && graphics_mode && polling_in_a_loop && (quiet || motion_answered)) {
+    if (kind != PollKind::kRetrace && graphics_mode && polling_in_a_loop && (quiet || motion_answered) &&
+        !motion_.waiting()) {
         sleep_until_frame();
     } else if (Clock::now() - last_yield_ >= kFramePeriod) {
         // A program at work still lets the page show its frames and take
@@ -223,6 +223,7 @@ void WebBackend::wait_for_key() {
     feed_keys();
     for (;;) {
         held_button_.polled();  // a held button goes to the driver at once here
+        motion_.polled();
         take_events();
         feed_keys();
         if (!keyboard().empty()) break;
@@ -239,11 +240,13 @@ void WebBackend::pointer_placed(int x, int y) {
     // it was placed, and the hand's next motion brings it back under the
     // hand. The driver keeps the resynchronisation the placement calls for.
     pointer_.placed({x, y});
-    motion_.reset();
+    motion_.clear();
 }
 
 void WebBackend::take_events() {
-    if (const auto change = held_button_.take()) set_buttons(change->applied_to(buttons_));
+    // A held button follows the motion before it.
+    if (!motion_.waiting())
+        if (const auto change = held_button_.take()) set_buttons(change->applied_to(buttons_));
     if (held_button_.held()) return;
     int n[4] = {};
     char text[128];
@@ -254,13 +257,12 @@ void WebBackend::take_events() {
             case kEventButton: {
                 // Motion first, then the button. The program polls in
                 // between, as it would between the mouse's interrupts: a
-                // drag loop sees where the hand got to before the release.
+                // drag loop sees every place the hand got to before the
+                // release.
                 motion_to(n[0], n[1]);
-                const uint64_t moves_before = moves_;
-                deliver_motion();
                 const sdl::HeldButton::Change change{
                     static_cast<uint8_t>(n[2] & (kButtonLeft | kButtonRight | kButtonMiddle)), n[3] != 0};
-                if (moves_ != moves_before) {
+                if (deliver_motion() || motion_.waiting()) {
                     held_button_.hold(change);
                     return;
                 }
@@ -292,15 +294,21 @@ void WebBackend::handle_key(int modifiers, std::string_view code, std::string_vi
     for (const KeyStroke& k : web::key_strokes(code, key, mods)) queue_key(k);
 }
 
-void WebBackend::deliver_motion() {
-    if (!motion_) return;
-    if (!mouse_driver().sync_before_motion()) return;
-    const sdl::Point motion = pointer_.moved_to(*motion_);
-    motion_.reset();
-    if (motion.x == 0 && motion.y == 0) return;
-    mouse_driver().move(motion.x, motion.y);
-    ++moves_;
-    motion_pacing_.delivered();
+// The next sample to the driver when it is due (see MotionQueue); true
+// when one moved the pointer. A sample that moves it by no mode pixel is
+// passed over.
+bool WebBackend::deliver_motion(bool at_frame) {
+    if (!motion_.ready(at_frame)) return false;  // a poll's cost while none is due
+    while (const MotionQueue::Sample* sample = motion_.due(Clock::now(), at_frame)) {
+        if (!mouse_driver().sync_before_motion()) return false;
+        const sdl::Point motion = pointer_.moved_to({sample->x, sample->y});
+        motion_.pop();
+        if (motion.x == 0 && motion.y == 0) continue;
+        mouse_driver().move(motion.x, motion.y);
+        motion_.delivered();
+        return true;
+    }
+    return false;
 }
 
 void WebBackend::set_buttons(uint8_t buttons) {
@@ -317,8 +325,8 @@ void WebBackend::queue_key(KeyStroke key) {
 
 void WebBackend::frame_if_due() {
     if (!frames_.due(Clock::now())) return;
-    motion_pacing_.frame(motion_.has_value());
-    deliver_motion();
+    motion_.frame();
+    deliver_motion(true);
     present();
 }
 

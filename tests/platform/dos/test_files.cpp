@@ -114,6 +114,7 @@ protected:
     void TearDown() override {
         ::unsetenv("QOX_DRIVE_C");
         ::unsetenv("QOX_DRIVE_A");
+        ::unsetenv("QOX_DRIVE_D");
         ::unsetenv("QOX_CURRENT_DRIVE");
         DosFilesTest::TearDown();
     }
@@ -236,6 +237,38 @@ TEST_F(DriveMapTest, ExpansionCompletesDriveAndDirectory) {
         {"z:/lib/qox", "Z:\\LIB\\QOX"},
     };
     for (const auto& [name, full] : cases) EXPECT_EQ(dos::expand_path(name), full) << name;
+}
+
+// A host path from a command line: its directory's drive, a new one from
+// D: on, or the name as it came. C:'s files stay on C:, A: is never taken.
+TEST_F(DriveMapTest, HostFilesGetANameOnTheirDirectorysDrive) {
+    make_file("pictures/icon.wob", "");
+    make_file("pictures/two.wob", "");
+    make_file("more/Three.wob", "");
+    ::setenv("QOX_DRIVE_D", here("outside").c_str(), 1);
+    dos::reset();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {here("pictures/icon.wob"), "E:\\icon.wob"},
+        {here("pictures/../pictures/two.wob"), "E:\\two.wob"},
+        {here("more/Three.wob"), "F:\\Three.wob"},
+        {here("more/gone.wob"), "F:\\gone.wob"},  // missing: Load says so
+        {here("c/theme.ini"), "C:\\theme.ini"},
+        {here("a/qox/qox.pas"), "G:\\qox.pas"},   // below A:'s root, not at it
+        {here("nowhere/icon.wob"), here("nowhere/icon.wob")},
+        {here("pictures/"), here("pictures/")},
+        {"ICON.WOB", "ICON.WOB"},
+        {"sub/icon.wob", "sub/icon.wob"},
+        {"", ""},
+    };
+    for (const auto& [host, name] : cases) EXPECT_EQ(dos::name_for_host_file(host), name) << host;
+    EXPECT_EQ(dos::host_path("E:\\ICON.WOB"), here("pictures/icon.wob"));
+    EXPECT_EQ(dos::drive_root('D'), here("outside"));
+    EXPECT_EQ(dos::current_drive(), 'C');
+    for (char drive = 'H'; drive <= 'Z'; ++drive) ASSERT_TRUE(dos::map_drive(drive, here("c/Sub")));
+    EXPECT_EQ(dos::name_for_host_file(here("outside/secret.txt")), "D:\\secret.txt");
+    EXPECT_EQ(dos::name_for_host_file(here("c/Sub/deep.txt")), "H:\\deep.txt");
+    make_file("last/x.wob", "");
+    EXPECT_EQ(dos::name_for_host_file(here("last/x.wob")), here("last/x.wob")) << "no drive is left";
 }
 
 TEST_F(DriveMapTest, SearchTriesTheNameThenEachDirectory) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/hardware/machine.h"
 #include "platform/power_on.h"
@@ -61,21 +62,71 @@ TEST(FrameClock, DueOncePerPeriodAndSkipsAheadWhenLate) {
     EXPECT_EQ(whole_ms_until(t0, t0 + 1s), 17);
 }
 
-// After a delivery the program has kPollsAfterMotion polls to answer it;
-// a frame with no motion waiting, or a reset, ends the pacing.
-TEST(MotionPacing, AnsweredAfterItsPollsUntilAFrameWithoutMotion) {
-    MotionPacing pacing;
-    EXPECT_FALSE(pacing.answered());
-    pacing.delivered();
-    for (int i = 0; i < MotionPacing::kPollsAfterMotion; ++i) ASSERT_FALSE(pacing.answered()) << i;
-    EXPECT_TRUE(pacing.answered());
-    pacing.frame(true);
-    EXPECT_TRUE(pacing.answered());
-    pacing.frame(false);
-    EXPECT_FALSE(pacing.answered());
-    pacing.delivered();
-    pacing.reset();
-    EXPECT_FALSE(pacing.answered());
+// Every sample comes out, in order, each once the program has polled
+// kPollsAfterMotion times since the last, or at a frame; the program's
+// polls may wait only once none waits and the last is answered, and a
+// frame with none waiting, or a clear, ends the pacing.
+TEST(MotionQueue, HandsOverEverySampleInOrderEachAfterItsPolls) {
+    const HostClock::time_point t0{};
+    MotionQueue motion;
+    EXPECT_EQ(motion.due(t0, false), nullptr);
+    for (int i = 0; i < 3; ++i) motion.add(10 * i, i, t0);
+    EXPECT_FALSE(motion.answered());
+    const auto take = [&](bool at_frame) {
+        const MotionQueue::Sample* s = motion.due(t0, at_frame);
+        if (!s) return -1;
+        const int x = s->x;
+        motion.pop();
+        motion.delivered();
+        return x;
+    };
+    EXPECT_EQ(take(false), 0) << "unpaced, the first goes at once";
+    for (int i = 0; i < MotionQueue::kPollsAfterMotion; ++i) {
+        ASSERT_EQ(motion.due(t0, false), nullptr) << i;
+        motion.polled();
+    }
+    EXPECT_FALSE(motion.answered()) << "samples wait";
+    EXPECT_EQ(take(false), 10);
+    EXPECT_EQ(take(true), 20) << "a frame hands one over at once";
+    EXPECT_EQ(take(true), -1);
+    for (int i = 0; i < MotionQueue::kPollsAfterMotion; ++i) {
+        ASSERT_FALSE(motion.answered()) << i;
+        motion.polled();
+    }
+    EXPECT_TRUE(motion.answered());
+    motion.frame();
+    EXPECT_FALSE(motion.answered()) << "a frame without motion ends the pacing";
+
+    motion.add(1, 1, t0);
+    EXPECT_EQ(take(false), 1);
+    motion.add(2, 2, t0);
+    motion.frame();
+    EXPECT_EQ(motion.due(t0, false), nullptr) << "still paced: a sample waited at the frame";
+    motion.clear();
+    EXPECT_FALSE(motion.waiting());
+    motion.add(3, 3, t0);
+    EXPECT_EQ(take(false), 3) << "a clear ends the pacing";
+}
+
+// A program too slow for the hand skips what lies more than kMaxLag behind
+// it, and no more than kLimit samples wait.
+TEST(MotionQueue, SkipsSamplesFarBehindTheHandAndKeepsAtMostItsLimit) {
+    const HostClock::time_point t0{};
+    MotionQueue motion;
+    for (int i = 0; i < 10; ++i) motion.add(i, 0, t0 + i * 20ms);
+    const HostClock::time_point now = t0 + 9 * 20ms;
+    // The hand left samples 0 to 2, for the next ones, over 100 ms before.
+    std::vector<int> seen;
+    for (const MotionQueue::Sample* s; (s = motion.due(now, true)) != nullptr; motion.pop()) seen.push_back(s->x);
+    EXPECT_EQ(seen, (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
+
+    for (std::size_t i = 0; i < MotionQueue::kLimit + 5; ++i) motion.add(static_cast<int>(i), 0, t0);
+    std::size_t left = 0;
+    const MotionQueue::Sample* first = motion.due(t0, true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->x, 5) << "the oldest make room";
+    for (; motion.due(t0, true) != nullptr; motion.pop()) ++left;
+    EXPECT_EQ(left, MotionQueue::kLimit);
 }
 
 }  // namespace
