@@ -138,10 +138,12 @@ Error close(Handle handle);
 // systems): a copy kept by its stamp is safe only for a file last modified
 // well before the copy was read.
 struct FileStamp {
-    uint64_t device = 0, inode = 0, bytes = 0;
-    int64_t modified_ns = 0, changed_ns = 0;
+    uint64_t device = 0, inode = 0, bytes = 0;  // the host file and its size
+    int64_t modified_ns = 0, changed_ns = 0;    // its last modification and change
+    // Stamps are equal when every field is.
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
+// The stamp of the open file handle names.
 Error stamp(Handle handle, FileStamp& stamp);
 // The host's clock of file times now, in nanoseconds since 1970.
 int64_t file_clock_ns();

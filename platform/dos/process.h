@@ -42,9 +42,11 @@ int last_exit_code();
 // file of that name exists, instead of starting a host process. It gets
 // the arguments, the drives, the current drive and directories; what it
 // changes of these is undone when it returns, as a child's changes would
-// never reach its parent. Its result is last_exit_code(). A name registered
-// again is replaced; a null main removes it.
+// never reach its parent. Its result is last_exit_code().
 using ProgramMain = std::function<int(const std::vector<std::string>& arguments)>;
+// Registers main as the program of that DOS name (any case, made full as
+// expand_path makes it); a name registered again is replaced, and a null
+// main removes it.
 void register_program(std::string_view dos_name, ProgramMain main);
 
 }  // namespace platform::dos
