@@ -8,9 +8,10 @@
 #   source scripts/web.sh         defines the functions only
 #
 # The page is build-web/page/: index.html, qox.js, assets.data (the assets
-# every program reads) and NAME.js, NAME.wasm for each graphics program,
-# each file with its .br and .gz forms beside it. The assets it packs come
-# from the native release build (build/assets/), which is built first.
+# every program reads) and NAME.js, NAME.wasm for each program (the
+# installer's with its terminal widget in xterm/), each file with its .br
+# and .gz forms beside it. The assets it packs come from the native release
+# build (build/assets/), which is built first.
 #
 # Environment: as scripts/setup.sh (QOX_JOBS, QOX_WERROR, QOX_SKIP_PACKAGES).
 
@@ -26,6 +27,22 @@ qox_web_install() {
   if ! command -v npm >/dev/null 2>&1; then
     qox_install_packages npm || return 1
   fi
+  qox_web_widgets
+}
+
+# What the page serves besides the programs (the installer's terminal
+# widget), pinned by web/package-lock.json. Without it the page leaves the
+# installer out.
+qox_web_widgets() {
+  local web="$QOX_ROOT/web" stamp="$QOX_ROOT/web/node_modules/.qox-installed"
+  [ -f "$stamp" ] && [ ! "$web/package-lock.json" -nt "$stamp" ] && return 0
+  qox_log "installing the page's terminal widget (npm ci in web/)"
+  if (cd "$web" && timeout 600 npm ci --no-audit --no-fund --loglevel=error); then
+    touch "$stamp"
+  else
+    qox_log "warning: npm ci in web/ failed; the page leaves the installer out"
+  fi
+  return 0
 }
 
 # The native release build (for the assets), then the browser build.

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "graphics/mouse.h"
 #include "graphics/video_mode.h"
 #include "platform/dos/console.h"
@@ -64,13 +68,27 @@ std::chrono::microseconds unit_from_environment() {
     return std::chrono::microseconds{us};
 }
 
+using Clock = std::chrono::steady_clock;
+
+void SleepUntil(Clock::time_point end) {
+#ifdef __EMSCRIPTEN__
+    // In the browser the page shows what was written only when it gets the
+    // time: once a frame's worth has gone by, the wait yields to it.
+    static Clock::time_point last_yield = Clock::now();
+    if (Clock::now() - last_yield >= std::chrono::milliseconds(16)) {
+        emscripten_sleep(0);
+        last_yield = Clock::now();
+    }
+#endif
+    std::this_thread::sleep_until(end);
+}
+
 // n units of kPassesPerUnit passes of a small computation, each unit
 // lasting st.unit (what the passes leave of it is slept). A signal ends the
 // installer within a slice of the sleep, however long the unit.
 volatile uint32_t g_sink = 0;
 constexpr std::chrono::milliseconds kBreakSlice{10};
 void Pause(int n, bool poll_mouse) {
-    using Clock = std::chrono::steady_clock;
     for (int u = 0; u < n; ++u) {
         const Clock::time_point end = Clock::now() + st.unit;
         for (int pass = 0; pass < kPassesPerUnit; ++pass) {
@@ -81,7 +99,7 @@ void Pause(int n, bool poll_mouse) {
             platform::check_break();
             const Clock::time_point now = Clock::now();
             if (now >= end) break;
-            std::this_thread::sleep_until(std::min(end, now + kBreakSlice));
+            SleepUntil(std::min(end, now + kBreakSlice));
         }
     }
 }

@@ -1,35 +1,38 @@
 // The page around one QOX program: starts NAME.js, hands its web backend
-// (platform/host/web/web_backend.cpp) the canvas, the pointer and the keys,
-// plays its speaker, keeps the directory it writes to in the browser's
-// storage and shows how it ended.
+// (platform/host/web/web_backend.cpp) the canvas at a whole scale, the
+// pointer and the keys, plays its speaker, keeps the directory it writes to
+// in the browser's storage, shows how it ended and starts it again.
 "use strict";
 (function () {
   const programs = window.QOX_PROGRAMS || [];
-  const wanted = new URLSearchParams(location.search).get("program");
-  const program = programs.includes(wanted) ? wanted : programs[0];
+  const wantedProgram = () => {
+    const wanted = new URLSearchParams(location.search).get("program");
+    return programs.includes(wanted) ? wanted : programs[0];
+  };
+  let program = wantedProgram();
   const dir = "/qox";          // the program's current directory, kept in IndexedDB
   const assetDir = "/assets";  // the build's assets, packed with the program
 
   const $ = (id) => document.getElementById(id);
   const canvas = $("screen");
   const context = canvas.getContext("2d");
+  const picture = $("picture");
+  const stage = $("stage");
   const consoleArea = $("console");
   const status = $("status");
+  const startButton = $("start");
+  const ended = $("ended");
 
   // What the browser tests read.
-  const page = (window.qox = { program, state: "loading", exitCode: null, synced: [], errors: [], tone: 0,
-                               audio: () => (audio ? audio.state : "none") });
+  const page = (window.qox = { program, state: "loading", exitCode: null, synced: [], errors: [], tone: 0, runs: 0,
+                               scale: 1, audio: () => (audio ? audio.state : "none") });
 
   const select = $("program");
   for (const name of programs) {
     const option = document.createElement("option");
     option.value = option.textContent = name;
-    option.selected = name === program;
     select.appendChild(option);
   }
-  select.addEventListener("change", () => {
-    location.search = "?program=" + encodeURIComponent(select.value);
-  });
 
   function log(text, error) {
     const line = document.createElement("div");
@@ -44,17 +47,91 @@
     status.className = kind || "";
   }
 
+  // The picture: the mode at the largest whole number of device pixels per
+  // mode pixel that fits the space the page gives it (the screen in full
+  // screen), never less than one; what does not fit scrolls.
+  let modeWidth = 640, modeHeight = 480;
+  function fittingScale() {
+    const ratio = window.devicePixelRatio || 1;
+    let width, height;
+    if (document.fullscreenElement === picture) {
+      width = picture.clientWidth;
+      height = picture.clientHeight;
+    } else {
+      // The width beside the text, or all of it where the text goes below.
+      const style = getComputedStyle(stage);
+      const main = stage.parentElement, aside = main.querySelector("aside");
+      const besides = getComputedStyle(main).flexDirection === "row";
+      width = main.clientWidth - (besides ? aside.offsetWidth : 0) -
+              parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      const top = picture.getBoundingClientRect().top + window.scrollY;
+      height = document.documentElement.clientHeight - top - parseFloat(style.paddingBottom);
+    }
+    const across = Math.floor((width * ratio + 0.01) / modeWidth);
+    const down = Math.floor((height * ratio + 0.01) / modeHeight);
+    return Math.max(1, Math.min(across, down));
+  }
+  // Sizes the canvas for the mode; true when its pixels changed.
+  function layOut() {
+    const ratio = window.devicePixelRatio || 1;
+    const scale = fittingScale();
+    page.scale = scale;
+    const width = modeWidth * scale, height = modeHeight * scale;
+    canvas.style.width = width / ratio + "px";
+    canvas.style.height = height / ratio + "px";
+    if (canvas.width === width && canvas.height === height) return false;
+    canvas.width = width;
+    canvas.height = height;
+    return true;
+  }
+  function relayOut() {
+    // The program draws the new size at its next frame.
+    if (layOut() && page.state === "running") events.push({ type: 4, n: [] });
+  }
+  window.addEventListener("resize", relayOut);
+  // A new devicePixelRatio (a zoom, another monitor) may come without a
+  // resize.
+  (function watchRatio() {
+    if (!window.matchMedia) return;
+    matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)")
+      .addEventListener("change", () => { relayOut(); watchRatio(); }, { once: true });
+  })();
+  document.addEventListener("fullscreenchange", () => {
+    const full = document.fullscreenElement === picture;
+    // Esc goes to the program in full screen where the browser lets a page
+    // have it (holding it still leaves full screen).
+    if (navigator.keyboard && navigator.keyboard.lock) {
+      if (full) navigator.keyboard.lock(["Escape"]).catch(() => {});
+      else navigator.keyboard.unlock();
+    }
+    $("fullscreen").textContent = full ? "Leave full screen" : "Full screen";
+    relayOut();
+    (textPrograms.includes(program) && terminal ? terminal : canvas).focus();
+  });
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (picture.requestFullscreen) {
+      picture.requestFullscreen().catch((e) => log("full screen: the browser refused it (" + e.message + ")", true));
+    }
+  }
+  $("fullscreen").addEventListener("click", toggleFullscreen);
+  $("leave-fullscreen").addEventListener("click", toggleFullscreen);
+
   // Events for the backend, taken when the program polls: every place the
   // hand was reported at, in order. Only a program that takes none for long
   // lets moves merge, so that the queue stays bounded.
-  const events = [];
+  let events = [];
   const eventLimit = 4096;
   const push = (e) => {
+    if (page.state !== "running") return;
     const last = events[events.length - 1];
     if (e.type === 1 && last && last.type === 1 && events.length >= eventLimit) events[events.length - 1] = e;
     else events.push(e);
   };
-  const at = (e) => [Math.floor(e.offsetX), Math.floor(e.offsetY)];
+  // A place in the canvas's CSS pixels as canvas (device) pixels.
+  const canvasPoint = (x, y) => [Math.floor((x * canvas.width) / canvas.clientWidth),
+                                 Math.floor((y * canvas.height) / canvas.clientHeight)];
+  const at = (e) => canvasPoint(e.offsetX, e.offsetY);
   const buttonBit = [1, 4, 2];  // DOM buttons 0, 1, 2: left, middle, right
   // The browser hands over about one move a frame; the samples it merged
   // into it come with it, oldest first. Their places are taken from their
@@ -65,7 +142,7 @@
     const n = at(e);
     const dx = e.offsetX - e.clientX, dy = e.offsetY - e.clientY;
     for (const sample of e.getCoalescedEvents ? e.getCoalescedEvents() : []) {
-      push({ type: 1, n: [Math.floor(sample.clientX + dx), Math.floor(sample.clientY + dy)] });
+      push({ type: 1, n: canvasPoint(sample.clientX + dx, sample.clientY + dy) });
     }
     const last = events[events.length - 1];
     if (!last || last.type !== 1 || last.n[0] !== n[0] || last.n[1] !== n[1]) push({ type: 1, n });
@@ -87,7 +164,6 @@
     push({ type: 3, n: [mods], code: e.code, key: e.key });
     e.preventDefault();
   });
-  new ResizeObserver(() => push({ type: 4, n: [] })).observe(canvas);
 
   // The speaker: a square wave, from the first gesture on (browsers start
   // sound only then).
@@ -114,21 +190,32 @@
   window.addEventListener("keydown", startAudio, true);
 
   // Files: the directory's contents, its saving into IndexedDB and the list.
+  // FS is the running (or last) program's file system.
+  let FS = null;
   let assets = new Map();  // asset name -> bytes as packed
-  let syncing = false, lastSignature = "";
+  let syncing = false, syncAgain = false, lastSignature = "", afterSync = [];
   const sameBytes = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+  // Every file below the directory, as a path from it ("setup/c/QOX/X").
+  function allFiles(below = "") {
+    const names = [];
+    for (const name of FS.readdir(dir + "/" + below)) {
+      if (name === "." || name === "..") continue;
+      const path = below + name, st = FS.stat(dir + "/" + path);
+      if (FS.isDir(st.mode)) names.push(...allFiles(path + "/"));
+      else if (FS.isFile(st.mode)) names.push(path);
+    }
+    return names;
+  }
+  // The files a program wrote: not the assets or drive files the page
+  // put there, as it put them.
   function written() {
-    const FS = Module.FS;
-    return FS.readdir(dir).filter((name) => {
-      if (name === "." || name === "..") return false;
-      if (!FS.isFile(FS.stat(dir + "/" + name).mode)) return false;
-      const asset = assets.get(name);
-      return !asset || !sameBytes(asset, FS.readFile(dir + "/" + name));
+    return allFiles().filter((name) => {
+      const original = assets.get(name);
+      return !original || !sameBytes(original, FS.readFile(dir + "/" + name));
     });
   }
   function signature() {
-    const FS = Module.FS;
-    return FS.readdir(dir).map((name) => {
+    return allFiles().map((name) => {
       const st = FS.stat(dir + "/" + name);
       return name + ":" + st.size + ":" + st.mtime.getTime();
     }).join("|");
@@ -136,6 +223,7 @@
   function showFiles(names) {
     const list = $("file-list");
     list.textContent = "";
+    const files = FS;
     for (const name of names) {
       const item = document.createElement("li");
       const link = document.createElement("a");
@@ -143,7 +231,7 @@
       link.href = "#";
       link.addEventListener("click", (e) => {
         e.preventDefault();
-        const blob = new Blob([Module.FS.readFile(dir + "/" + name)], { type: "application/octet-stream" });
+        const blob = new Blob([files.readFile(dir + "/" + name)], { type: "application/octet-stream" });
         const url = URL.createObjectURL(blob);
         const a = document.createElement("a");
         a.href = url;
@@ -155,22 +243,32 @@
       list.appendChild(item);
     }
   }
-  // Saves the directory when it changed; then the list shows what is kept.
+  // Saves the directory when it changed (always when forced); then the list
+  // shows what is kept. A save asked for during one follows it, so what a
+  // program writes on its way out is kept and listed too.
   function persist(force) {
-    if (syncing || !Module.FS) return;
+    if (!FS) return;
+    if (syncing) { if (force) syncAgain = true; return; }
     let now;
     try { now = signature(); } catch (e) { return; }
     if (!force && now === lastSignature) return;
     syncing = true;
-    Module.FS.syncfs(false, (err) => {
+    const files = FS;
+    files.syncfs(false, (err) => {
       syncing = false;
-      if (err) { log("files: cannot save to the browser's storage: " + err, true); return; }
-      lastSignature = now;
-      page.synced = written();
-      showFiles(page.synced);
-      $("synced").textContent = "(kept in this browser)";
+      if (err) log("files: cannot save to the browser's storage: " + err, true);
+      else if (files === FS) {
+        lastSignature = now;
+        page.synced = written();
+        showFiles(page.synced);
+        $("synced").textContent = "(kept in this browser)";
+      }
+      if (syncAgain) { syncAgain = false; persist(true); return; }
+      for (const then of afterSync.splice(0)) then();
     });
   }
+  // Calls then once no save is under way.
+  const whenSaved = (then) => (syncing ? afterSync.push(then) : then());
 
   // A file from the user's machine, under a plain DOS-like name only.
   $("upload").addEventListener("change", async (e) => {
@@ -180,80 +278,313 @@
         log("upload: '" + name + "' is not taken: names of letters, digits, '_', '-' and '.' only", true);
         continue;
       }
-      Module.FS.writeFile(dir + "/" + name, new Uint8Array(await file.arrayBuffer()));
+      if (!FS) { log("upload: wait until the program has loaded", true); continue; }
+      FS.writeFile(dir + "/" + name, new Uint8Array(await file.arrayBuffer()));
       log("upload: " + name + " put into the program's directory");
     }
     e.target.value = "";
     persist(true);
   });
 
-  window.Module = {
-    canvas,
-    qoxEvents: events,
-    print: (text) => log(text, false),
-    printErr: (text) => log(text, /error|cannot|missing/i.test(text)),
-    qoxCanvasSize() {
-      const w = Math.max(1, Math.floor(canvas.clientWidth));
-      const h = Math.max(1, Math.floor(canvas.clientHeight));
-      if (canvas.width !== w || canvas.height !== h) { canvas.width = w; canvas.height = h; }
-      return [w, h];
-    },
-    qoxPutRows(bytes, width, first, count) {
-      if (count <= 0 || width !== canvas.width) return;
-      context.putImageData(new ImageData(new Uint8ClampedArray(bytes), width, count), 0, first);
-    },
-    qoxModeChanged(picture) { page.picture = picture; },
-    qoxTone(hz) { toneHz = page.tone = hz; applyTone(); },
-    preRun: [() => {
-      const FS = Module.FS;
-      FS.mkdir(dir);
-      FS.mount(IDBFS, {}, dir);
-      addRunDependency("qox-files");
-      FS.syncfs(true, (err) => {
-        if (err) log("files: the browser's storage cannot be read (" + err + "); starting without it", true);
-        removeRunDependency("qox-files");
-      });
-    }],
-    onRuntimeInitialized() {
-      // The build's assets join the files kept from earlier runs; those
-      // stay as they are.
-      const FS = Module.FS;
-      for (const name of FS.readdir(assetDir)) {
-        if (name === "." || name === "..") continue;
-        const bytes = FS.readFile(assetDir + "/" + name);
-        assets.set(name, bytes);
-        if (!FS.analyzePath(dir + "/" + name).exists) FS.writeFile(dir + "/" + name, bytes);
-      }
-      FS.chdir(dir);
-      page.synced = written();
-      showFiles(page.synced);
-      lastSignature = signature();
-      page.state = "running";
-      setStatus(program + " is running");
-      canvas.focus();
-      setInterval(() => persist(false), 500);
-    },
-    onExit(code) {
-      page.exitCode = code;
-      page.state = "exited";
-      setStatus(program + " ended with exit code " + code + (code === 0 ? "" : " (see the console)"),
-                code === 0 ? "ended" : "failed");
-      persist(true);
-    },
-    onAbort(what) {
-      page.state = "aborted";
-      setStatus(program + " stopped: " + what, "failed");
-      log(String(what), true);
-    },
-  };
+  // How the run ended, over the picture: the code and what the program
+  // said on standard error, its run-time error line among it.
+  let runErrors = [];
+  function showEnd(code) {
+    const failed = code !== 0;
+    $("ended-title").textContent = failed
+      ? program + " stopped with exit code " + code
+      : program + " ended with exit code 0";
+    $("ended-lines").textContent = runErrors.slice(-8).join("\n");
+    ended.className = failed ? "failed" : "";
+    ended.hidden = false;
+    $("restart").focus();
+  }
 
+  // The installer's terminal: a terminal widget (xterm.js, its DOM
+  // renderer, so that its text is in the page) of 80 x 25 in the 16 text
+  // colours. What the program writes on standard output goes to it byte
+  // for byte; what is typed into it waits for the program's reads.
+  const textPrograms = ["setup"];
+  const terminalBox = $("terminal");
+  let terminal = null, terminalInput = [], terminalOut = [];
+  // Its style sheet is read as text, so that a server that does not know
+  // the type of .css files still serves it.
+  function withTerminalWidget(then) {
+    if (window.Terminal) return then();
+    const failed = (what) => setStatus("Cannot load the terminal widget (" + what + ")", "failed");
+    fetch("xterm/xterm.css").then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status)))).then((css) => {
+      const style = document.createElement("style");
+      style.textContent = css;
+      document.head.appendChild(style);
+      const script = document.createElement("script");
+      script.src = "xterm/xterm.js";
+      script.onload = then;
+      script.onerror = () => failed("xterm/xterm.js");
+      document.head.appendChild(script);
+    }, () => failed("xterm/xterm.css"));
+  }
+  function openTerminal() {
+    if (!terminal) {
+      const Terminal = window.Terminal.Terminal || window.Terminal;
+      terminal = new Terminal({
+        cols: 80, rows: 25, cursorBlink: true, convertEol: true, scrollback: 0,
+        fontFamily: "monospace", fontSize: 16,
+        theme: {
+          background: "#000000", foreground: "#aaaaaa", cursor: "#aaaaaa",
+          black: "#000000", blue: "#0000aa", green: "#00aa00", cyan: "#00aaaa",
+          red: "#aa0000", magenta: "#aa00aa", yellow: "#aa5500", white: "#aaaaaa",
+          brightBlack: "#555555", brightBlue: "#5555ff", brightGreen: "#55ff55", brightCyan: "#55ffff",
+          brightRed: "#ff5555", brightMagenta: "#ff55ff", brightYellow: "#ffff55", brightWhite: "#ffffff",
+        },
+      });
+      terminal.open(terminalBox);
+      terminal.onData((data) => {
+        if (page.state !== "running") return;
+        for (const ch of data) {
+          const code = ch.codePointAt(0);
+          if (code < 256) terminalInput.push(code);
+        }
+      });
+    }
+    terminal.reset();
+    terminal.focus();
+  }
+  // Standard output in bytes: to the terminal at the next chance, and its
+  // "Runtime error" lines to the page's word on the end.
+  let outLine = [];
+  function terminalByte(code) {
+    if (code === null || code === undefined) return;
+    terminalOut.push(code & 0xFF);
+    if (terminalOut.length === 1) queueMicrotask(flushTerminal);
+    if (code === 10) {
+      const text = String.fromCharCode(...outLine).replace(/\x1b\[[0-9;]*[A-Za-z]/g, "").replace(/\r/g, "");
+      outLine = [];
+      if (/^Runtime error/.test(text)) { runErrors.push(text); log(text, false); }
+    } else outLine.push(code & 0xFF);
+  }
+  function flushTerminal() {
+    if (terminal && terminalOut.length) terminal.write(new Uint8Array(terminalOut));
+    terminalOut = [];
+  }
+  // The installer's drives as scripts/setup-drives.sh lays them out: C:
+  // with the command interpreter and the compiler (run inside the module,
+  // setup_programs.cpp), A: with the sample sources. Files already there
+  // stay; what the page puts there is not listed as written.
+  const drives = "setup";
+  function driveFiles() {
+    const files = { "c/TP/BIN/TPC.EXE": "The stand-in compiler, run inside the page.\r\n",
+                    "c/COMMAND.COM": "The command interpreter, run inside the page.\r\n",
+                    "a/README.TXT": "Sample sources for trying the QOX installer.\r\n" };
+    for (const name of ["vesa256", "WOBEdit", "window", "editor", "demo", "demo2", "loader", "popwin", "gui", "calc",
+                        "cdplayer"]) {
+      const kind = ["vesa256", "window", "editor"].includes(name) ? "unit" : "program";
+      files["a/" + name + ".pas"] = kind + " " + name + ";\r\n{ A sample source for trying the installer. }\r\n";
+    }
+    for (const name of ["fx", "bitmap", "io", "video", "ini", "mousei", "qox"]) {
+      files["a/QOX/" + name + ".pas"] = "unit " + name + ";\r\n{ A sample unit for trying the installer. }\r\n";
+    }
+    return files;
+  }
+  // The drives' files as laid out: not listed as written, whichever
+  // program lists the directory (all share it).
+  for (const [name, text] of Object.entries(driveFiles())) assets.set(drives + "/" + name, new TextEncoder().encode(text));
+  function layOutDrives() {
+    for (const name of Object.keys(driveFiles())) {
+      const path = dir + "/" + drives + "/" + name;
+      FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
+      if (!FS.analyzePath(path).exists) FS.writeFile(path, assets.get(drives + "/" + name));
+    }
+  }
+
+  let persistTimer = 0, realm = null;
+  // Loads the program's module afresh: a new Module for each run, its files
+  // read back from the browser's storage.
+  function start() {
+    if (!program) return;
+    page.program = program;
+    page.state = "loading";
+    page.exitCode = null;
+    page.picture = undefined;
+    ++page.runs;
+    const text = textPrograms.includes(program);
+    if (text && !window.Terminal) { withTerminalWidget(start); --page.runs; return; }
+    canvas.hidden = text;
+    terminalBox.hidden = !text;
+    if (text) openTerminal();
+    terminalInput = [];
+    events = [];
+    runErrors = [];
+    ended.hidden = true;
+    startButton.disabled = true;
+    select.value = program;
+    setStatus("Loading " + program + "…");
+    showHowTo();
+    document.title = program + " - QOX";
+    clearInterval(persistTimer);
+    const stderr = (text) => {
+      runErrors.push(text);
+      log(text, /error|cannot|missing/i.test(text));
+    };
+    let errorLine = [];
+    const errorByte = (code) => {
+      if (code === null || code === undefined) return;
+      terminalByte(code);
+      if (code === 10) { stderr(String.fromCharCode(...errorLine)); errorLine = []; }
+      else errorLine.push(code & 0xFF);
+    };
+    const Module = (window.Module = {
+      canvas,
+      qoxEvents: events,
+      qoxTerminalInput: terminalInput,
+      print: (text) => {
+        if (/^Runtime error/.test(text)) runErrors.push(text);
+        log(text, false);
+      },
+      printErr: stderr,
+      // The installer's output is its terminal's (a line end there starts
+      // the next line at its left, as a terminal's output modes do); its
+      // errors show there and in the console.
+      stdout: text ? terminalByte : undefined,
+      stderr: text ? errorByte : undefined,
+      qoxCanvasSize(width, height) {
+        if (width > 0 && height > 0) { modeWidth = width; modeHeight = height; }
+        layOut();
+        return [canvas.width, canvas.height];
+      },
+      qoxPutRows(bytes, width, first, count) {
+        if (count <= 0 || width !== canvas.width) return;
+        context.putImageData(new ImageData(new Uint8ClampedArray(bytes), width, count), 0, first);
+      },
+      qoxModeChanged(mode) { page.picture = mode; },
+      qoxTone(hz) { toneHz = page.tone = hz; applyTone(); },
+      preRun: [() => {
+        FS = Module.FS;
+        FS.mkdir(dir);
+        FS.mount(realm.contentWindow.IDBFS, {}, dir);
+        if (text) {
+          const env = realm.contentWindow.ENV;
+          env.QOX_DRIVE_C = dir + "/" + drives + "/c";
+          env.QOX_DRIVE_A = dir + "/" + drives + "/a";
+          env.COMSPEC = "C:\\COMMAND.COM";
+          // Shorter pauses for the tests: ?pause-unit=MICROSECONDS.
+          const unit = new URLSearchParams(location.search).get("pause-unit");
+          if (unit && /^[0-9]{1,6}$/.test(unit)) env.QOX_PAUSE_UNIT_US = unit;
+        }
+        Module.addRunDependency("qox-files");
+        FS.syncfs(true, (err) => {
+          if (err) log("files: the browser's storage cannot be read (" + err + "); starting without it", true);
+          Module.removeRunDependency("qox-files");
+        });
+      }],
+      onRuntimeInitialized() {
+        // The build's assets join the files kept from earlier runs; those
+        // stay as they are.
+        for (const name of FS.readdir(assetDir)) {
+          if (name === "." || name === "..") continue;
+          const bytes = FS.readFile(assetDir + "/" + name);
+          assets.set(name, bytes);
+          if (!FS.analyzePath(dir + "/" + name).exists) FS.writeFile(dir + "/" + name, bytes);
+        }
+        if (text) {
+          layOutDrives();
+          FS.chdir(dir + "/" + drives + "/c");
+        } else FS.chdir(dir);
+        page.synced = written();
+        showFiles(page.synced);
+        lastSignature = signature();
+        page.state = "running";
+        setStatus(program + " is running");
+        if (text) terminal.focus();
+        else canvas.focus();
+        persistTimer = setInterval(() => persist(false), 500);
+      },
+      onExit(code) {
+        clearInterval(persistTimer);
+        page.exitCode = code;
+        page.state = "exited";
+        setStatus(program + " ended with exit code " + code + (code === 0 ? "" : " (see the console)"),
+                  code === 0 ? "ended" : "failed");
+        toneHz = page.tone = 0;
+        applyTone();
+        showEnd(code);
+        persist(true);
+        whenSaved(() => { startButton.disabled = false; });
+      },
+      onAbort(what) {
+        clearInterval(persistTimer);
+        page.state = "aborted";
+        setStatus(program + " stopped: " + what, "failed");
+        log(String(what), true);
+        runErrors.push(String(what));
+        showEnd(-1);
+        startButton.disabled = false;
+      },
+    });
+    // The program's runtime keeps state of its own from run to run, so
+    // each run gets a window of its own; its canvas, events and files stay
+    // this page's.
+    if (realm) realm.remove();
+    realm = document.createElement("iframe");
+    realm.hidden = true;
+    realm.title = program + "'s runtime";
+    realm.src = "run.html";
+    realm.addEventListener("load", () => {
+      const runtime = realm.contentWindow;
+      runtime.Module = Module;
+      const script = runtime.document.createElement("script");
+      script.src = program + ".js";
+      script.onerror = () => setStatus("Cannot load " + program + ".js", "failed");
+      runtime.document.body.appendChild(script);
+    }, { once: true });
+    document.body.appendChild(realm);
+  }
+
+  // Starts the chosen program again once its files are saved.
+  function restart() {
+    if (page.state === "running" || page.state === "loading") return;
+    whenSaved(start);
+  }
+  startButton.addEventListener("click", restart);
+  $("restart").addEventListener("click", restart);
+
+  // Another program: at once when none runs; a running one cannot be
+  // stopped from outside, so its files are saved and the page loads anew.
+  select.addEventListener("change", () => {
+    const search = new URLSearchParams(location.search);
+    search.set("program", select.value);
+    const url = "?" + search;
+    if (page.state === "running" || page.state === "loading") {
+      if (!confirm(program + " is still running: what it has not saved is lost. Start " + select.value + " instead?")) {
+        select.value = program;
+        return;
+      }
+      persist(true);
+      whenSaved(() => { location.search = url; });
+      return;
+    }
+    program = select.value;
+    history.pushState(null, "", url);
+    whenSaved(start);
+  });
+  window.addEventListener("popstate", () => {
+    const wanted = wantedProgram();
+    if (wanted === program) return;
+    if (page.state === "running" || page.state === "loading") location.reload();
+    else { program = wanted; whenSaved(start); }
+  });
+
+  function showHowTo() {
+    const howto = $("howto");
+    howto.textContent = "";
+    $("howto-title").textContent = "How to use " + program;
+    const text = document.getElementById("howto-" + program);
+    if (text) howto.appendChild(text.content.cloneNode(true));
+  }
+
+  layOut();
   if (!program) {
     setStatus("This page was built without programs.", "failed");
     return;
   }
-  document.title = program + " - QOX";
-  const script = document.createElement("script");
-  script.src = program + ".js";
-  script.onerror = () => setStatus("Cannot load " + program + ".js", "failed");
-  document.body.appendChild(script);
+  start();
 })();

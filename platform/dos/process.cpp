@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/hardware/host_link.h"
@@ -24,6 +27,34 @@ int g_last_exit_code = 0;
 // The process group of the child being waited for, 0 when none: read by
 // kill_running_program from a signal handler.
 volatile sig_atomic_t g_running_group = 0;
+
+// Programs run in this process, by their DOS name in expand_path's form.
+std::map<std::string, ProgramMain>& registered_programs() {
+    static std::map<std::string, ProgramMain> programs;
+    return programs;
+}
+
+// Runs a registered program as a child would run: what it changes of the
+// current drive and directories is undone when it returns.
+void run_registered(const ProgramMain& main, const std::vector<std::string>& arguments) {
+    const char drive = current_drive();
+    std::vector<std::string> dirs;
+    for (char d = 'A'; d <= 'Z'; ++d) {
+        std::string dir;
+        if (!drive_root(d).empty() && current_dir(d, dir) == kOk) dirs.push_back(std::move(dir));
+    }
+    std::fflush(stdout);
+    const int code = main(arguments);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::string current;
+    for (const std::string& dir : dirs) {
+        if (dir.front() == drive) current = dir;
+        else change_dir(dir);
+    }
+    if (!current.empty()) change_dir(current);
+    g_last_exit_code = code & 0xFF;  // as a process's status keeps it
+}
 
 bool is_drive_variable(std::string_view entry) {
     return entry.starts_with("QOX_CURRENT_DRIVE=") ||
@@ -126,6 +157,13 @@ std::string get_env(std::string_view name) {
 Error execute(std::string_view program, const std::vector<std::string>& arguments) {
     std::string path;
     if (const Error e = program_file(program, path); e != kOk) return e;
+    if (program.front() != '/') {
+        const auto& programs = registered_programs();
+        if (const auto it = programs.find(expand_path(program)); it != programs.end()) {
+            run_registered(it->second, arguments);
+            return kOk;
+        }
+    }
 
     std::vector<std::string> env = child_environment();
     std::vector<char*> argv, envp;
@@ -167,6 +205,12 @@ int last_exit_code() { return g_last_exit_code; }
 
 void kill_running_program() {
     if (const pid_t group = g_running_group; group > 0) ::kill(-group, SIGKILL);
+}
+
+void register_program(std::string_view dos_name, ProgramMain main) {
+    const std::string name = expand_path(dos_name);
+    if (main) registered_programs()[name] = std::move(main);
+    else registered_programs().erase(name);
 }
 
 }  // namespace platform::dos

@@ -25,6 +25,7 @@
 // 128 + the signal's number. Elsewhere the child shares this program's
 // group.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,18 @@ int last_exit_code();
 // Kills the group of the program execute() is waiting for, if any; safe in
 // a signal handler. For a program's hard end (see start_program).
 void kill_running_program();
+
+// Programs that run inside this process, for a host that has no processes
+// of its own (the browser build): execute() runs the one registered under a
+// program's DOS name, as expand_path gives it ("C:\\COMMAND.COM"), when a
+// file of that name exists, instead of starting a host process. It gets
+// the arguments, the drives, the current drive and directories; what it
+// changes of these is undone when it returns, as a child's changes would
+// never reach its parent. Its result is last_exit_code().
+using ProgramMain = std::function<int(const std::vector<std::string>& arguments)>;
+// Registers main as the program of that DOS name (any case, made full as
+// expand_path makes it); a name registered again is replaced, and a null
+// main removes it.
+void register_program(std::string_view dos_name, ProgramMain main);
 
 }  // namespace platform::dos

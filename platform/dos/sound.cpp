@@ -1,5 +1,8 @@
 #include "platform/dos/sound.h"
 
+#include <chrono>
+#include <utility>
+
 #include "platform/hardware/machine.h"
 #include "platform/hardware/speaker.h"
 
@@ -14,7 +17,17 @@ using Clock = std::chrono::steady_clock;
 
 // The bus cycles of `accesses` port accesses, spent after they were made.
 void bus_time(int accesses) {
-    const Clock::time_point end = Clock::now() + accesses * kPortAccess;
+    Clock::duration owed = accesses * kPortAccess;
+#ifdef __EMSCRIPTEN__
+    // A page's clock moves in steps of up to 0.1 ms, so that spinning for a
+    // few microseconds would last a whole step: the time is owed until it
+    // makes a few steps, and then spent at once.
+    static Clock::duration debt{};
+    debt += owed;
+    if (debt < std::chrono::microseconds(500)) return;
+    owed = std::exchange(debt, Clock::duration{});
+#endif
+    const Clock::time_point end = Clock::now() + owed;
     while (Clock::now() < end) {
     }
 }

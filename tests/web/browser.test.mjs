@@ -198,10 +198,10 @@ after(async () => {
 
 // Each test in a browser context of its own: storage of its own, kept over
 // reloads within the test.
-async function newPage() {
+async function newPage(viewport = { width: 1400, height: 1000 }) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.setViewport({ width: 1400, height: 1000 });
+  await page.setViewport(viewport);
   page.on("pageerror", (e) => console.error("page error:", e.message));
   return page;
 }
@@ -528,6 +528,288 @@ describe("keyboard in the page", () => {
     await expectScreen(page, pngRgb(join(dir, "typed.png")), 640, "keyboard-typed");
     await page.keyboard.press("Escape");
     assert.equal(await exitCode(page), 0);
+    await page.browserContext().close();
+  });
+});
+
+// The page around the program: what it says, how it scales, its controls.
+const pageState = (page) => page.evaluate(() => {
+  const canvas = document.getElementById("screen"), r = canvas.getBoundingClientRect();
+  const ended = document.getElementById("ended");
+  return {
+    state: window.qox.state, runs: window.qox.runs, scale: window.qox.scale, ratio: window.devicePixelRatio,
+    canvas: [canvas.width, canvas.height], shown: [r.width, r.height], bottom: r.bottom, viewport: innerHeight,
+    ended: ended.hidden ? null : ended.textContent.replace(/\s+/g, " ").trim(),
+    full: document.fullscreenElement ? document.fullscreenElement.id : null,
+  };
+});
+async function waitState(page, what, check, ms = 15000) {
+  let last;
+  return until(what, ms, async () => { last = await pageState(page); return check(last) ? last : undefined; },
+    () => "; " + JSON.stringify(last));
+}
+// The canvas is whole device pixels per mode pixel, at scale.
+function assertWholeScale(s, scale) {
+  assert.equal(s.scale, scale);
+  assert.deepEqual(s.canvas, [640 * scale, 480 * scale]);
+  assert.deepEqual(s.shown.map((v) => Math.round(v * s.ratio)), s.canvas, "CSS size times devicePixelRatio");
+}
+// The page at 1920 x 1080, the README's picture (docs/pictures/web-page.png).
+const pictureOut = join(outputDir, "page.png");
+
+describe("the page", () => {
+  for (const { width, height, scale, fits, program, howto } of [
+    { width: 1920, height: 1080, scale: 2, fits: true, program: "WOBEdit", howto: /click the name field before typing/ },
+    { width: 800, height: 600, scale: 1, fits: false, program: "sinewave", howto: /title bar/ },
+  ]) {
+    test(`at ${width} x ${height}: the heading, ${program}'s how-to, ${scale}x, full screen, Esc and a start again`, async () => {
+      const page = await newPage({ width, height });
+      await openProgram(page, program);
+      assert.equal(await page.$eval("h1", (e) => e.textContent), "QOX");
+      assert.match(await page.$eval("#about", (e) => e.textContent), /QOX is a C\+\+ library/);
+      assert.equal(await page.$eval("#howto-title", (e) => e.textContent), "How to use " + program);
+      assert.match(await page.$eval("#howto", (e) => e.textContent.replace(/\s+/g, " ")), howto);
+      let s = await pageState(page);
+      assertWholeScale(s, scale);
+      if (fits) assert.ok(s.bottom <= s.viewport, `the picture fits the window: ${s.bottom} > ${s.viewport}`);
+      // The program's cursor where the hand is, in each run and mode.
+      const hand = async () => { await moveTo(page, 590, 400); await moveTo(page, 600, 400, 3); };
+      await hand();
+      await settle(page);
+      const first = await modePixels(page);
+      if (width === 1920) {
+        mkdirSync(dirname(pictureOut), { recursive: true });
+        await page.screenshot({ path: pictureOut });
+      }
+
+      // The keyboard goes where the ring says.
+      await click(page, 600, 400);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
+      assert.equal(await page.$eval("#picture", (e) => getComputedStyle(e).outlineStyle), "solid");
+
+      // Full screen: the screen at its own whole scale, and back.
+      await page.click("#fullscreen");
+      s = await waitState(page, "full screen", (s) => s.full === "picture");
+      const full = await page.$eval("#picture", (e) => [e.clientWidth * devicePixelRatio, e.clientHeight * devicePixelRatio]);
+      assertWholeScale(s, Math.max(1, Math.min(Math.floor(full[0] / 640), Math.floor(full[1] / 480))));
+      await hand();
+      await expectScreen(page, first, 640, `page-${width}-full`);
+      if (program === "sinewave") {
+        // Esc in full screen is the program's: it ends there, and starts
+        // again from the page's word over the picture.
+        await page.keyboard.press("Escape");
+        s = await waitState(page, "the end in full screen", (s) => s.state === "exited" && s.ended);
+        assert.equal(s.full, "picture");
+        await page.click("#restart");
+        await waitState(page, "the run after full screen", (s) => s.state === "running" && s.runs === 2 && !s.ended, 30000);
+        await settle(page);
+        await hand();
+        await expectScreen(page, first, 640, `page-${width}-full-again`);
+      }
+      await page.click("#leave-fullscreen");
+      s = await waitState(page, "full screen left", (s) => s.full === null && s.scale === scale);
+      assertWholeScale(s, scale);
+
+      // Esc ends it; the page says so over the picture; the control starts it again.
+      await click(page, 600, 400);
+      await page.keyboard.press("Escape");
+      s = await waitState(page, "the end shown", (s) => s.state === "exited" && s.ended);
+      assert.match(s.ended, new RegExp(program + " ended with exit code 0"));
+      await page.click("#start");
+      const runs = program === "sinewave" ? 3 : 2;
+      s = await waitState(page, "the next run", (s) => s.state === "running" && s.runs === runs && !s.ended, 30000);
+      await settle(page);
+      await hand();
+      await expectScreen(page, first, 640, `page-${width}-again`);
+      await page.browserContext().close();
+    });
+  }
+
+  test("the scale follows the window, and never goes below 1x", async () => {
+    const page = await newPage({ width: 1920, height: 1080 });
+    await openProgram(page, "WOBEdit");
+    assertWholeScale(await pageState(page), 2);
+    // Device pixels count: 1400 x 1000 at a ratio of 2 has room for 3x.
+    // (An emulated ratio comes with no event of its own, so each step
+    // resizes too.)
+    for (const [width, height, scale, ratio] of [[800, 600, 1], [500, 400, 1], [2700, 1600, 3], [1400, 1000, 1],
+                                                 [900, 800, 2, 2], [1400, 1000, 3, 2], [1300, 900, 1, 1]]) {
+      await page.setViewport({ width, height, deviceScaleFactor: ratio || 1 });
+      assertWholeScale(await waitState(page, `${scale}x at ${width} x ${height}`, (s) => s.scale === scale), scale);
+    }
+    // The program draws at the new size: the same screen at 1x.
+    await page.setViewport({ width: 2700, height: 1600 });
+    await waitState(page, "3x", (s) => s.scale === 3);
+    await settle(page);
+    const big = await modePixels(page);
+    await page.setViewport({ width: 800, height: 600 });
+    await waitState(page, "1x", (s) => s.scale === 1);
+    await expectScreen(page, big, 640, "page-rescaled");
+    // Where 1x does not fit, the page scrolls to the rest of it.
+    await page.setViewport({ width: 500, height: 400 });
+    await waitState(page, "1x", (s) => s.scale === 1);
+    const scroll = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]);
+    assert.ok(scroll[0] >= 640 && scroll[1] >= 480, "scrollable to all of the picture: " + scroll);
+    await page.browserContext().close();
+  });
+
+  test("a run-time error stays shown with its line and code, and the program starts again once the cause is gone", async () => {
+    const empty = join(scratch, "BITMAPS.FNT");
+    writeFileSync(empty, "");
+    const page = await newPage({ width: 1920, height: 1080 });
+    await openProgram(page, "sinewave");
+    await (await page.$("#upload")).uploadFile(empty);
+    await kept(page, "BITMAPS.FNT");
+    await page.reload();
+    let s = await waitState(page, "the error shown", (s) => s.state === "exited" && s.ended, 30000);
+    assert.match(s.ended, /sinewave stopped with exit code 100/);
+    assert.match(s.ended, /Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\./);
+    // Again, the same.
+    await page.click("#restart");
+    s = await waitState(page, "the second failure", (s) => s.runs === 2 && s.state === "exited" && s.ended, 30000);
+    assert.match(s.ended, /exit code 100/);
+    // The font put back, the next start runs.
+    const font = join(scratch, "font", "BITMAPS.FNT");
+    mkdirSync(dirname(font), { recursive: true });
+    cpSync(join(nativeBuild, "assets", "BITMAPS.FNT"), font);
+    await (await page.$("#upload")).uploadFile(font);
+    await until("the font to be kept", 10000, () => page.evaluate(() => (window.qox.synced.includes("BITMAPS.FNT") ? undefined : true)));
+    await page.click("#restart");
+    s = await waitState(page, "the third run", (s) => s.runs === 3 && s.state === "running" && !s.ended, 30000);
+    assertWholeScale(s, 2);
+    await page.browserContext().close();
+  });
+
+  test("WOBEdit ended by a mistyped Open name: the error over the picture, and a file it kept on its way out listed", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await click(page, ...editor.colour(3, 137));
+    await click(page, ...editor.cell(4, 4));
+    // File, Open, a name that is not there.
+    await click(page, ...editor.menuTitle());
+    await moveTo(page, ...editor.menuItem(1));
+    await click(page, ...editor.menuItem(1));
+    await click(page, 300, 250);
+    await page.keyboard.type("NOSUCH.WOB", { delay: 20 });
+    await page.keyboard.press("Enter");
+    await click(page, 250, 282);
+    const s = await waitState(page, "the error shown", (s) => s.state === "exited" && s.ended);
+    assert.match(s.ended, /WOBEdit stopped with exit code 2/);
+    assert.match(s.ended, /Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4}\./);
+    // Where the editor says it kept the unsaved icon, the page lists that file.
+    const kept = /kept in (\S+)/.exec(s.ended);
+    if (kept) {
+      await until(kept[1] + " listed", 10000, () => page.$$eval("#file-list a", (links, name) =>
+        links.some((a) => a.textContent === name) || undefined, kept[1]));
+    }
+    await page.browserContext().close();
+  });
+
+  test("another program is chosen while one runs and after it ended; what it wrote on its way out is listed", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    // File, Screen shot, then Esc at once: the shot is listed after the end.
+    await click(page, ...editor.menuTitle());
+    await moveTo(page, ...editor.menuItem(4));
+    await click(page, ...editor.menuItem(4));
+    await page.keyboard.press("Escape");
+    assert.equal(await exitCode(page), 0);
+    await until("WOBEDIT.pcx listed", 10000, () => page.$$eval("#file-list a", (links) =>
+      links.some((a) => a.textContent === "WOBEDIT.pcx") || undefined));
+    // After the end: in place, without a reload.
+    await page.evaluate(() => { window.sameDocument = true; });
+    await page.select("#program", "keyboard");
+    await waitState(page, "keyboard", (s) => s.state === "running" && s.runs === 2, 30000);
+    assert.equal(await page.evaluate(() => window.qox.program + " " + window.sameDocument), "keyboard true");
+    assert.match(await page.$eval("#howto-title", (e) => e.textContent), /keyboard/);
+    assert.ok(page.url().endsWith("?program=keyboard"), page.url());
+    // While it runs: asked first, the page loads the other one.
+    const asked = [];
+    page.on("dialog", (d) => { asked.push(d.message()); return asked.length === 1 ? d.dismiss() : d.accept(); });
+    await page.select("#program", "sinewave");
+    assert.equal(await page.evaluate(() => window.qox.program + " " + document.getElementById("program").value),
+      "keyboard keyboard", "kept when the question is dismissed");
+    await page.select("#program", "sinewave");
+    assert.match(asked[1], /keyboard is still running: what it has not saved is lost/);
+    await until("sinewave", 30000, () => page.evaluate(() =>
+      (window.qox.program === "sinewave" && window.qox.state === "running" && !window.sameDocument) || undefined));
+    assert.ok((await page.$$eval("#file-list a", (links) => links.map((a) => a.textContent))).includes("WOBEDIT.pcx"));
+    await page.browserContext().close();
+  });
+
+  test("the documentation link opens the guides", async () => {
+    const page = await newPage({ width: 800, height: 600 });
+    await openProgram(page, "sinewave");
+    await Promise.all([page.waitForNavigation(), page.click("#docs-link")]);
+    await page.waitForSelector("article h1");
+    const browserGuide = await page.$("article a[href='docs.html?doc=browser']");
+    assert.ok(browserGuide, "the index links the browser guide");
+    await Promise.all([page.waitForNavigation(), browserGuide.click()]);
+    await page.waitForSelector("article h1");
+    assert.equal(await page.$eval("article h1", (e) => e.textContent), "In the browser");
+    await page.browserContext().close();
+  });
+});
+
+describe("the installer in the page", () => {
+  test("chosen in the page, it runs a whole install in its terminal with typed answers, and the files are listed", async () => {
+    const page = await newPage({ width: 1920, height: 1080 });
+    // Short pauses, as the native installer tests take them.
+    await page.goto(baseUrl + "?program=sinewave&pause-unit=50");
+    await until("sinewave", 30000, () => page.evaluate(() => (window.qox.state === "running" && window.qox.picture) || undefined));
+    await click(page, 600, 400);
+    await page.keyboard.press("Escape");
+    assert.equal(await exitCode(page), 0);
+    await page.select("#program", "setup");
+
+    // The terminal's text as the page shows it, a line a row.
+    const screen = () => page.$$eval("#terminal .xterm-rows > div", (rows) => rows.map((r) => r.textContent.trimEnd()));
+    let last = [];
+    const seen = new Set();  // every line shown, for those the screen's clearing took
+    const shows = (text) => until(`the terminal to show "${text}"`, 20000, async () => {
+      last = await screen();
+      for (const line of last) seen.add(line);
+      return last.some((line) => line.includes(text.trimEnd())) ? true : undefined;
+    }, () => "; it shows:\n" + last.join("\n"));
+    await shows("Enter Turbo Pascal Directory (ie C:\\tp): ");
+    assert.equal(last.length, 25, "25 rows");
+    assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.getElementById("screen")).display,
+      getComputedStyle(document.querySelector("#terminal .xterm-helpers")).position]), ["none", "absolute"],
+      "the terminal in place of the canvas, with its style sheet");
+    assert.equal(await page.evaluate(() => window.qox.program + " " + window.qox.state), "setup running");
+    await page.click("#terminal");
+    assert.equal(await page.$eval("#picture", (e) => getComputedStyle(e).outlineStyle), "solid", "ringed while it has the keys");
+    for (const [answer, next] of [
+      ["C:\\TP\r", "Enter Directory to install QOX: "],
+      ["C:\\QOX\r", "Ok to Create (Y/N): "],
+      ["y", "Please Enter Source Directory: "],
+      ["A:\r", "Press Any key to Begin Copying"],
+      [" ", "Ok To Compile?"],
+      ["Y", "ENJOY USING QOX!"],
+    ]) {
+      await page.keyboard.type(answer, { delay: 15 });
+      await shows(next);
+    }
+    for (const line of ["Found as C:\\TP\\BIN\\TPC.EXE", "Ok, ill make it then...Done!", "Ok It Looks Authentic!",
+                        "Copying QOX...DONE!!!", "Copying QOX Demos & Examples...DONE!!!"]) {
+      assert.ok([...seen].some((l) => l.includes(line)), `"${line}" was shown`);
+    }
+    await page.keyboard.press("Enter");
+    assert.equal(await exitCode(page), 0);
+
+    // What it installed: the sources copied, each compiled by the stand-in compiler.
+    const listed = await until("the installed files listed", 10000, async () => {
+      const names = await page.$$eval("#file-list a", (links) => links.map((a) => a.textContent));
+      return names.includes("setup/c/QOX/WOBEdit.EXE") ? names : undefined;
+    });
+    for (const name of ["setup/c/QOX/WOBEdit.pas", "setup/c/QOX/README.TXT", "setup/c/QOX/vesa256.TPU", "setup/c/QOX/calc.EXE",
+                        "setup/c/QOX/QOX/qox.pas", "setup/c/QOX/QOX/qox.TPU"]) {
+      assert.ok(listed.includes(name), name + " in " + listed.join(", "));
+    }
+    assert.ok(!listed.some((n) => n.startsWith("setup/a/") || n === "setup/c/COMMAND.COM"), "the drives as laid out are not listed");
+    assert.match((await pageFile(page, "setup/c/QOX/WOBEdit.EXE")).toString(), /^Made by the stand-in compiler from/);
     await page.browserContext().close();
   });
 });

@@ -33,8 +33,10 @@ EM_JS(int, qox_web_take_event, (int* numbers, char* text, int text_size), {
     stringToUTF8((e.code || "") + "\u0001" + (e.key || ""), text, text_size);
     return e.type;
 });
-EM_JS(void, qox_web_canvas_size, (int* width, int* height), {
-    const size = Module.qoxCanvasSize ? Module.qoxCanvasSize() : [640, 480];
+// The page sizes the canvas for the mode (0 x 0 in text mode): a whole
+// multiple of it.
+EM_JS(void, qox_web_canvas_size, (int mode_width, int mode_height, int* width, int* height), {
+    const size = Module.qoxCanvasSize ? Module.qoxCanvasSize(mode_width, mode_height) : [640, 480];
     HEAP32[width >> 2] = size[0];
     HEAP32[height >> 2] = size[1];
 });
@@ -156,7 +158,7 @@ void WebBackend::display_mode_changed(uint16_t width, uint16_t height) {
 
 void WebBackend::configure_canvas() {
     int w = 0, h = 0;
-    qox_web_canvas_size(&w, &h);
+    qox_web_canvas_size(mode_width_, mode_height_, &w, &h);
     canvas_width_ = std::max(w, 1);
     canvas_height_ = std::max(h, 1);
     canvas_.assign(static_cast<std::size_t>(canvas_width_) * canvas_height_, 0xFF000000u);
@@ -184,7 +186,11 @@ void WebBackend::poll(PollKind kind) {
     frame_if_due();
     const bool quiet = now - last_change_ >= kIdleAfter;
     const bool motion_answered = motion_.answered() && now - last_input_ >= kIdleAfter;
-    if (kind != PollKind::kRetrace && polling_in_a_loop && (quiet || motion_answered) && !motion_.waiting()) {
+    // In text mode there is no picture to wait for: the installer's pauses
+    // poll the mouse many times each and keep their own time.
+    const bool graphics_mode = mode_width_ > 0;
+    if (kind != PollKind::kRetrace && graphics_mode && polling_in_a_loop && (quiet || motion_answered) &&
+        !motion_.waiting()) {
         sleep_until_frame();
     } else if (Clock::now() - last_yield_ >= kFramePeriod) {
         // A program at work still lets the page show its frames and take

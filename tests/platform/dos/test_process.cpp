@@ -93,5 +93,39 @@ TEST_F(DosProcessTest, ProgramsThatCannotStartGiveTheSystemsError) {
     EXPECT_FALSE(fs::exists(dir_.path() / "args.txt"));
 }
 
+// A program registered under its DOS name runs in this process, where its
+// file is; what it changes of the directories is undone as a child's would
+// be; a name without a file still fails as it would.
+TEST_F(DosProcessTest, ARegisteredProgramRunsInThisProcessAndLeavesTheDirectoriesAsTheyWere) {
+    std::vector<std::string> seen;
+    std::string dir_inside;
+    dos::register_program("c:\\plain.txt", [&](const std::vector<std::string>& arguments) {
+        seen = arguments;
+        EXPECT_EQ(dos::change_dir("A:\\"), dos::kOk);
+        EXPECT_EQ(dos::current_dir(0, dir_inside), dos::kOk);
+        EXPECT_EQ(dos::change_dir("C:\\"), dos::kOk);
+        EXPECT_EQ(dos::change_dir("A:\\"), dos::kOk);
+        return 0x1FE;
+    });
+    dos::register_program("C:\\COMMAND.COM", [](const std::vector<std::string>&) { return 0; });
+    ASSERT_EQ(dos::change_dir("C:\\LIB"), dos::kOk);
+
+    EXPECT_EQ(dos::execute("\\PLAIN.TXT", {"/C", "Copy X Y"}), dos::kOk) << "the registered one, not the file";
+    EXPECT_EQ(seen, (std::vector<std::string>{"/C", "Copy X Y"}));
+    EXPECT_EQ(dir_inside, "A:\\");
+    EXPECT_EQ(dos::last_exit_code(), 0xFE) << "a status keeps its low byte";
+    std::string dir;
+    ASSERT_EQ(dos::current_dir(0, dir), dos::kOk);
+    EXPECT_EQ(dir, "C:\\lib") << "the current drive and its directory as before";
+    ASSERT_EQ(dos::current_dir('A', dir), dos::kOk);
+    EXPECT_EQ(dir, "A:\\");
+    EXPECT_EQ(fs::current_path(), fs::canonical(dir_.path() / "c/lib"));
+
+    EXPECT_EQ(dos::execute("C:\\COMMAND.COM", {}), dos::kFileNotFound) << "registered, but no such file";
+    dos::register_program("C:\\PLAIN.TXT", nullptr);
+    EXPECT_EQ(dos::execute("C:\\PLAIN.TXT", {}), dos::kBadFormat) << "removed: the host runs it again";
+    dos::register_program("C:\\COMMAND.COM", nullptr);
+}
+
 }  // namespace
 }  // namespace platform
