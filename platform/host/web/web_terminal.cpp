@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/dos/console.h"
 #include "platform/host/terminal.h"
@@ -47,6 +48,9 @@ public:
 };
 
 }  // namespace
+
+// The page's terminal widget is always 80 x 25 (web/qox.js).
+std::optional<TerminalSize> terminal_size() { return TerminalSize{.columns = 80, .rows = 25}; }
 
 bool attach_terminal() {
     static bool attached = false;
