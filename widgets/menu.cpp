@@ -147,7 +147,16 @@ bool Menu::PollMenu() {
 }
 
 // A press on no row closes the list; outside the list nothing is chosen.
+// A press on a row the list had no time to highlight chooses that row: a
+// touch comes with its place, not after a hover.
 bool Menu::close_on_press() {
+    for (int i = 0; i < rows(); ++i) {
+        if (pointer_in_row(i) && mousei::MouseY() < ListTop + ListHeight) {
+            selection = static_cast<int16_t>(i);
+            draw_row(i, true);
+            return true;
+        }
+    }
     if (!mousei::MouseIn(ListLeft, ListTop, to_coord(ListLeft + ListWidth), to_coord(ListTop + ListHeight)))
         selection = -1;
     CloseMenu();

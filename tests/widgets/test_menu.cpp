@@ -207,6 +207,23 @@ TEST_F(MenuTest, PollMenuChoosesWithTheSecondPressAndClosesOtherwise) {
     }
 }
 
+// A touch: the place and the press come together, with no hover first.
+TEST_F(MenuTest, APressThatComesWithItsMoveChoosesTheRowUnderIt) {
+    for (const int row : {0, 1, 3, 4, 6}) {
+        SCOPED_TRACE(row);
+        video::PaintDesktop();
+        Menu m = make_file_menu();
+        m.Draw();
+        m.selection = 9;
+        press_at(kTitleX, kTitleY);
+        script({InputStep::button_up(), InputStep::wait(200), InputStep::move_to(80, row_middle(row)),
+                InputStep::button_down(), InputStep::wait(200)});
+        EXPECT_TRUE(m.PollMenu());
+        finish_script();
+        EXPECT_EQ(m.selection, row);
+    }
+}
+
 TEST_F(MenuTest, RowsHighlightWhileTheOpeningPressIsHeldAndItsReleaseChoosesNothing) {
     file_.Draw();
     mark_desktop();

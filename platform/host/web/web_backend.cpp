@@ -48,6 +48,9 @@ EM_JS(void, qox_web_picture, (int x, int y, int width, int height, int mode_widt
     Module.qoxPicture = {x: x, y: y, width: width, height: height, modeWidth: mode_width, modeHeight: mode_height};
     if (Module.qoxModeChanged) Module.qoxModeChanged(Module.qoxPicture);
 });
+EM_JS(void, qox_web_text_entry, (int editing), {
+    if (Module.qoxTextEntry) Module.qoxTextEntry(editing !== 0);
+});
 EM_JS(void, qox_web_tone, (int frequency_hz), {
     if (Module.qoxTone) Module.qoxTone(frequency_hz);
 });
@@ -98,6 +101,7 @@ public:
     void wait_for_key() override;
     void speaker_changed(uint32_t frequency_hz) override { qox_web_tone(static_cast<int>(frequency_hz)); }
     void pointer_placed(int x, int y) override;
+    void text_entry(bool editing) override { qox_web_text_entry(editing ? 1 : 0); }
 
 private:
     void take_events();
@@ -105,6 +109,7 @@ private:
     void motion_to(int x, int y) { motion_.add(x, y, Clock::now()); }
     bool deliver_motion(bool at_frame = false);
     void set_buttons(uint8_t buttons);
+    void change_buttons(uint8_t buttons);
     void queue_key(KeyStroke key);
     void feed_keys() { keys_.feed(); }
     void sleep_until_frame();
@@ -131,6 +136,7 @@ private:
     uint64_t inputs_ = 0;
     sdl::HeldButton held_button_;
     uint8_t buttons_ = 0;
+    uint64_t mouse_polls_ = 0, buttons_changed_at_ = UINT64_MAX;
     HostKeys keys_;
 
     FrameClock frames_;
@@ -172,6 +178,7 @@ void WebBackend::configure_canvas() {
 }
 
 void WebBackend::poll(PollKind kind) {
+    if (kind == PollKind::kMouse) ++mouse_polls_;
     held_button_.polled();
     motion_.polled();
     if (kind == PollKind::kRetrace) dac().set_retrace_clock(&real_time_retrace);
@@ -224,6 +231,7 @@ void WebBackend::wait_for_key() {
     for (;;) {
         held_button_.polled();  // a held button goes to the driver at once here
         motion_.polled();
+        ++mouse_polls_;  // nor do buttons wait for a mouse poll: the keys behind them would
         take_events();
         feed_keys();
         if (!keyboard().empty()) break;
@@ -245,8 +253,14 @@ void WebBackend::pointer_placed(int x, int y) {
 
 void WebBackend::take_events() {
     // A held button follows the motion before it.
+    // One change of the buttons between two of the program's mouse polls:
+    // a tap's press and release, come together, are each seen.
+    if (buttons_changed_at_ == mouse_polls_) return;
     if (!motion_.waiting())
-        if (const auto change = held_button_.take()) set_buttons(change->applied_to(buttons_));
+        if (const auto change = held_button_.take()) {
+            change_buttons(change->applied_to(buttons_));
+            if (buttons_changed_at_ == mouse_polls_) return;
+        }
     if (held_button_.held()) return;
     int n[4] = {};
     char text[128];
@@ -266,7 +280,8 @@ void WebBackend::take_events() {
                     held_button_.hold(change);
                     return;
                 }
-                set_buttons(change.applied_to(buttons_));
+                change_buttons(change.applied_to(buttons_));
+                if (buttons_changed_at_ == mouse_polls_) return;
                 break;
             }
             case kEventKey: {
@@ -309,6 +324,12 @@ bool WebBackend::deliver_motion(bool at_frame) {
         return true;
     }
     return false;
+}
+
+void WebBackend::change_buttons(uint8_t buttons) {
+    if (buttons == buttons_) return;
+    set_buttons(buttons);
+    buttons_changed_at_ = mouse_polls_;
 }
 
 void WebBackend::set_buttons(uint8_t buttons) {
