@@ -51,12 +51,28 @@
   // mode pixel that fits the space the page gives it (the screen in full
   // screen), never less than one; what does not fit scrolls.
   let modeWidth = 640, modeHeight = 480;
+  // On a touch screen the picture takes the window's whole height (the page
+  // scrolls to it) beside its keys, or above them held upright.
+  const touchKeys = $("touch-keys");
+  let touchMode = navigator.maxTouchPoints > 0 || (window.matchMedia && matchMedia("(pointer: coarse)").matches);
+  const keysBeside = () => document.documentElement.clientWidth >= document.documentElement.clientHeight;
+  function touchSpace(viewWidth, viewHeight, beside) {
+    const style = getComputedStyle(stage);
+    const keys = beside ? 64 + 8 : 0, keyRows = beside ? 0 : 2 * 40 + 8;
+    return [viewWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - keys,
+            viewHeight - 8 - keyRows];
+  }
+  const wholeScale = (width, height, ratio) =>
+    Math.max(1, Math.min(Math.floor((width * ratio + 0.01) / modeWidth), Math.floor((height * ratio + 0.01) / modeHeight)));
   function fittingScale() {
     const ratio = window.devicePixelRatio || 1;
     let width, height;
     if (document.fullscreenElement === picture) {
       width = picture.clientWidth;
       height = picture.clientHeight;
+    } else if (touchMode) {
+      const view = document.documentElement;
+      [width, height] = touchSpace(view.clientWidth, view.clientHeight, keysBeside());
     } else {
       // The width beside the text, or all of it where the text goes below.
       const style = getComputedStyle(stage);
@@ -67,15 +83,23 @@
       const top = picture.getBoundingClientRect().top + window.scrollY;
       height = document.documentElement.clientHeight - top - parseFloat(style.paddingBottom);
     }
-    const across = Math.floor((width * ratio + 0.01) / modeWidth);
-    const down = Math.floor((height * ratio + 0.01) / modeHeight);
-    return Math.max(1, Math.min(across, down));
+    return wholeScale(width, height, ratio);
+  }
+  // Held upright where only 1x fits, the page says that sideways gives more.
+  function showTurn(scale) {
+    const view = document.documentElement, ratio = window.devicePixelRatio || 1;
+    const upright = view.clientHeight > view.clientWidth;
+    const sideways = upright ? wholeScale(...touchSpace(view.clientHeight, view.clientWidth, true), ratio) : 1;
+    $("turn").hidden = !(touchMode && !textPrograms.includes(program) && scale === 1 && sideways > 1 &&
+                         document.fullscreenElement !== picture);
   }
   // Sizes the canvas for the mode; true when its pixels changed.
   function layOut() {
     const ratio = window.devicePixelRatio || 1;
+    touchKeys.hidden = !touchMode;
     const scale = fittingScale();
     page.scale = scale;
+    showTurn(scale);
     const width = modeWidth * scale, height = modeHeight * scale;
     canvas.style.width = width / ratio + "px";
     canvas.style.height = height / ratio + "px";
@@ -87,6 +111,12 @@
   function relayOut() {
     // The program draws the new size at its next frame.
     if (layOut() && page.state === "running") events.push({ type: 4, n: [] });
+    bringPictureIntoView();
+  }
+  // On a touch screen the picture and its keys fill the window; the page
+  // above them is a scroll away.
+  function bringPictureIntoView() {
+    if (touchMode && document.fullscreenElement !== picture) $("picture-row").scrollIntoView({ block: "start" });
   }
   window.addEventListener("resize", relayOut);
   // A new devicePixelRatio (a zoom, another monitor) may come without a
@@ -138,7 +168,10 @@
   // client coordinates, as the dispatched move's lie from the canvas (not
   // every browser gives a merged sample an offset of its own), and the
   // dispatched move's place ends them.
+  // A touch is the left button: only the first finger counts.
+  const counts = (e) => e.isPrimary !== false;
   canvas.addEventListener("pointermove", (e) => {
+    if (!counts(e)) return;
     const n = at(e);
     const dx = e.offsetX - e.clientX, dy = e.offsetY - e.clientY;
     for (const sample of e.getCoalescedEvents ? e.getCoalescedEvents() : []) {
@@ -148,12 +181,21 @@
     if (!last || last.type !== 1 || last.n[0] !== n[0] || last.n[1] !== n[1]) push({ type: 1, n });
   });
   canvas.addEventListener("pointerdown", (e) => {
-    canvas.focus();
+    e.preventDefault();
+    if (!counts(e)) return;
+    if (e.pointerType === "touch" && !touchMode) { touchMode = true; relayOut(); }
+    // While the program takes text, the device's keyboard stays up.
+    if (document.activeElement !== textInput) canvas.focus({ preventScroll: true });
     canvas.setPointerCapture(e.pointerId);
     push({ type: 2, n: [...at(e), buttonBit[e.button] || 0, 1] });
-    e.preventDefault();
   });
-  canvas.addEventListener("pointerup", (e) => push({ type: 2, n: [...at(e), buttonBit[e.button] || 0, 0] }));
+  canvas.addEventListener("pointerup", (e) => {
+    if (counts(e)) push({ type: 2, n: [...at(e), buttonBit[e.button] || 0, 0] });
+  });
+  // A touch the browser takes back lets go of the button.
+  canvas.addEventListener("pointercancel", (e) => {
+    if (counts(e)) push({ type: 2, n: [...at(e), buttonBit[e.button] || 1, 0] });
+  });
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
   window.addEventListener("blur", () => push({ type: 5, n: [] }));
   canvas.addEventListener("keydown", (e) => {
@@ -164,6 +206,85 @@
     push({ type: 3, n: [mods], code: e.code, key: e.key });
     e.preventDefault();
   });
+
+  // Keys for a touch screen. Each goes where the keyboard goes: to the
+  // graphics program's keyboard, or as bytes into the installer's terminal.
+  const terminalKeys = { Escape: "\x1b", Enter: "\r", Tab: "\t", Backspace: "\x7f",
+                         ArrowUp: "\x1b[A", ArrowDown: "\x1b[B", ArrowRight: "\x1b[C", ArrowLeft: "\x1b[D" };
+  const toTerminal = () => textPrograms.includes(program);
+  function sendKey(code, key, mods = 0) {
+    if (page.state !== "running") return;
+    if (!toTerminal()) { push({ type: 3, n: [mods], code, key }); return; }
+    for (const ch of terminalKeys[code] || key) {
+      const c = ch.codePointAt(0);
+      if (c < 256) terminalInput.push(c);
+    }
+  }
+  // A character as the key of a US keyboard that types it; one that has
+  // none there comes from the key beside left Shift, as on the keyboards
+  // that carry such characters. The program gets it in code page 437.
+  const punctuation = { " ": "Space", "-": "Minus", "_": "Minus", "=": "Equal", "+": "Equal", "[": "BracketLeft",
+    "{": "BracketLeft", "]": "BracketRight", "}": "BracketRight", "\\": "Backslash", "|": "Backslash",
+    ";": "Semicolon", ":": "Semicolon", "'": "Quote", '"': "Quote", "`": "Backquote", "~": "Backquote",
+    ",": "Comma", "<": "Comma", ".": "Period", ">": "Period", "/": "Slash", "?": "Slash" };
+  const shiftedDigits = ")!@#$%^&*(";
+  function typeCharacter(ch) {
+    if (ch === "\n" || ch === "\r") { sendKey("Enter", "Enter"); return; }
+    if (toTerminal()) { sendKey("", ch); return; }
+    let code;
+    if (/^[a-zA-Z]$/.test(ch)) code = "Key" + ch.toUpperCase();
+    else if (/^[0-9]$/.test(ch)) code = "Digit" + ch;
+    else if (shiftedDigits.includes(ch)) code = "Digit" + shiftedDigits.indexOf(ch);
+    else code = punctuation[ch] || "IntlBackslash";
+    const shift = /^[A-Z]$/.test(ch) || shiftedDigits.includes(ch) || '_+{}|:"~<>?'.includes(ch);
+    sendKey(code, ch, shift ? 1 : 0);
+  }
+  for (const button of touchKeys.querySelectorAll("button[data-key]")) {
+    // Pressing one leaves the keyboard (and the device's) where it was.
+    button.addEventListener("pointerdown", (e) => e.preventDefault());
+    button.addEventListener("click", () => sendKey(button.dataset.key, button.dataset.key));
+  }
+  // The device's keyboard types into a hidden field; what it puts there
+  // (or takes away from the two spaces the field keeps) goes on as keys.
+  const textInput = $("text-input"), keyboardButton = $("show-keyboard");
+  const kept = "  ";
+  const resetText = () => { textInput.value = kept; textInput.setSelectionRange(kept.length, kept.length); };
+  resetText();
+  function takeText() {
+    const now = textInput.value;
+    if (now.startsWith(kept)) for (const ch of now.slice(kept.length)) typeCharacter(ch);
+    else if (kept.startsWith(now)) for (let i = now.length; i < kept.length; ++i) sendKey("Backspace", "Backspace");
+    else for (const ch of now.trimStart()) typeCharacter(ch);
+    resetText();
+  }
+  let composing = false;
+  textInput.addEventListener("compositionstart", () => { composing = true; });
+  textInput.addEventListener("compositionend", () => { composing = false; takeText(); });
+  textInput.addEventListener("input", () => { if (!composing) takeText(); });
+  textInput.addEventListener("keydown", (e) => {
+    // Text and Backspace come through the field; the other keys as keys.
+    if (["Enter", "Escape", "Tab", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "Delete"]
+        .includes(e.key) && !e.isComposing) {
+      sendKey(e.key, e.key, e.shiftKey ? 1 : 0);
+      e.preventDefault();
+    }
+  });
+  const keyboardUp = () => document.activeElement === textInput;
+  function showKeyboard(up) {
+    if (up) { resetText(); textInput.focus({ preventScroll: true }); }
+    else if (keyboardUp()) (toTerminal() && terminal ? terminal : canvas).focus({ preventScroll: true });
+  }
+  textInput.addEventListener("focus", () => keyboardButton.setAttribute("aria-pressed", "true"));
+  textInput.addEventListener("blur", () => keyboardButton.setAttribute("aria-pressed", "false"));
+  keyboardButton.addEventListener("pointerdown", (e) => e.preventDefault());
+  keyboardButton.addEventListener("click", () => showKeyboard(!keyboardUp()));
+  // The program's text field: its keyboard comes up while it takes text
+  // (a browser may wait for the next touch to show it), and goes after.
+  function textEntry(editing) {
+    page.textWanted = editing;
+    keyboardButton.classList.toggle("wanted", editing);
+    if (touchMode) showKeyboard(editing);
+  }
 
   // The speaker: a square wave, from the first gesture on (browsers start
   // sound only then).
@@ -456,6 +577,7 @@
         context.putImageData(new ImageData(new Uint8ClampedArray(bytes), width, count), 0, first);
       },
       qoxModeChanged(mode) { page.picture = mode; },
+      qoxTextEntry: textEntry,
       qoxTone(hz) { toneHz = page.tone = hz; applyTone(); },
       preRun: [() => {
         FS = Module.FS;
@@ -495,7 +617,8 @@
         page.state = "running";
         setStatus(program + " is running");
         if (text) terminal.focus();
-        else canvas.focus();
+        else canvas.focus({ preventScroll: true });
+        bringPictureIntoView();
         persistTimer = setInterval(() => persist(false), 500);
       },
       onExit(code) {

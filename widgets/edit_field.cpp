@@ -129,6 +129,11 @@ void EditField::commit(std::string_view copy) {
 }
 
 void EditField::Edit() {
+    // Typed text is wanted until the edit ends, however it ends.
+    struct TextEntry {
+        TextEntry() { platform::text_entry(true); }
+        ~TextEntry() { platform::text_entry(false); }
+    } text_entry;
     state.EditEndedByTab = false;
     state.EditEndedByEnter = false;
     std::string copy = Text.str();

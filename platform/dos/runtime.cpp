@@ -187,6 +187,8 @@ uint8_t read_key() {
     return regs.al();
 }
 
+void text_entry(bool editing) { host::backend().text_entry(editing); }
+
 void check_break() { host::act_on_end_signal(); }
 
 void reset_runtime() { state() = RuntimeState{}; }

@@ -143,6 +143,9 @@ bool key_pressed();
 // The next key (waiting for one): its ASCII code, or 0 for an extended key
 // and its scan code at the next call. See key_codes.h for the names.
 uint8_t read_key();
+// Tells the host that a text field takes typed text from now on (true) or
+// no longer (false): a host without a keyboard brings up one of its own.
+void text_entry(bool editing);
 
 // The end the host asked for (a signal, see start_program), checked as DOS
 // checks for Ctrl+Break: halts with 128 + the signal's number when one is

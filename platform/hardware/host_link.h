@@ -47,6 +47,10 @@ public:
     // driver keeps the resynchronisation the placement calls for; a backend
     // asks it with MouseDriver::sync_before_motion before each motion.
     virtual void pointer_placed(int x, int y) = 0;
+
+    // The program's text field starts (true) or stops (false) taking typed
+    // text, so that a host without a keyboard of its own can offer one.
+    virtual void text_entry(bool /*editing*/) {}
 };
 
 // The active backend; the default one until another is installed.

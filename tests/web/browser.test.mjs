@@ -139,14 +139,15 @@ async function settle(page) {
   });
 }
 
-// The page point over the centre of mode pixel (x, y).
+// The page point over the centre of mode pixel (x, y); the picture's
+// numbers are device pixels.
 async function at(page, x, y) {
-  const { left, top, p } = await page.evaluate(() => {
+  const { left, top, p, ratio } = await page.evaluate(() => {
     const r = document.getElementById("screen").getBoundingClientRect();
-    return { left: r.left, top: r.top, p: window.qox.picture };
+    return { left: r.left, top: r.top, p: window.qox.picture, ratio: window.devicePixelRatio };
   });
   const scale = p.width / p.modeWidth;
-  return { x: left + p.x + x * scale + scale / 2, y: top + p.y + y * scale + scale / 2 };
+  return { x: left + (p.x + x * scale + scale / 2) / ratio, y: top + (p.y + y * scale + scale / 2) / ratio };
 }
 async function moveTo(page, x, y, steps = 1) {
   const q = await at(page, x, y);
@@ -810,6 +811,150 @@ describe("the installer in the page", () => {
     }
     assert.ok(!listed.some((n) => n.startsWith("setup/a/") || n === "setup/c/COMMAND.COM"), "the drives as laid out are not listed");
     assert.match((await pageFile(page, "setup/c/QOX/WOBEdit.EXE")).toString(), /^Made by the stand-in compiler from/);
+    await page.browserContext().close();
+  });
+});
+
+// Touch screens as Chromium's device emulation makes them.
+const devices = {
+  "a phone held sideways": { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true },
+  "a phone held upright": { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  "a tablet held upright": { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+};
+// A finger on the page: touches at page points, as the device sends them.
+async function finger(page) {
+  const cdp = await page.createCDPSession();
+  const send = (type, points) => cdp.send("Input.dispatchTouchEvent",
+    { type, touchPoints: points.map((q) => ({ x: q.x, y: q.y, id: 1, radiusX: 4, radiusY: 4, force: 1 })) });
+  const f = {
+    start: (q) => send("touchStart", [q]),
+    move: (q) => send("touchMove", [q]),
+    end: () => send("touchEnd", []),
+    // A quick tap, its start and end sent at once.
+    tap: async (q) => { await Promise.all([f.start(q), f.end()]); await pause(60); },
+    tapAt: async (x, y) => f.tap(await at(page, x, y)),
+    tapElement: async (selector) => {
+      const q = await page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; });
+      await f.tap(q);
+    },
+  };
+  return f;
+}
+// The mode pixel at (x, y) as RGB.
+async function pixelAt(page, x, y) {
+  const all = await modePixels(page);
+  const i = (y * 640 + x) * 3;
+  return [...all.subarray(i, i + 3)];
+}
+
+describe("the page on a touch screen", () => {
+  for (const [device, scale, turn] of [["a phone held sideways", 2, false], ["a phone held upright", 1, true],
+                                       ["a tablet held upright", 2, false]]) {
+    test(`on ${device}: laid out at the device's width, the picture at ${scale}x in device pixels, nothing cut off`, async () => {
+      const viewport = devices[device];
+      const page = await newPage(viewport);
+      await openProgram(page, "WOBEdit");
+      const layout = await page.evaluate(() => {
+        const view = document.documentElement;
+        const right = (id) => document.getElementById(id).getBoundingClientRect().right;
+        return { width: view.clientWidth, scrollWidth: view.scrollWidth, turn: !document.getElementById("turn").hidden,
+                 keys: !document.getElementById("touch-keys").hidden,
+                 rights: ["picture", "touch-keys", "controls", "about"].map(right) };
+      });
+      assert.equal(layout.width, viewport.width, "the layout width is the device's");
+      assert.ok(layout.scrollWidth <= viewport.width, `nothing wider than the device: ${layout.scrollWidth}`);
+      for (const r of layout.rights) assert.ok(r <= viewport.width + 0.5, `within the width: ${layout.rights}`);
+      assert.ok(layout.keys, "the key row is shown");
+      assert.equal(layout.turn, turn, "the word to turn the device");
+      const s = await pageState(page);
+      assertWholeScale(s, scale);
+      const box = await page.$eval("#picture-row", (e) => { const r = e.getBoundingClientRect(); return [r.top, r.bottom]; });
+      if (scale > 1) assert.ok(box[0] >= 0 && box[1] <= viewport.height + 0.5, `the picture and its keys in view: ${box}`);
+      await page.browserContext().close();
+    });
+  }
+
+  test("on a phone held sideways WOBEdit is used by touch alone: taps pick and paint, a held touch paints, a drag paints every cell, a name typed on the device's keyboard saves, Esc from the key row ends it", async () => {
+    const page = await newPage(devices["a phone held sideways"]);
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    const f = await finger(page);
+    // Quick taps: each a colour picked, then a cell of row 1 painted with it.
+    const taps = [[4, 1], [137, 2], [9, 3], [40, 4], [4, 5], [137, 6]];
+    for (const [colour, x] of taps) {
+      await f.tapAt(...editor.colour(colour <= 50 ? 1 : 3, colour));
+      await f.tapAt(...editor.cell(x, 1));
+    }
+    // A held touch paints its cell while it is held.
+    await f.tapAt(...editor.colour(1, 9));
+    const swatch = await pixelAt(page, ...editor.colour(1, 9));
+    const [hx, hy] = editor.cell(5, 5);
+    await f.start(await at(page, hx, hy));
+    await until("the held cell to be painted", 10000, async () =>
+      (JSON.stringify(await pixelAt(page, hx, hy)) === JSON.stringify(swatch) ? true : undefined),
+      async () => { await page.screenshot({ path: join(outputDir, "touch-held.png") });
+                    return `; the cell is ${await pixelAt(page, hx, hy)}, the colour ${swatch}`; });
+    await pause(200);
+    await f.end();
+    await pause(60);
+    // A quick drag across cells 1 to 10 of row 10: one place in each cell,
+    // all sent at once, which the browser merges.
+    await f.tapAt(...editor.colour(1, 4));
+    const [x1, y10] = editor.cell(1, 10);
+    await f.start(await at(page, x1, y10));
+    const places = [];
+    for (let x = 2; x <= 10; ++x) places.push(await at(page, ...editor.cell(x, 10)));
+    await Promise.all(places.map((q) => f.move(q)));
+    await pause(60);
+    await f.end();
+    await pause(60);
+    // File, Save, the name field: the device's keyboard comes up for it.
+    await f.tapAt(...editor.menuTitle());
+    await f.tapAt(...editor.menuItem(3));
+    await f.tapAt(300, 250);
+    await until("the hidden field to take the keys", 10000, () => page.evaluate(() =>
+      (window.qox.textWanted && document.activeElement.id === "text-input") || undefined),
+      async () => { await page.screenshot({ path: join(outputDir, "touch-save.png") });
+                    return "; " + await page.evaluate(() => `text wanted ${window.qox.textWanted}, focus on ${document.activeElement.id}`); });
+    // What a device keyboard sends: text put into the field, no key codes;
+    // a slip taken back with Backspace.
+    for (const ch of "TOUCHX") await page.keyboard.sendCharacter(ch);
+    await page.keyboard.press("Backspace");
+    for (const ch of ".WOB") await page.keyboard.sendCharacter(ch);
+    await f.tapElement("#touch-keys [data-key=Enter]");
+    await until("the edit to end", 10000, () => page.evaluate(() => (window.qox.textWanted === false) || undefined));
+    await f.tapAt(250, 282);
+    await kept(page, "TOUCH.WOB");
+    const icon = await pageFile(page, "TOUCH.WOB");
+    const expected = wobFile((x, y) => (y === 1 && x <= taps.length ? taps[x - 1][0] : x === 5 && y === 5 ? 9 : y === 10 && x <= 10 ? 4 : 0));
+    const row = (y) => [...icon.subarray(11 + (y - 1) * 35, 11 + (y - 1) * 35 + 32)].join(",");
+    assert.ok(icon.equals(expected), `TOUCH.WOB: row 1 ${row(1)}; row 5 ${row(5)}; row 10 ${row(10)}`);
+    // Esc from the key row ends it.
+    await f.tapElement("#touch-keys [data-key=Escape]");
+    assert.equal(await exitCode(page), 0);
+    await page.browserContext().close();
+  });
+
+  test("on a phone the installer's terminal takes its answers from the device's keyboard and the key row", async () => {
+    const page = await newPage(devices["a phone held sideways"]);
+    await page.goto(baseUrl + "?program=setup&pause-unit=50");
+    await until("setup", 30000, () => page.evaluate(() => (window.qox.state === "running") || undefined));
+    const screen = () => page.$$eval("#terminal .xterm-rows > div", (rows) => rows.map((r) => r.textContent.trimEnd()));
+    let last = [];
+    const shows = (text) => until(`the terminal to show "${text}"`, 20000, async () => {
+      last = await screen();
+      return last.some((line) => line.includes(text)) ? true : undefined;
+    }, () => "; it shows:\n" + last.join("\n"));
+    await shows("Enter Turbo Pascal Directory (ie C:\\tp):");
+    const f = await finger(page);
+    await f.tapElement("#show-keyboard");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "text-input", "the Keyboard control brings it up");
+    for (const ch of "C:\\TQ") await page.keyboard.sendCharacter(ch);
+    await page.keyboard.press("Backspace");
+    await page.keyboard.sendCharacter("P");
+    await f.tapElement("#touch-keys [data-key=Enter]");
+    await shows("Enter Directory to install QOX:");
+    assert.ok(last.some((line) => line.includes("C:\\TP")), "the answer as typed: " + last.join("\n"));
     await page.browserContext().close();
   });
 });
