@@ -85,18 +85,29 @@
     }
     return wholeScale(width, height, ratio);
   }
+  // On a touch screen the terminal's 80 x 25 cells take the type size that
+  // fits the space (a monospace cell is about 0.6 x 1.2 of it).
+  function fitTerminal() {
+    if (!terminal || !touchMode) return;
+    const view = document.documentElement;
+    const [width, height] = touchSpace(view.clientWidth, view.clientHeight, keysBeside());
+    const size = Math.max(6, Math.min(16, Math.floor((width - 8) / 80 / 0.61), Math.floor((height - 8) / 25 / 1.2)));
+    if (terminal.options.fontSize !== size) terminal.options.fontSize = size;
+  }
   // Held upright where only 1x fits, the page says that sideways gives more.
   function showTurn(scale) {
     const view = document.documentElement, ratio = window.devicePixelRatio || 1;
     const upright = view.clientHeight > view.clientWidth;
     const sideways = upright ? wholeScale(...touchSpace(view.clientHeight, view.clientWidth, true), ratio) : 1;
-    $("turn").hidden = !(touchMode && !textPrograms.includes(program) && scale === 1 && sideways > 1 &&
-                         document.fullscreenElement !== picture);
+    const small = textPrograms.includes(program) ? terminal !== null && terminal.options.fontSize < 10
+                                                 : scale === 1 && sideways > 1;
+    $("turn").hidden = !(touchMode && upright && small && document.fullscreenElement !== picture);
   }
   // Sizes the canvas for the mode; true when its pixels changed.
   function layOut() {
     const ratio = window.devicePixelRatio || 1;
     touchKeys.hidden = !touchMode;
+    fitTerminal();
     const scale = fittingScale();
     page.scale = scale;
     showTurn(scale);
@@ -459,6 +470,7 @@
         },
       });
       terminal.open(terminalBox);
+      fitTerminal();
       terminal.onData((data) => {
         if (page.state !== "running") return;
         for (const ch of data) {

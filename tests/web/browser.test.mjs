@@ -946,6 +946,8 @@ describe("the page on a touch screen", () => {
       return last.some((line) => line.includes(text)) ? true : undefined;
     }, () => "; it shows:\n" + last.join("\n"));
     await shows("Enter Turbo Pascal Directory (ie C:\\tp):");
+    const { right, bottom } = await page.$eval("#picture-row", (e) => { const r = e.getBoundingClientRect(); return { right: r.right, bottom: r.bottom }; });
+    assert.ok(right <= 844 && bottom <= 390, `the terminal and its keys fit the screen: ${right} x ${bottom}`);
     const f = await finger(page);
     await f.tapElement("#show-keyboard");
     assert.equal(await page.evaluate(() => document.activeElement.id), "text-input", "the Keyboard control brings it up");

@@ -25,10 +25,13 @@
 
 // The page's side (web/qox.js keeps the queue and the canvas).
 // clang-format off
-EM_JS(int, qox_web_take_event, (int* numbers, char* text, int text_size), {
+// The next event; with keys_only, the first key event, past the mouse's.
+EM_JS(int, qox_web_take_event, (int* numbers, char* text, int text_size, int keys_only), {
     const queue = Module.qoxEvents;
     if (!queue || queue.length === 0) return 0;
-    const e = queue.shift();
+    const index = keys_only ? queue.findIndex(function(e) { return e.type === 3; }) : 0;
+    if (index < 0) return 0;
+    const e = queue.splice(index, 1)[0];
     for (let i = 0; i < 4; ++i) HEAP32[(numbers >> 2) + i] = e.n[i] | 0;
     stringToUTF8((e.code || "") + "\u0001" + (e.key || ""), text, text_size);
     return e.type;
@@ -66,6 +69,10 @@ using namespace std::chrono_literals;
 // retrace in each, every motion sample in turn. Polls in quick succession take the
 // page's events at most this often.
 constexpr Clock::duration kTakeInterval = 1ms;
+// The least time between two changes of the buttons, as a hand takes at
+// least that for a click: a program that polls the mouse more than once
+// a round of its loop still sees a tap's press.
+constexpr Clock::duration kButtonHold = 20ms;
 
 // The page's event types (web/qox.js).
 enum EventType : int {
@@ -137,6 +144,7 @@ private:
     sdl::HeldButton held_button_;
     uint8_t buttons_ = 0;
     uint64_t mouse_polls_ = 0, buttons_changed_at_ = UINT64_MAX;
+    Clock::time_point buttons_changed_time_{};
     HostKeys keys_;
 
     FrameClock frames_;
@@ -231,7 +239,6 @@ void WebBackend::wait_for_key() {
     for (;;) {
         held_button_.polled();  // a held button goes to the driver at once here
         motion_.polled();
-        ++mouse_polls_;  // nor do buttons wait for a mouse poll: the keys behind them would
         take_events();
         feed_keys();
         if (!keyboard().empty()) break;
@@ -252,19 +259,19 @@ void WebBackend::pointer_placed(int x, int y) {
 }
 
 void WebBackend::take_events() {
-    // A held button follows the motion before it.
-    // One change of the buttons between two of the program's mouse polls:
-    // a tap's press and release, come together, are each seen.
-    if (buttons_changed_at_ == mouse_polls_) return;
-    if (!motion_.waiting())
-        if (const auto change = held_button_.take()) {
-            change_buttons(change->applied_to(buttons_));
-            if (buttons_changed_at_ == mouse_polls_) return;
-        }
-    if (held_button_.held()) return;
+    // A held button follows the motion before it, and there is one change
+    // of the buttons between two of the program's mouse polls: a tap's
+    // press and release, come together, are each seen. The mouse's events
+    // wait meanwhile; the keys do not.
+    const auto buttons_wait = [&] {
+        return buttons_changed_at_ == mouse_polls_ || Clock::now() - buttons_changed_time_ < kButtonHold;
+    };
+    const auto mouse_waits = [&] { return buttons_wait() || held_button_.held(); };
+    if (!buttons_wait() && !motion_.waiting())
+        if (const auto change = held_button_.take()) change_buttons(change->applied_to(buttons_));
     int n[4] = {};
     char text[128];
-    while (const int type = qox_web_take_event(n, text, sizeof text)) {
+    while (const int type = qox_web_take_event(n, text, sizeof text, mouse_waits() ? 1 : 0)) {
         if (mode_width_ == 0 && type != kEventResize) continue;
         switch (type) {
             case kEventMove: motion_to(n[0], n[1]); break;
@@ -276,12 +283,8 @@ void WebBackend::take_events() {
                 motion_to(n[0], n[1]);
                 const sdl::HeldButton::Change change{
                     static_cast<uint8_t>(n[2] & (kButtonLeft | kButtonRight | kButtonMiddle)), n[3] != 0};
-                if (deliver_motion() || motion_.waiting()) {
-                    held_button_.hold(change);
-                    return;
-                }
-                change_buttons(change.applied_to(buttons_));
-                if (buttons_changed_at_ == mouse_polls_) return;
+                if (deliver_motion() || motion_.waiting()) held_button_.hold(change);
+                else change_buttons(change.applied_to(buttons_));
                 break;
             }
             case kEventKey: {
@@ -330,6 +333,7 @@ void WebBackend::change_buttons(uint8_t buttons) {
     if (buttons == buttons_) return;
     set_buttons(buttons);
     buttons_changed_at_ = mouse_polls_;
+    buttons_changed_time_ = Clock::now();
 }
 
 void WebBackend::set_buttons(uint8_t buttons) {
