@@ -127,7 +127,9 @@
   // On a touch screen the picture and its keys fill the window; the page
   // above them is a scroll away.
   function bringPictureIntoView() {
-    if (touchMode && document.fullscreenElement !== picture) $("picture-row").scrollIntoView({ block: "start" });
+    if (touchMode && document.fullscreenElement !== picture) {
+      ($("turn").hidden ? $("picture-row") : $("turn")).scrollIntoView({ block: "start" });
+    }
   }
   window.addEventListener("resize", relayOut);
   // A new devicePixelRatio (a zoom, another monitor) may come without a

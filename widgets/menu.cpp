@@ -123,40 +123,45 @@ bool Menu::PollMenu() {
     DrawDropDown();
 
     int previous = 1;
+    const auto over_row = [&](int i) { return pointer_in_row(i) && mousei::MouseY() < ListTop + ListHeight; };
+    const auto highlight = [&](int i) {
+        selection = static_cast<int16_t>(i);
+        if (previous != i) draw_row(previous, false);
+        draw_row(i, true);
+        previous = i;
+    };
+    // A press chooses the row under it, highlighted yet or not: a touch
+    // comes with its place, not after a hover.
+    const auto pressed = [&] {
+        for (int i = 0; i < rows(); ++i) {
+            if (!over_row(i)) continue;
+            highlight(i);
+            return true;  // the list stays drawn
+        }
+        return close_on_press();
+    };
     bool held = true;  // the opening press is still down
     for (;;) {
         // The release is also seen here, so that a list without rows ends
         // with the next press as any other does: outside it, as it has none.
         if (held && !MouseDown()) held = false;
-        if (MouseDown() && !held) return rows() == 0 ? close_on_press() : true;
+        if (MouseDown() && !held) return pressed();
         for (int i = 0; i < rows(); ++i) {
             if (held && !MouseDown()) held = false;
-            if (pointer_in_row(i) && mousei::MouseY() < ListTop + ListHeight) {
-                selection = static_cast<int16_t>(i);
-                if (previous != i) draw_row(previous, false);
-                draw_row(i, true);
-                previous = i;
+            if (over_row(i)) {
+                highlight(i);
                 while (pointer_in_row(i)) {
                     if (held && !MouseDown()) held = false;
                     if (MouseDown() && !held) return true;  // item i chosen; the list stays drawn
                 }
             }
-            if (MouseDown() && !held) return close_on_press();
+            if (MouseDown() && !held) return pressed();
         }
     }
 }
 
 // A press on no row closes the list; outside the list nothing is chosen.
-// A press on a row the list had no time to highlight chooses that row: a
-// touch comes with its place, not after a hover.
 bool Menu::close_on_press() {
-    for (int i = 0; i < rows(); ++i) {
-        if (pointer_in_row(i) && mousei::MouseY() < ListTop + ListHeight) {
-            selection = static_cast<int16_t>(i);
-            draw_row(i, true);
-            return true;
-        }
-    }
     if (!mousei::MouseIn(ListLeft, ListTop, to_coord(ListLeft + ListWidth), to_coord(ListTop + ListHeight)))
         selection = -1;
     CloseMenu();

@@ -840,6 +840,11 @@ async function finger(page) {
   };
   return f;
 }
+// The page as it is, for a failed wait: build-web/test-output/NAME.png.
+async function shot(page, name) {
+  mkdirSync(outputDir, { recursive: true });
+  await page.screenshot({ path: join(outputDir, name + ".png") });
+}
 // The mode pixel at (x, y) as RGB.
 async function pixelAt(page, x, y) {
   const all = await modePixels(page);
@@ -857,7 +862,9 @@ describe("the page on a touch screen", () => {
       const layout = await page.evaluate(() => {
         const view = document.documentElement;
         const right = (id) => document.getElementById(id).getBoundingClientRect().right;
-        return { width: view.clientWidth, scrollWidth: view.scrollWidth, turn: !document.getElementById("turn").hidden,
+        const turn = document.getElementById("turn");
+        return { width: view.clientWidth, scrollWidth: view.scrollWidth,
+                 turn: !turn.hidden && turn.getBoundingClientRect().top >= 0 && turn.getBoundingClientRect().bottom <= innerHeight,
                  keys: !document.getElementById("touch-keys").hidden,
                  rights: ["picture", "touch-keys", "controls", "about"].map(right) };
       });
@@ -865,7 +872,7 @@ describe("the page on a touch screen", () => {
       assert.ok(layout.scrollWidth <= viewport.width, `nothing wider than the device: ${layout.scrollWidth}`);
       for (const r of layout.rights) assert.ok(r <= viewport.width + 0.5, `within the width: ${layout.rights}`);
       assert.ok(layout.keys, "the key row is shown");
-      assert.equal(layout.turn, turn, "the word to turn the device");
+      assert.equal(layout.turn, turn, "the word to turn the device, in view");
       const s = await pageState(page);
       assertWholeScale(s, scale);
       const box = await page.$eval("#picture-row", (e) => { const r = e.getBoundingClientRect(); return [r.top, r.bottom]; });
@@ -892,18 +899,19 @@ describe("the page on a touch screen", () => {
     await f.start(await at(page, hx, hy));
     await until("the held cell to be painted", 10000, async () =>
       (JSON.stringify(await pixelAt(page, hx, hy)) === JSON.stringify(swatch) ? true : undefined),
-      async () => { await page.screenshot({ path: join(outputDir, "touch-held.png") });
+      async () => { await shot(page, "touch-held");
                     return `; the cell is ${await pixelAt(page, hx, hy)}, the colour ${swatch}`; });
     await pause(200);
     await f.end();
     await pause(60);
-    // A quick drag across cells 1 to 10 of row 10: one place in each cell,
-    // all sent at once, which the browser merges.
+    // A quick drag across cells 1 to 10 of row 10: two places in each cell
+    // (a finger's samples, as the mouse's stroke has them), all sent at
+    // once, which the browser merges.
     await f.tapAt(...editor.colour(1, 4));
     const [x1, y10] = editor.cell(1, 10);
     await f.start(await at(page, x1, y10));
     const places = [];
-    for (let x = 2; x <= 10; ++x) places.push(await at(page, ...editor.cell(x, 10)));
+    for (let i = 1; i <= 18; ++i) places.push(await at(page, x1 + 5 * i, y10));
     await Promise.all(places.map((q) => f.move(q)));
     await pause(60);
     await f.end();
@@ -914,7 +922,7 @@ describe("the page on a touch screen", () => {
     await f.tapAt(300, 250);
     await until("the hidden field to take the keys", 10000, () => page.evaluate(() =>
       (window.qox.textWanted && document.activeElement.id === "text-input") || undefined),
-      async () => { await page.screenshot({ path: join(outputDir, "touch-save.png") });
+      async () => { await shot(page, "touch-save");
                     return "; " + await page.evaluate(() => `text wanted ${window.qox.textWanted}, focus on ${document.activeElement.id}`); });
     // What a device keyboard sends: text put into the field, no key codes;
     // a slip taken back with Backspace.
