@@ -584,6 +584,7 @@
       qoxCanvasSize(width, height) {
         if (width > 0 && height > 0) { modeWidth = width; modeHeight = height; }
         layOut();
+        bringPictureIntoView();
         return [canvas.width, canvas.height];
       },
       qoxPutRows(bytes, width, first, count) {

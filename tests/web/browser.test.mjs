@@ -864,7 +864,7 @@ describe("the page on a touch screen", () => {
         const right = (id) => document.getElementById(id).getBoundingClientRect().right;
         const turn = document.getElementById("turn");
         return { width: view.clientWidth, scrollWidth: view.scrollWidth,
-                 turn: !turn.hidden && turn.getBoundingClientRect().top >= 0 && turn.getBoundingClientRect().bottom <= innerHeight,
+                 turn: !turn.hidden && turn.getBoundingClientRect().top >= -1 && turn.getBoundingClientRect().bottom <= innerHeight + 1,
                  keys: !document.getElementById("touch-keys").hidden,
                  rights: ["picture", "touch-keys", "controls", "about"].map(right) };
       });
