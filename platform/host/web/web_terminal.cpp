@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/dos/console.h"
 #include "platform/host/terminal.h"
@@ -47,6 +48,9 @@ public:
 };
 
 }  // namespace
+
+// The page's terminal widget is made 80 x 25, the console's size.
+std::optional<TerminalSize> terminal_size() { return TerminalSize{console::kColumns, console::kRows}; }
 
 bool attach_terminal() {
     static bool attached = false;
