@@ -248,6 +248,7 @@ bool SdlBackend::start() {
     // Ctrl+C in the terminal keeps ending the process at once, even while the
     // program is busy and not polling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl::tolerate_late_wakeups();
     int started = 0;
     {
         // The window system's client libraries report every display they
@@ -263,7 +264,6 @@ bool SdlBackend::start() {
         return false;
     }
     video_started_ = true;
-    sdl::tolerate_late_wakeups();
     // Without a display SDL quietly falls back to drivers that show nothing.
     const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* requested = std::getenv("SDL_VIDEODRIVER");
