@@ -611,23 +611,11 @@ void SdlBackend::motion_to(int x, int y) {
     motion_.add(x, y, Clock::now());
 }
 
-// The next sample to the driver when it is due (see MotionQueue); true
-// when one moved the pointer. A sample that moves it by no mode pixel is
-// passed over.
+// The next sample to the driver when it is due (see deliver_motion).
 bool SdlBackend::deliver_motion(bool at_frame) {
-    if (!motion_.ready(at_frame)) return false;  // a poll's cost while none is due
-    while (const MotionQueue::Sample* sample = motion_.due(Clock::now(), at_frame)) {
-        // Held while interrupts are off after a placement: the motion waits.
-        if (!mouse_driver().sync_before_motion()) return false;
-        const sdl::Point motion = pointer_.moved_to({sample->x, sample->y});
-        motion_.pop();
-        if (motion.x == 0 && motion.y == 0) continue;
-        mouse_driver().move(motion.x, motion.y);
-        recorder_.motion(motion.x, motion.y);
-        motion_.delivered();
-        return true;
-    }
-    return false;
+    return host::deliver_motion(
+        motion_, at_frame, [this](int x, int y) { return pointer_.moved_to({x, y}); },
+        [this](int dx, int dy) { recorder_.motion(dx, dy); });
 }
 
 void SdlBackend::set_buttons(uint8_t buttons) {
