@@ -183,6 +183,19 @@ std::string terminal_text(std::string_view text) {
     return out;
 }
 
+// Plain lines: what is under way ends, for a fresh screen below it.
+void start_afresh(ConsoleState& s) {
+    if (!s.line.empty() || s.emitted > 0) end_line();
+}
+
+// The cursor at the top-left of an empty screen.
+void home(ConsoleState& s) {
+    s.line.clear();
+    s.emitted = 0;
+    s.column = 1;
+    s.text.row = 1;
+}
+
 }  // namespace
 
 int read_input_byte() {
@@ -255,13 +268,10 @@ void clear_screen() {
     if (terminal()) {
         // Erasing fills with the background now in force.
         emit(color_sequence(s.text.text, s.text.background) + "\x1b[2J\x1b[H");
-    } else if (!s.line.empty() || s.emitted > 0) {
-        end_line();
+    } else {
+        start_afresh(s);
     }
-    s.line.clear();
-    s.emitted = 0;
-    s.column = 1;
-    s.text.row = 1;
+    home(s);
 }
 
 void move_cursor(int column, int row) {
@@ -366,13 +376,10 @@ void text_mode_set() {
     s.text.background = kDefaultBackground;
     if (terminal()) {
         emit("\x1b[0m\x1b[2J\x1b[H");
-    } else if (!s.line.empty() || s.emitted > 0) {
-        end_line();
+    } else {
+        start_afresh(s);
     }
-    s.line.clear();
-    s.emitted = 0;
-    s.column = 1;
-    s.text.row = 1;
+    home(s);
 }
 
 void hand_over() {

@@ -11,6 +11,8 @@
 #include <deque>
 
 #include "platform/bios/keyboard.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/hardware/machine.h"
 
 namespace platform::host {
 
@@ -122,5 +124,26 @@ private:
     bool paced_ = false;
     uint64_t polls_ = kPollsAfterMotion;
 };
+
+// Hands the mouse driver the next sample of queue that is due, turned into
+// a movement in mode pixels by to_move(x, y) (anything with x and y), and
+// tells moved(dx, dy); true when one moved the pointer. A sample that moves
+// it by no mode pixel is passed over; while interrupts are off after a
+// placement, the motion waits.
+template <class ToMove, class Moved>
+bool deliver_motion(MotionQueue& queue, bool at_frame, ToMove to_move, Moved moved) {
+    if (!queue.ready(at_frame)) return false;  // a poll's cost while none is due
+    while (const MotionQueue::Sample* sample = queue.due(HostClock::now(), at_frame)) {
+        if (!mouse_driver().sync_before_motion()) return false;
+        const auto motion = to_move(sample->x, sample->y);
+        queue.pop();
+        if (motion.x == 0 && motion.y == 0) continue;
+        mouse_driver().move(motion.x, motion.y);
+        moved(motion.x, motion.y);
+        queue.delivered();
+        return true;
+    }
+    return false;
+}
 
 }  // namespace platform::host

@@ -248,6 +248,7 @@ bool SdlBackend::start() {
     // Ctrl+C in the terminal keeps ending the process at once, even while the
     // program is busy and not polling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl::tolerate_late_wakeups();
     int started = 0;
     {
         // The window system's client libraries report every display they
@@ -263,7 +264,6 @@ bool SdlBackend::start() {
         return false;
     }
     video_started_ = true;
-    sdl::tolerate_late_wakeups();
     // Without a display SDL quietly falls back to drivers that show nothing.
     const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* requested = std::getenv("SDL_VIDEODRIVER");
@@ -611,23 +611,11 @@ void SdlBackend::motion_to(int x, int y) {
     motion_.add(x, y, Clock::now());
 }
 
-// The next sample to the driver when it is due (see MotionQueue); true
-// when one moved the pointer. A sample that moves it by no mode pixel is
-// passed over.
+// The next sample to the driver when it is due (see deliver_motion).
 bool SdlBackend::deliver_motion(bool at_frame) {
-    if (!motion_.ready(at_frame)) return false;  // a poll's cost while none is due
-    while (const MotionQueue::Sample* sample = motion_.due(Clock::now(), at_frame)) {
-        // Held while interrupts are off after a placement: the motion waits.
-        if (!mouse_driver().sync_before_motion()) return false;
-        const sdl::Point motion = pointer_.moved_to({sample->x, sample->y});
-        motion_.pop();
-        if (motion.x == 0 && motion.y == 0) continue;
-        mouse_driver().move(motion.x, motion.y);
-        recorder_.motion(motion.x, motion.y);
-        motion_.delivered();
-        return true;
-    }
-    return false;
+    return host::deliver_motion(
+        motion_, at_frame, [this](int x, int y) { return pointer_.moved_to({x, y}); },
+        [this](int dx, int dy) { recorder_.motion(dx, dy); });
 }
 
 void SdlBackend::set_buttons(uint8_t buttons) {

@@ -7,8 +7,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
-
-#include <string_view>
 #endif
 
 namespace platform::host::sdl {
@@ -16,11 +14,14 @@ namespace platform::host::sdl {
 #ifdef QOX_HAVE_X11
 namespace {
 
-XErrorHandler replaced_handler = nullptr;
+// Xlib's own handler, found at the first install; never SDL's, which
+// chains to ours.
+XErrorHandler xlib_handler = nullptr;
+bool installed = false;
 
 int pass_late_wakeups(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-    return replaced_handler ? replaced_handler(display, error) : 0;
+    return xlib_handler ? xlib_handler(display, error) : 0;
 }
 
 }  // namespace
@@ -28,10 +29,9 @@ int pass_late_wakeups(Display* display, XErrorEvent* error) {
 
 void tolerate_late_wakeups() {
 #ifdef QOX_HAVE_X11
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::string_view(driver) != "x11") return;
     const XErrorHandler current = XSetErrorHandler(pass_late_wakeups);
-    if (current != pass_late_wakeups) replaced_handler = current;
+    if (!installed) xlib_handler = current;
+    installed = true;
 #endif
 }
 

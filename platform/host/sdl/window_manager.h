@@ -20,8 +20,11 @@ bool has_window_manager(SDL_Window* window);
 // saw the program's last key may reach the server after the window that
 // key closed is destroyed on the main connection. The server then answers
 // BadWindow for that X_SendEvent, which Xlib's default handler would turn
-// into exit code 1. Installed once, after SDL's video start; nothing
-// elsewhere, or in a build without Xlib.
+// into exit code 1. Installed before SDL's video start: SDL keeps the
+// handler it finds as the one to chain to and puts it back when its video
+// ends, before it closes that connection, and the late error is read only
+// then. Every other error goes to Xlib's own handler, as before. Nothing
+// in a build without Xlib.
 void tolerate_late_wakeups();
 
 }  // namespace platform::host::sdl

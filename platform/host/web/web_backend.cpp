@@ -312,21 +312,10 @@ void WebBackend::handle_key(int modifiers, std::string_view code, std::string_vi
     for (const KeyStroke& k : web::key_strokes(code, key, mods)) queue_key(k);
 }
 
-// The next sample to the driver when it is due (see MotionQueue); true
-// when one moved the pointer. A sample that moves it by no mode pixel is
-// passed over.
+// The next sample to the driver when it is due (see deliver_motion).
 bool WebBackend::deliver_motion(bool at_frame) {
-    if (!motion_.ready(at_frame)) return false;  // a poll's cost while none is due
-    while (const MotionQueue::Sample* sample = motion_.due(Clock::now(), at_frame)) {
-        if (!mouse_driver().sync_before_motion()) return false;
-        const sdl::Point motion = pointer_.moved_to({sample->x, sample->y});
-        motion_.pop();
-        if (motion.x == 0 && motion.y == 0) continue;
-        mouse_driver().move(motion.x, motion.y);
-        motion_.delivered();
-        return true;
-    }
-    return false;
+    return host::deliver_motion(
+        motion_, at_frame, [this](int x, int y) { return pointer_.moved_to({x, y}); }, [](int, int) {});
 }
 
 void WebBackend::change_buttons(uint8_t buttons) {

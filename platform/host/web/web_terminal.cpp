@@ -49,8 +49,8 @@ public:
 
 }  // namespace
 
-// The page's terminal widget is always 80 x 25 (web/qox.js).
-std::optional<TerminalSize> terminal_size() { return TerminalSize{.columns = 80, .rows = 25}; }
+// The page's terminal widget is made 80 x 25, the console's size.
+std::optional<TerminalSize> terminal_size() { return TerminalSize{console::kColumns, console::kRows}; }
 
 bool attach_terminal() {
     static bool attached = false;
