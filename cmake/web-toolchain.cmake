@@ -13,5 +13,5 @@ include("${qox_emscripten_toolchain}")
 
 # The programs end through C++ exceptions (the run-time's halt), which
 # Emscripten leaves out unless asked.
-set(CMAKE_CXX_FLAGS_INIT "-fexceptions -mbulk-memory")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -mbulk-memory")
+set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions -mbulk-memory -msimd128")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions -mbulk-memory -msimd128")

@@ -75,6 +75,11 @@ async function pick(file, acceptEncoding) {
   return { path: file, info: plain, encoding: null, varies };
 }
 
+// Cross-origin isolation: the page shares memory with its program's
+// worker (SharedArrayBuffer), which a browser allows only to an isolated
+// page.
+const isolation = { "Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp" };
+
 const server = createServer(async (request, response) => {
   let path;
   try {
@@ -98,6 +103,7 @@ const server = createServer(async (request, response) => {
       "Content-Type": types[extname(file)] || "application/octet-stream",
       "Cache-Control": "no-cache",
       ETag: tag,
+      ...isolation,
     };
     if (sent.varies) headers.Vary = "Accept-Encoding";
     if (request.headers["if-none-match"] === tag) {

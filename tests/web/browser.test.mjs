@@ -241,7 +241,7 @@ describe("the page's files", () => {
     await page.reload();
     await openProgram(page, "sinewave");
     await until("UP.WOB to be kept over the reload", 10000, listed);
-    const back = await page.evaluate(() => Array.from(Module.FS.readFile("/qox/UP.WOB")));
+    const back = await page.evaluate(() => window.qox.file("UP.WOB"));
     assert.deepEqual(Buffer.from(back), bytes);
     // Names that could leave the directory or hide are refused.
     const bad = join(scratch, "..hidden");
@@ -293,7 +293,7 @@ async function kept(page, name) {
     () => page.evaluate((n) => (window.qox.synced.includes(n) ? true : undefined), name),
     () => page.evaluate(() => "; kept: " + window.qox.synced.join(", ")));
 }
-const pageFile = async (page, name) => Buffer.from(await page.evaluate((n) => Array.from(Module.FS.readFile("/qox/" + n)), name));
+const pageFile = async (page, name) => Buffer.from(await page.evaluate((n) => window.qox.file(n), name));
 
 describe("WOBEdit in the page", () => {
   test("paints, picks a colour and saves an icon as the native build does, and the icon outlives a reload", async () => {
