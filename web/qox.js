@@ -367,6 +367,8 @@
   // changes the running program hands over, and the list of its files.
   const storeName = "FILE_DATA";
   const storedFiles = new Map();  // path below the directory -> bytes
+  const laidOutFiles = new Map();  // path -> the bytes the last run put there
+  const sameBytes = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
   let database = null;
   function openStorage() {
     if (database) return database;
@@ -468,7 +470,12 @@
         payload.set(nameBytes, 2);
         payload.set(bytes, 2 + nameBytes.length);
         send(KIND_FILE, payload);
-      } else if (!page.synced.includes(name)) keptFiles([...page.synced, name]);
+      } else {
+        // Listed unless it is the asset or laid-out file as it was.
+        const original = laidOutFiles.get(name);
+        const others = page.synced.filter((n) => n !== name);
+        keptFiles(original && sameBytes(original, bytes) ? others : [...others, name]);
+      }
       log("upload: " + name + " put into the program's directory");
     }
     e.target.value = "";
@@ -589,6 +596,27 @@
   // A file of the page under the name the build gave it (with its content
   // hash, window.QOX_FILES).
   const pageFile = (name) => (window.QOX_FILES && window.QOX_FILES[name]) || name;
+  // The page's files, each fetched once a visit: a program chosen again, or
+  // another one (all share the assets package), starts from what came.
+  const fetched = new Map();
+  function fetchOnce(name, as) {
+    const url = pageFile(name);
+    if (!fetched.has(url)) {
+      const response = fetch(url).then((r) => (r.ok ? r[as]() : Promise.reject(new Error(name + ": " + r.status))));
+      response.catch(() => fetched.delete(url));
+      fetched.set(url, response);
+    }
+    return fetched.get(url);
+  }
+  // The program's script as a URL the worker loads (a blob of what came).
+  const scripts = new Map();
+  async function programScript(name) {
+    if (!scripts.has(name)) {
+      const text = await fetchOnce(name + ".js", "text");
+      scripts.set(name, URL.createObjectURL(new Blob([text], { type: "text/javascript" })));
+    }
+    return scripts.get(name);
+  }
   async function start() {
     if (!program) return;
     const thisStart = ++starts;
@@ -596,6 +624,7 @@
     page.state = "loading";
     page.exitCode = null;
     page.picture = undefined;
+    page.stopAsked = page.stopTook = null;
     ++page.runs;
     const text = textPrograms.includes(program);
     if (text && !window.Terminal) { withTerminalWidget(start); --page.runs; return; }
@@ -617,10 +646,18 @@
       page.state = "aborted";
       return;
     }
+    let code;
     try {
-      await readKept();
+      code = await Promise.all([programScript(program), fetchOnce(program + ".wasm", "arrayBuffer"),
+                                fetchOnce("assets.data", "arrayBuffer"),
+                                readKept().catch((e) => log("files: the browser's storage cannot be read (" + e +
+                                                            "); starting without it", true))]);
     } catch (e) {
-      log("files: the browser's storage cannot be read (" + e + "); starting without it", true);
+      if (thisStart !== starts) return;
+      page.state = "aborted";
+      setStatus("Cannot load " + program + " (" + e.message + ")", "failed");
+      startButton.disabled = false;
+      return;
     }
     if (thisStart !== starts) return;  // another start came meanwhile
     const channel = new SharedArrayBuffer(RING_START + ringSize);
@@ -644,8 +681,7 @@
     };
     run.postMessage({
       type: "start", channel, text, env, laidOut, kept: [...storedFiles],
-      script: pageFile(program + ".js"),
-      files: { [program + ".wasm"]: pageFile(program + ".wasm"), "assets.data": pageFile("assets.data") },
+      script: code[0], wasm: code[1], assets: code[2],
       cwd: text ? dir + "/" + drives + "/c" : dir,
     });
   }
@@ -655,13 +691,13 @@
   function fromProgram(m) {
     const text = textPrograms.includes(program);
     switch (m.type) {
+      // A graphics program runs once its mode shows.
       case "running":
-        page.state = "running";
-        stopButton.disabled = false;
-        setStatus(program + " is running");
-        if (text) terminal.focus();
-        else canvas.focus({ preventScroll: true });
-        bringPictureIntoView();
+        if (text) running();
+        break;
+      case "mode":
+        page.picture = m.picture;
+        if (page.state === "loading") running();
         break;
       case "print":
         if (/^Runtime error/.test(m.text)) runErrors.push(m.text);
@@ -700,13 +736,24 @@
           context.putImageData(new ImageData(new Uint8ClampedArray(m.bytes.buffer), m.width, m.count), 0, m.first);
         }
         break;
-      case "mode": page.picture = m.picture; break;
       case "textEntry": textEntry(m.editing); break;
       case "tone": toneHz = page.tone = m.hz; applyTone(); break;
-      case "files": save(m.changed, m.removed).then(() => keptFiles(m.written)); break;
+      case "files":
+        for (const [name, bytes] of m.original) laidOutFiles.set(name, bytes);
+        save(m.changed, m.removed).then(() => keptFiles(m.written));
+        break;
       case "exit": finished(m.code, ""); break;
       case "abort": aborted(m.what); break;
     }
+  }
+
+  function running() {
+    page.state = "running";
+    stopButton.disabled = false;
+    setStatus(program + " is running");
+    if (textPrograms.includes(program)) terminal.focus();
+    else canvas.focus({ preventScroll: true });
+    bringPictureIntoView();
   }
 
   // The end of the run, with its exit code (and what the page did to end
@@ -719,6 +766,8 @@
     control = null;
     page.exitCode = code;
     page.state = "exited";
+    // How long a Stop took, from the press to the program's end.
+    if (page.stopAsked !== null) page.stopTook = performance.now() - page.stopAsked;
     stopButton.disabled = true;
     setStatus(program + " ended with exit code " + code + how + (code === 0 ? "" : " (see the console)"),
               code === 0 ? "ended" : "failed");

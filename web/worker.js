@@ -99,7 +99,10 @@ function sync(Module, baseline = false) {
     const original = asLaidOut.get(name);
     return !original || !sameBytes(original, FS.readFile(dir + "/" + name));
   });
-  post({ type: "files", changed, removed, written }, changed.map((c) => c[1].buffer));
+  // The first time, the page learns what was laid out, to tell a file
+  // written over from one as it was put there.
+  const original = baseline ? [...asLaidOut] : [];
+  post({ type: "files", changed, removed, written, original }, changed.map((c) => c[1].buffer));
 }
 function syncIfDue(Module) {
   if (performance.now() - lastSync >= syncInterval) sync(Module);
@@ -121,7 +124,9 @@ self.addEventListener("message", (message) => {
   const Module = (self.Module = {
     qoxEvents: [],
     qoxTerminalInput: [],
-    locateFile: (name) => start.files[name] || name,
+    // The page fetched the program's code and the assets package.
+    wasmBinary: start.wasm,
+    getPreloadedPackage: () => start.assets,
     print: (text) => post({ type: "print", text }),
     printErr: (text) => post({ type: "printErr", text }),
     stdout: start.text ? (code) => {

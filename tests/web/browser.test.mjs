@@ -6,7 +6,7 @@
 //   QOX_WEB_PAGE      the page (build-web/page)
 //   QOX_NATIVE_BUILD  the native release build (build)
 //   QOX_CHROMIUM      the browser (default /usr/bin/chromium)
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, utimesSync, writeFileSync } from "node:fs";
@@ -203,9 +203,15 @@ async function newPage(viewport = { width: 1400, height: 1000 }) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport(viewport);
-  page.on("pageerror", (e) => console.error("page error:", e.message));
+  page.on("pageerror", (e) => pageErrors.push(e.message));
   return page;
 }
+// An uncaught error in any page fails the test that made it.
+const pageErrors = [];
+afterEach(() => {
+  const errors = pageErrors.splice(0);
+  assert.deepEqual(errors, [], "uncaught page errors");
+});
 
 describe("sinewave in the page", () => {
   test("its window dragged by the title bar is the headless run's screen, and Esc ends it with code 0", async () => {
@@ -504,6 +510,54 @@ describe("the end of a program", () => {
     assert.ok(lines.some((l) => /^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.$/.test(l)), lines.join(" | "));
     await page.browserContext().close();
   });
+
+  test("WOBEdit ended by \"Exit\" and by its close box: code 0 each, nothing rescued", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await click(page, ...editor.menuTitle());
+    await moveTo(page, ...editor.menuItem(6));
+    await click(page, ...editor.menuItem(6));
+    assert.equal(await exitCode(page), 0);
+    await page.click("#restart");
+    await waitState(page, "the second run", (s) => s.state === "running" && s.runs === 2, 30000);
+    await settle(page);
+    await click(page, editor.wx + 500 - 20 + 8, editor.wy + 5 + 8);
+    assert.equal(await exitCode(page), 0);
+    assert.ok(!(await page.evaluate(() => window.qox.synced)).includes("RESCUE.WOB"));
+    await page.browserContext().close();
+  });
+
+  test("Stop ends WOBEdit within 0.2 s through its exit chain: code 130, the changed icon kept in RESCUE.WOB and named", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await click(page, ...editor.colour(1, 4));
+    await click(page, ...editor.cell(3, 3));
+    await settle(page);
+    await page.click("#stop");
+    assert.equal(await exitCode(page), 130);
+    const took = await page.evaluate(() => window.qox.stopTook);
+    assert.ok(took < 200, `the program ended ${took} ms after Stop`);
+    await kept(page, "RESCUE.WOB");
+    const rescued = await pageFile(page, "RESCUE.WOB");
+    assert.ok(rescued.equals(wobFile((x, y) => (x === 3 && y === 3 ? 4 : 0))), "RESCUE.WOB is the painted icon");
+    assert.match(await page.$eval("#ended", (e) => e.textContent), /exit code 130[\s\S]*RESCUE\.WOB/);
+    await page.browserContext().close();
+  });
+
+  test("Ctrl+C in the installer's terminal ends it with code 130, as on the desktop", async () => {
+    const page = await newPage();
+    await page.goto(baseUrl + "?program=setup&pause-unit=50");
+    await until("setup", 30000, () => page.evaluate(() => (window.qox.state === "running") || undefined));
+    await page.click("#terminal");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    assert.equal(await exitCode(page), 130);
+    assert.ok(await page.evaluate(() => window.qox.stopTook) < 200);
+    await page.browserContext().close();
+  });
 });
 
 describe("keyboard in the page", () => {
@@ -707,7 +761,7 @@ describe("the page", () => {
     await page.browserContext().close();
   });
 
-  test("another program is chosen while one runs and after it ended; what it wrote on its way out is listed", async () => {
+  test("another program is chosen after one ended and while one runs: no reload, no question; what it wrote on its way out is listed", async () => {
     const page = await newPage();
     await openProgram(page, "WOBEdit");
     await settle(page);
@@ -726,16 +780,15 @@ describe("the page", () => {
     assert.equal(await page.evaluate(() => window.qox.program + " " + window.sameDocument), "keyboard true");
     assert.match(await page.$eval("#howto-title", (e) => e.textContent), /keyboard/);
     assert.ok(page.url().endsWith("?program=keyboard"), page.url());
-    // While it runs: asked first, the page loads the other one.
+    // While it runs: it is stopped, and the other starts in the same page.
     const asked = [];
-    page.on("dialog", (d) => { asked.push(d.message()); return asked.length === 1 ? d.dismiss() : d.accept(); });
+    page.on("dialog", (d) => { asked.push(d.message()); return d.dismiss(); });
     await page.select("#program", "sinewave");
-    assert.equal(await page.evaluate(() => window.qox.program + " " + document.getElementById("program").value),
-      "keyboard keyboard", "kept when the question is dismissed");
-    await page.select("#program", "sinewave");
-    assert.match(asked[1], /keyboard is still running: what it has not saved is lost/);
     await until("sinewave", 30000, () => page.evaluate(() =>
-      (window.qox.program === "sinewave" && window.qox.state === "running" && !window.sameDocument) || undefined));
+      (window.qox.program === "sinewave" && window.qox.state === "running" && window.sameDocument) || undefined));
+    assert.deepEqual(asked, [], "no browser dialog");
+    assert.equal(await page.evaluate(() => window.qox.runs), 3);
+    assert.ok(page.url().endsWith("?program=sinewave"), page.url());
     assert.ok((await page.$$eval("#file-list a", (links) => links.map((a) => a.textContent))).includes("WOBEDIT.pcx"));
     await page.browserContext().close();
   });
