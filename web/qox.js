@@ -13,6 +13,9 @@
   const dir = "/qox";          // the program's current directory, kept in IndexedDB
 
   const $ = (id) => document.getElementById(id);
+  // A file of the page under the name the build gave it (with its content
+  // hash, window.QOX_FILES).
+  const pageFile = (name) => (window.QOX_FILES && window.QOX_FILES[name]) || name;
   const canvas = $("screen");
   const context = canvas.getContext("2d");
   const picture = $("picture");
@@ -24,6 +27,7 @@
 
   // What the browser tests read.
   const page = (window.qox = { program, state: "loading", exitCode: null, synced: [], errors: [], tone: 0, runs: 0,
+                               firstFrame: null,
                                scale: 1, audio: () => (audio ? audio.state : "none") });
 
   const select = $("program");
@@ -507,12 +511,12 @@
   function withTerminalWidget(then) {
     if (window.Terminal) return then();
     const failed = (what) => setStatus("Cannot load the terminal widget (" + what + ")", "failed");
-    fetch("xterm/xterm.css").then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status)))).then((css) => {
+    fetch(pageFile("xterm/xterm.css")).then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status)))).then((css) => {
       const style = document.createElement("style");
       style.textContent = css;
       document.head.appendChild(style);
       const script = document.createElement("script");
-      script.src = "xterm/xterm.js";
+      script.src = pageFile("xterm/xterm.js");
       script.onload = then;
       script.onerror = () => failed("xterm/xterm.js");
       document.head.appendChild(script);
@@ -593,9 +597,6 @@
   // The run: a worker of its own for each (web/worker.js), so each starts
   // from a clean runtime, with the channel it reads the page's input from.
   let worker = null, stopTimer = 0, afterEnd = [], starts = 0;
-  // A file of the page under the name the build gave it (with its content
-  // hash, window.QOX_FILES).
-  const pageFile = (name) => (window.QOX_FILES && window.QOX_FILES[name]) || name;
   // The page's files, each fetched once a visit: a program chosen again, or
   // another one (all share the assets package), starts from what came.
   const fetched = new Map();
@@ -608,11 +609,11 @@
     }
     return fetched.get(url);
   }
-  // The program's script as a URL the worker loads (a blob of what came).
+  // A script of the page as a URL a worker loads (a blob of what came).
   const scripts = new Map();
-  async function programScript(name) {
+  async function scriptUrl(name) {
     if (!scripts.has(name)) {
-      const text = await fetchOnce(name + ".js", "text");
+      const text = await fetchOnce(name, "text");
       scripts.set(name, URL.createObjectURL(new Blob([text], { type: "text/javascript" })));
     }
     return scripts.get(name);
@@ -648,8 +649,8 @@
     }
     let code;
     try {
-      code = await Promise.all([programScript(program), fetchOnce(program + ".wasm", "arrayBuffer"),
-                                fetchOnce("assets.data", "arrayBuffer"),
+      code = await Promise.all([scriptUrl(program + ".js"), fetchOnce(program + ".wasm", "arrayBuffer"),
+                                fetchOnce("assets.data", "arrayBuffer"), scriptUrl("worker.js"),
                                 readKept().catch((e) => log("files: the browser's storage cannot be read (" + e +
                                                             "); starting without it", true))]);
     } catch (e) {
@@ -672,7 +673,7 @@
       const unit = new URLSearchParams(location.search).get("pause-unit");
       if (unit && /^[0-9]{1,6}$/.test(unit)) env.QOX_PAUSE_UNIT_US = unit;
     }
-    const run = (worker = new Worker(pageFile("worker.js")));
+    const run = (worker = new Worker(code[3]));
     run.onmessage = (m) => { if (run === worker) fromProgram(m.data); };
     // What the worker could not handle ends the run with its word.
     run.onerror = (e) => {
@@ -732,6 +733,9 @@
         break;
       }
       case "rows":
+        // The first picture of this visit, in ms from its start (the load
+        // benchmark reads it).
+        if (page.firstFrame === null) page.firstFrame = performance.now();
         if (m.count > 0 && m.width === canvas.width) {
           context.putImageData(new ImageData(new Uint8ClampedArray(m.bytes.buffer), m.width, m.count), 0, m.first);
         }

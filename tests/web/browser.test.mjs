@@ -405,8 +405,11 @@ async function transfers(page, load) {
   await cdp.send("Network.enable");
   const files = new Map();
   cdp.on("Network.responseReceived", ({ requestId, response }) => {
-    const name = new URL(response.url).pathname.slice(1) || "index.html";
-    files.set(requestId, { name, status: response.status, encoding: response.headers["Content-Encoding"] || response.headers["content-encoding"] || "", bytes: 0 });
+    if (!response.url.startsWith("http")) return;  // the worker's blob of the program's script
+    // A name with its contents' hash as the name it stands for.
+    const name = new URL(response.url).pathname.slice(1).replace(/\.[0-9a-f]{10}(\.[a-z]+)$/, "$1") || "index.html";
+    files.set(requestId, { name, status: response.status, encoding: response.headers["Content-Encoding"] || response.headers["content-encoding"] || "", bytes: 0,
+                          cached: Boolean(response.fromDiskCache || response.fromMemoryCache) });
   });
   cdp.on("Network.loadingFinished", ({ requestId, encodedDataLength }) => {
     if (files.has(requestId)) files.get(requestId).bytes = encodedDataLength;
@@ -419,7 +422,7 @@ async function transfers(page, load) {
 const listing = (files) => files.map((f) => `${f.name} ${f.status} ${f.encoding || "identity"} ${f.bytes}`).join(", ");
 
 describe("the page's transfer", () => {
-  test("WOBEdit on a cold cache carries at most 700 KB, compressed, and a second program fetches no assets again", async (t) => {
+  test("WOBEdit on a cold cache carries at most 700 KB, compressed; a second program fetches no assets again; a warm reload asks for the page alone", async (t) => {
     const page = await newPage();
     const cold = await transfers(page, () => openProgram(page, "WOBEdit"));
     const total = cold.reduce((sum, f) => sum + f.bytes, 0);
@@ -435,6 +438,13 @@ describe("the page's transfer", () => {
     const assets = next.find((f) => f.name === "assets.data");
     assert.ok(!assets || assets.status === 304 || assets.bytes < 1000, `assets.data again: ${listing(next)}`);
     assert.ok(next.some((f) => f.name === "sinewave.wasm" && f.status === 200), listing(next));
+    // A warm reload asks for the page alone: every other file is kept
+    // under its contents' name.
+    const warm = await transfers(page, async () => {
+      await page.reload();
+      await until("sinewave after the reload", 30000, () => page.evaluate(() => (window.qox.picture && window.qox.state === "running") || undefined));
+    });
+    assert.deepEqual(warm.filter((f) => !f.cached && f.bytes > 0).map((f) => f.name), ["index.html"], listing(warm));
     await page.browserContext().close();
   });
 });
