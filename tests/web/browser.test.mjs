@@ -1000,11 +1000,14 @@ describe("the page on a touch screen", () => {
         return { width: view.clientWidth, scrollWidth: view.scrollWidth,
                  turn: !turn.hidden && turn.getBoundingClientRect().top >= -1 && turn.getBoundingClientRect().bottom <= innerHeight + 1,
                  keys: !document.getElementById("touch-keys").hidden,
-                 rights: ["picture", "touch-keys", "controls", "about", "howto", "console"].map(right) };
+                 rights: ["picture", "touch-keys", "controls", "about", "howto", "console"].map(right),
+                 clipped: [...document.querySelectorAll("button")].filter((b) => b.offsetParent && b.scrollWidth > b.clientWidth)
+                   .map((b) => b.textContent) };
       });
       assert.equal(layout.width, viewport.width, "the layout width is the device's");
       assert.ok(layout.scrollWidth <= viewport.width, `nothing wider than the device: ${layout.scrollWidth}`);
       for (const r of layout.rights) assert.ok(r <= viewport.width + 0.5, `within the width: ${layout.rights}`);
+      assert.deepEqual(layout.clipped, [], "buttons whose text is cut off");
       assert.ok(layout.keys, "the key row is shown");
       assert.equal(layout.turn, turn, "the word to turn the device, in view");
       const s = await pageState(page);
