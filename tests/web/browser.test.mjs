@@ -802,6 +802,8 @@ describe("the page's keys", () => {
       }
       assert.equal(await focusedOn(page), "picture");
       assert.ok(await ringed(page), "ringed while it has the keys");
+      assert.match(await page.$eval("#keys-back", (e) => e.textContent.replace(/\s+/g, " ")),
+        /F9 gives the keys back to the page: press it, then Tab or Shift\+Tab to reach the page's controls/);
 
       // F9, then Tab: on to the controls after the picture.
       await page.keyboard.press("F9");
