@@ -103,7 +103,7 @@
     const sideways = upright ? wholeScale(...touchSpace(view.clientHeight, view.clientWidth, true), ratio) : 1;
     const small = textPrograms.includes(program) ? terminal !== null && terminal.options.fontSize < 10
                                                  : scale === 1 && sideways > 1;
-    $("turn").hidden = !(touchMode && upright && small && document.fullscreenElement !== fullBox);
+    $("turn").hidden = !(touchMode && upright && small);
   }
   // Sizes the canvas for the mode; true when its pixels changed.
   function layOut() {
@@ -131,7 +131,7 @@
   // above them is a scroll away.
   function bringPictureIntoView() {
     if (touchMode && document.fullscreenElement !== fullBox) {
-      ($("turn").hidden ? $("picture-row") : $("turn")).scrollIntoView({ block: "start" });
+      fullBox.scrollIntoView({ block: "start" });
     }
   }
   window.addEventListener("resize", relayOut);

@@ -1122,7 +1122,7 @@ describe("the page on a touch screen", () => {
   });
 
   for (const [device, readable] of [["a phone held sideways", true], ["a phone held upright", false]]) {
-    test(`on ${device} the installer's terminal is ${readable ? "in type of 10 CSS pixels or more" : "small, and the page says to turn the device"}`, async () => {
+    test(`on ${device} the installer's terminal is ${readable ? "in type of 10 CSS pixels or more" : "small, and the page says to turn the device, in full screen too"}`, async () => {
       const page = await newPage(devices[device]);
       await page.goto(baseUrl + "?program=setup&pause-unit=50");
       await until("setup's first question", 30000, () => page.$$eval("#terminal .xterm-rows > div", (rows) =>
@@ -1136,6 +1136,13 @@ describe("the page on a touch screen", () => {
       assert.ok(seen.width <= devices[device].width, `nothing wider than the device: ${seen.width}`);
       if (readable) assert.ok(seen.type >= 10 && !seen.turn, `type of ${seen.type} px, no word to turn it`);
       else assert.ok(seen.type < 10 && seen.turn, `type of ${seen.type} px: the word to turn the device in view`);
+      // So in full screen.
+      await page.$eval("#fullscreen", (e) => e.scrollIntoView());
+      await (await finger(page)).tapElement("#fullscreen");
+      await waitState(page, "full screen", (s) => s.full === "picture-row");
+      const turn = await page.$eval("#turn", (e) => !e.hidden && e.getBoundingClientRect().bottom <= innerHeight &&
+                                                    document.fullscreenElement.contains(e));
+      assert.equal(turn, !readable, "the word to turn the device in full screen");
       await page.browserContext().close();
     });
   }
