@@ -59,8 +59,10 @@ Backend& backend();
 // Makes backend the active one; null goes back to the default.
 void set_backend(std::unique_ptr<Backend> backend);
 
-// The default backend, a headless one without input. Made by the one place
-// that chooses backends, host/select.cpp.
+// The default backend, a headless one without input
+// (host/default_backend.cpp, apart from the choice of backends in
+// host/select.cpp, so that a tool that never chooses links no desktop
+// backend).
 std::unique_ptr<Backend> make_default_backend();
 
 // An end the host asked for (SIGINT, SIGTERM, SIGHUP or SIGQUIT, see

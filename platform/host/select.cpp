@@ -137,8 +137,6 @@ void end_recording_at_exit() {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_default_backend() { return std::make_unique<HeadlessBackend>(); }
-
 BackendEnvironment BackendEnvironment::from_process() {
     BackendEnvironment env;
     env.backend = variable("QOX_BACKEND");
