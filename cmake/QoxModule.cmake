@@ -112,11 +112,25 @@ function(qox_program target)
   set_property(GLOBAL APPEND PROPERTY QOX_PROGRAMS ${target})
 endfunction()
 
-# qox_tool(TARGET): a developers' program (tools/), installed into bin/. It
-# answers --help and --version (tools/tool_options.h).
+# qox_tool(TARGET [NAME NAME] [BUILD_ONLY]): a developers' program
+# (tools/), built as NAME (default: TARGET) and installed into bin/ unless
+# BUILD_ONLY (a step of the build, such as the asset generators). It
+# answers --help and --version (tools/tool_options.h) under that name.
+# Installed names start with qox- so that they collide with nobody's.
 function(qox_tool target)
-  target_compile_definitions(${target} PRIVATE QOX_TOOL_NAME="${target}")
+  cmake_parse_arguments(ARG "BUILD_ONLY" "NAME" "" ${ARGN})
+  if(NOT ARG_NAME)
+    set(ARG_NAME ${target})
+  endif()
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_NAME})
+  target_compile_definitions(${target} PRIVATE QOX_TOOL_NAME="${ARG_NAME}")
+  set_property(GLOBAL APPEND PROPERTY QOX_BUILT_TOOLS ${target})
+  if(ARG_BUILD_ONLY)
+    return()
+  endif()
+  if(NOT ARG_NAME MATCHES "^qox-")
+    message(FATAL_ERROR "qox_tool(${target}): an installed tool's name starts with qox- (NAME qox-...)")
+  endif()
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
   set_property(GLOBAL APPEND PROPERTY QOX_TOOLS ${target})
-  set_property(GLOBAL APPEND PROPERTY QOX_BUILT_TOOLS ${target})
 endfunction()

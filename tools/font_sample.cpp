@@ -29,7 +29,7 @@ constexpr int kSheetPitch = 9;  // an 8-pixel cell and a gap
 enum class Layout { kFixed, kProportional, kSheet };
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "pcxtool: %s\n", message.c_str());
+    std::fprintf(stderr, QOX_TOOL_NAME ": %s\n", message.c_str());
     return 1;
 }
 
