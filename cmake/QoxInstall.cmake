@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where, and the package other projects find:
 #
 #   lib/libqox_MODULE.a                 the module libraries

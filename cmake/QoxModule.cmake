@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared compile settings for every target of the project. They hold inside
 # this build only: installed modules carry just C++20, their include
 # directory and, in a sanitizer build, the sanitizers' link flags.

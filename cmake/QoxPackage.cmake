@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian packages, made from the installed tree by `cpack -G DEB` in the
 # build directory, with /usr as the prefix:
 #

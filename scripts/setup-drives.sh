@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Lays out scratch drives for trying the installer (scripts/try-setup.sh)
 # and for its end-to-end tests:
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/font_sample.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qox-pcxtool: PCX pictures and screen shots of the system, looked at and made
 // with today's tools. It works on host files with the graphics core's own
 // codec, so it reads and writes exactly what the programs do.

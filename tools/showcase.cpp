@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws a sample of what the graphics core can do in a 640 x 480 mode of
 // the emulated PC and writes the screen to a PNG file (showcase.png unless
 // named): fills in several write modes and patterns, lines, the palette and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PC's link to its host: where its display is shown, where its input
 // comes from, where its speaker sounds, and how the host asks the program

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian packages as `cpack -G DEB` makes them from the build, taken
 # apart and checked the way a desktop meets them:
 #   - qox, qox-dev and qox-doc: the version of CHANGELOG.md's newest

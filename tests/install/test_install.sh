@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed QOX as an outside project and a user meet it: cmake
 # --install into a scratch prefix, then
 #   - the public headers: each compiles on its own, and none of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # pcxtool end to end: PNG to PCX and back, WOB icons to PNG and back, with
 # the pictures made and checked by PIL. Exits 77 (skipped) without a python3
 # that has PIL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/sdl/sdl_backend.h"
 
 #include <SDL.h>

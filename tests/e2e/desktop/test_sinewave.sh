@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # sinewave end to end on the desktop backend: the built program in its SDL
 # window on a virtual X display of its own, moved by real X input
 # (xdotool), its screen shot (ImageMagick's import) compared with the screen
