@@ -11,7 +11,9 @@
 #     sources in ~/.local/share/qox/LIB;
 #   - each window program starts through qox-run, headless under a script;
 #   - the HTML reference belongs to qox-doc;
-#   - WOBEdit's metainfo passes appstreamcli validate.
+#   - WOBEdit's metainfo passes appstreamcli validate;
+#   - apt-get remove --purge, as docs/installing.md says, leaves none of
+#     the packages' files.
 #
 #   bash tests/install/test_clean_root.sh BUILD_DIR [ROOT_DIR]
 #
@@ -51,6 +53,8 @@ trap 'umount "$root/proc" 2>/dev/null' EXIT
 rm -rf "$root/tmp/qox" && mkdir -p "$root/tmp/qox"
 cp "${packages[@]}" "$root/tmp/qox/"
 in_root apt-get update -q >"$root.apt.log" 2>&1 || fail "apt-get update: $(tail "$root.apt.log")"
+# A root kept from an earlier run: those packages out first, so these go in.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q qox-doc qox-dev qox >>"$root.apt.log" 2>&1
 # man-db and appstream only for the checks below.
 in_root_debs=()
 for deb in "${packages[@]}"; do in_root_debs+=("/tmp/qox/${deb##*/}"); done
@@ -101,4 +105,13 @@ ok "the HTML reference is in qox-doc"
 in_root appstreamcli validate --no-net /usr/share/metainfo/org.example.qox.wobedit.metainfo.xml \
   >"$root.appstream.log" 2>&1 || fail "appstreamcli validate: $(cat "$root.appstream.log")"
 ok "appstreamcli validate passes"
+
+# Uninstalling as docs/installing.md says leaves nothing of the packages.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q qox-doc qox-dev qox >>"$root.apt.log" 2>&1 ||
+  fail "apt-get remove: $(tail -20 "$root.apt.log")"
+for path in usr/bin/qox-run usr/libexec/qox usr/share/qox usr/share/qox-setup usr/share/doc/qox \
+  usr/share/applications/qox-wobedit.desktop usr/share/man/man1/qox-run.1.gz; do
+  [ -e "$root/$path" ] && fail "/$path is left after apt-get remove --purge"
+done
+ok "apt-get remove --purge qox-doc qox-dev qox leaves none of their files"
 echo "passed"
