@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around one QOX program: starts NAME.js, hands its web backend
 // (platform/host/web/web_backend.cpp) the canvas at a whole scale, the
 // pointer and the keys, plays its speaker, keeps the directory it writes to

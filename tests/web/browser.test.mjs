@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs of the browser build in headless Chromium, driven with real
 // input events, their canvas compared pixel for pixel with the headless
 // backend's snapshots of the same steps run natively.
