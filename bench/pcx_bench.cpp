@@ -31,7 +31,7 @@
 #include "graphics/vesa256.h"
 #include "platform/dos/files.h"
 #include "platform/dos/heap.h"
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 #include "tests/temp_dir.h"
 
 namespace {

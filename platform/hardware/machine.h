@@ -1,9 +1,10 @@
 #pragma once
 // The emulated PC as the program's code sees it: software interrupts, far
 // calls into BIOS code, byte ports, the interrupt flag and the 64 KB video
-// memory window at segment A000h. Every device behind it has one instance,
-// owned here; reset_machine() puts them all back to power-on state, and
-// power_on() (platform/power_on.h) does that for the whole PC.
+// memory window at segment A000h. Declared here, with the devices, for the
+// rooms above them; the machine that wires the devices and the BIOS and DOS
+// services together implements it (platform/machine.h, one instance of
+// every device).
 
 #include <cstddef>
 #include <cstdint>
@@ -13,20 +14,8 @@
 
 namespace platform {
 
-class MouseDriver;
-class Keyboard;
 class VgaDac;
 class Speaker;
-
-// What the PC is fitted with.
-struct MachineConfig {
-    AdapterConfig adapter;  // the display adapter
-    bool mouse_present = true;  // false: no mouse driver is installed
-};
-
-// Power-on state for every device, with the given configuration. Does not
-// touch the run-time (exit chain, heap, files) or the host backend.
-void reset_machine(const MachineConfig& config = {});
 
 // INT n with a register record: 10h (video BIOS and VBE), 16h (keyboard
 // BIOS) and 33h (mouse driver). Other vectors return the registers unchanged.
@@ -82,12 +71,11 @@ uint8_t* far_memory(FarPtr p, std::size_t size);
 FarPtr transfer_buffer();
 constexpr std::size_t kTransferBufferSize = 512;  // bytes of the transfer buffer
 
-// The devices, for the host backends and for tests.
+// The hardware devices, for the host backends and for tests (the BIOS's
+// are in platform/machine.h).
 VbeAdapter& adapter();
 VgaDac& dac();  // the colour look-up table and the retrace bit
 Speaker& speaker();  // the PC speaker and its timer channel
-MouseDriver& mouse_driver();  // the mouse driver behind INT 33h
-Keyboard& keyboard();  // the BIOS keyboard buffer behind INT 16h
 
 // The video memory window at A000:0000, 64 KB. The CPU's read cycles go
 // through `read` and its write cycles through `write`; both move whenever a

@@ -1,4 +1,4 @@
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 
 #include <array>
 #include <vector>
@@ -65,7 +65,7 @@ void intr(uint8_t vector, Registers& regs) {
             // Function 00h, mode 3 (bit 7 clear: with the screen cleared):
             // the text console shows the cleared screen.
             const bool clears_text = regs.ah() == 0x00 && regs.al() == 0x03;
-            m.adapter.int10(regs);
+            m.adapter.int10(regs, {m.dac, far_memory});
             notify_mode_change(m);
             if (clears_text) console::text_mode_set();
             break;
