@@ -91,8 +91,6 @@ struct QuickWindow {
     uint8_t read_window = 2, write_window = 2;
 };
 
-// The super-VGA adapter: its video memory, its mode, the windows through
-// which the CPU sees that memory, and the BIOS functions that change them.
 class VgaDac;
 
 // What the video BIOS reaches beyond the card: the DAC, whose table the
@@ -104,6 +102,8 @@ struct VideoBiosLinks {
     uint8_t* (*memory)(FarPtr p, std::size_t size);  // the program's buffer at p
 };
 
+// The super-VGA adapter: its video memory, its mode, the windows through
+// which the CPU sees that memory, and the BIOS functions that change them.
 class VbeAdapter {
 public:
     static constexpr uint32_t kApertureBase = 0xA0000;  // linear address of A000:0000
