@@ -11,7 +11,8 @@
 // run-time error of that operation (2 for a missing file), and a file that
 // exists but is not an accepted PCX is silently ignored.
 //
-// Damaged and odd files, besides the rules of pcx_codec.h:
+// Damaged and odd files, besides the codec's rules
+// (platform/formats/pcx_codec.h):
 // - A file shorter than the 769 bytes of a palette trailer stops the
 //   program with run-time error 100 when its palette is read, as the read
 //   of the trailer fails. One with room for the trailer only by overlapping
@@ -29,8 +30,8 @@
 
 #include "graphics/image.h"
 #include "graphics/palette.h"
-#include "graphics/pcx_codec.h"
 #include "platform/dos/files.h"
+#include "platform/formats/pcx_codec.h"
 
 namespace vesa256 {
 
@@ -38,7 +39,7 @@ namespace vesa256 {
 inline constexpr uint16_t kPcxBufferSize = 8000;
 
 // The 128 header bytes of a PCX file.
-using PcxHeader = pcx::Header;
+using PcxHeader = platform::pcx::Header;
 
 // What becomes of a picture's palette. With set_palette the file's palette
 // is installed in PaletteBuffer; without it the pixels are remapped to the
@@ -68,6 +69,10 @@ ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero);
 void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t height);
 // Writes the whole screen.
 void SaveScreenPcx(const char* name);
+// What SavePcx writes besides the pixels and the palette: BaseColors as the
+// header's 16 colours, rows unpadded. The codec's encode_file with these
+// gives the bytes SavePcx writes for a picture at (0, 0).
+const platform::pcx::EncodeOptions& save_pcx_options();
 // Forgets the picture LoadPcx keeps between loads of an unchanged file. For
 // tests.
 void reset_pcx_state();

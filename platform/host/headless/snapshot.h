@@ -1,8 +1,8 @@
 #pragma once
 // Pictures of the visible screen for scripted runs: the mode's width x
 // height pixels of video memory as they are (palette indices), with the DAC
-// scaled to 8 bits, written as an indexed PNG or as a PCX file. The PCX
-// encoder lives here because the graphics core's codec sits above platform/.
+// scaled to 8 bits, written as an indexed PNG or as a PCX file (through the
+// one PCX codec, platform/formats/pcx_codec.h).
 
 #include <array>
 #include <cstdint>
