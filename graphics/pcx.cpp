@@ -51,8 +51,9 @@ public:
         check(error, purpose == Purpose::kRead ? platform::kErrDiskRead : platform::kErrDiskWrite);
         open_ = true;
     }
+    // A file read, or a picture not committed: its close has nothing to keep.
     ~PcxFile() {
-        if (open_) dos::close(handle_);
+        if (open_) (void)dos::close(handle_);
     }
     void commit() {
         open_ = false;

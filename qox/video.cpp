@@ -46,7 +46,7 @@ std::optional<std::string> theme_text() {
     while (bytes.size() < 0x10000 &&
            dos::read(handle, chunk.data(), static_cast<uint16_t>(chunk.size()), done) == dos::kOk && done > 0)
         bytes.append(chunk.data(), done);
-    dos::close(handle);
+    (void)dos::close(handle);  // read only: nothing to lose
     return bytes;
 }
 

@@ -154,8 +154,8 @@ struct Picture {
     bool truncated = false;  // the pixel data ran out before the last row
 };
 
-// What decode_file made of a file.
-enum class DecodeStatus {
+// What decode_file made of a file; the picture is whole only for kOk.
+enum class [[nodiscard]] DecodeStatus {
     kOk,  // decoded (see Picture::truncated)
     kTooShort,     // under 128 bytes
     kNotAccepted,  // another variant of the format
