@@ -13,7 +13,7 @@
 
 namespace platform {
 
-int start_program(const char* name, const std::function<void()>& body, ProgramKind kind) {
+int start_program(const char* name, const std::function<void()>& body, ProgramKind kind, int text_rows) {
     reset_machine();
     host::install_backend_from_environment(name, kind);
     // A hard end leaves no program it started running.
@@ -21,9 +21,9 @@ int start_program(const char* name, const std::function<void()>& body, ProgramKi
     if (kind == ProgramKind::kText) {
         // Told before anything is drawn: the screen would wrap and scroll.
         if (const auto size = host::terminal_size();
-            size && (size->columns < console::kColumns || size->rows < console::kRows)) {
+            size && (size->columns < console::kColumns || size->rows < text_rows)) {
             std::fprintf(stderr, "%s needs a terminal of at least %d x %d; this one is %d x %d\n", name,
-                         console::kColumns, console::kRows, size->columns, size->rows);
+                         console::kColumns, text_rows, size->columns, size->rows);
             return kExitTerminalTooSmall;
         }
         host::attach_terminal();

@@ -384,12 +384,31 @@ DEAF
     result="$(finished)"
     check "exit 121, terminal restored ($result)" test "$result" = "EXIT=121 TTY=restored"
     check "the message names both sizes" \
-      bash -c "tmux -L '$socket' capture-pane -p -t qox | grep -qxF 'setup needs a terminal of at least 80 x 25; this one is 70 x 20'"
+      bash -c "tmux -L '$socket' capture-pane -p -t qox | grep -qxF 'setup needs a terminal of at least 80 x 24; this one is 70 x 20'"
     check "nothing was drawn" bash -c "! tmux -L '$socket' capture-pane -p -t qox | grep -q Welcome"
     stop_tmux
-    start --size 80x24
+    start --size 80x23
     result="$(finished)"
-    check "one row short is too small ($result)" test "$result" = "EXIT=121 TTY=restored"
+    check "one row short of the dialogue's 24 is too small ($result)" test "$result" = "EXIT=121 TTY=restored"
+    stop_tmux
+    # 80 x 24, xterm's and a new tmux session's size, holds the dialogue's
+    # longest way (the compiler typed in, the directory made) unscrolled.
+    start --size 80x24
+    answer "(ie C:\\tp): " 'C:\nowhere'
+    answer "Please Enter Path to Compiler: " 'tp\bin\tpc.exe'
+    answer "Enter Directory to install QOX: " 'C:\LIB'
+    type_text y
+    answer "Please Enter Source Directory: " 'A:'
+    wait_for "Press Any key to Begin Copying"
+    type_text " "
+    wait_for "Ok To Compile?"
+    check "80 x 24: the banner still on the first row" bash -c "tmux -L '$socket' capture-pane -p -t qox | head -1 | grep -qx 'Welcome To QOX Setup'"
+    check "80 x 24: the question on row 23, one left for the answer" bash -c "tmux -L '$socket' capture-pane -p -t qox | sed -n 23p | grep -qx 'Ok To Compile?'"
+    type_text y
+    wait_for "ENJOY USING QOX!"
+    key Enter
+    result="$(finished)"
+    check "80 x 24: the whole dialogue ($result)" test "$result" = "EXIT=0 TTY=restored"
     ;;
   sigterm)
     # Ended from outside in the middle of reading a line.
