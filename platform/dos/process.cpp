@@ -215,11 +215,19 @@ Error execute(std::string_view program, const std::vector<std::string>& argument
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
     const bool own_group = catches_end_signals();
+    // The file size limit's signal, which this program ignores, is the
+    // child's own affair again.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    short flags = POSIX_SPAWN_SETSIGDEF;
     if (own_group) {
         adopt_orphans();
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        flags |= POSIX_SPAWN_SETPGROUP;
         ::posix_spawnattr_setpgroup(&attributes, 0);
     }
+    ::posix_spawnattr_setflags(&attributes, flags);
     pid_t child = 0;
     const int err = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), envp.data());
     ::posix_spawnattr_destroy(&attributes);

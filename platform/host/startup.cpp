@@ -1,6 +1,7 @@
 // The start-up code of a program on this host: what a DOS program's
 // run-time does before the program's first statement, here choosing the
 // host backend, the end signals and, for the installer, the terminal.
+#include <csignal>
 #include <cstdio>
 
 #include "platform/dos/console.h"
@@ -15,6 +16,11 @@ namespace platform {
 
 int start_program(const char* name, const std::function<void()>& body, ProgramKind kind, int text_rows) {
     reset_machine();
+    // A write past the file size limit (ulimit -f) fails as a full disk's
+    // does, with run-time error 101 and the old file kept, instead of
+    // ending the program with no word. The programs it starts get the
+    // default again (dos::execute).
+    std::signal(SIGXFSZ, SIG_IGN);
     host::install_backend_from_environment(name, kind);
     // A hard end leaves no program it started running.
     host::on_hard_exit(dos::kill_running_program);

@@ -89,11 +89,12 @@ protected:
 
     // Runs the built program in the copy with the script; its exit code, or
     // -1 when it did not exit by itself. file_limit > 0 lets no file of the
-    // program grow beyond that many bytes: a disk that fills up.
-    int run(const std::string& script, rlim_t file_limit = 0) {
-        return program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", script, nullptr, [file_limit] {
+    // program grow beyond that many bytes: a disk that fills up, or, with
+    // size_signal, a shell's ulimit -f, whose SIGXFSZ would end it.
+    int run(const std::string& script, rlim_t file_limit = 0, bool size_signal = false) {
+        return program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", script, nullptr, [file_limit, size_signal] {
             if (file_limit > 0) {
-                std::signal(SIGXFSZ, SIG_IGN);
+                std::signal(SIGXFSZ, size_signal ? SIG_DFL : SIG_IGN);
                 rlimit limit{};
                 ::getrlimit(RLIMIT_FSIZE, &limit);
                 limit.rlim_cur = file_limit;
@@ -369,15 +370,19 @@ TEST_F(WobEditRun, AFailedSaveKeepsTheOldFile) {
         const char* what;
         std::string name;
         rlim_t limit;
+        bool size_signal;  // SIGXFSZ left at its default, as a shell's ulimit -f leaves it
         int error;
         std::string cause;   // the line before the run-time error's, naming the file
         std::string rescue;  // what the rescue says
     };
     const Case cases[] = {
-        {"a directory that cannot be written", "RO\\OLD.WOB", 0, 5,
+        {"a directory that cannot be written", "RO\\OLD.WOB", 0, false, 5,
          "create RO\\OLD.WOB: access denied (looked for " + (dir_ / "ro" / "OLD.WOB").string() + ")",
          "WOBEdit: the unsaved icon is kept in RESCUE.WOB (" + (dir_ / "RESCUE.WOB").string() + ")\n"},
-        {"a disk that fills up part way", "OLD.WOB", 600, 101,
+        {"a disk that fills up part way", "OLD.WOB", 600, false, 101,
+         "write OLD.WOB: write fault (" + (dir_ / "OLD.WOB").string() + ")",
+         "WOBEdit: the unsaved icon could not be kept: write RESCUE1.WOB: "},
+        {"a file size limit with its signal", "OLD.WOB", 600, true, 101,
          "write OLD.WOB: write fault (" + (dir_ / "OLD.WOB").string() + ")",
          "WOBEdit: the unsaved icon could not be kept: write RESCUE1.WOB: "},
     };
@@ -386,7 +391,8 @@ TEST_F(WobEditRun, AFailedSaveKeepsTheOldFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> before = names();
-        EXPECT_EQ(run(paint + hand.menu(3) + Hand::input(c.name) + "wait 2000\n", c.limit), c.error) << output();
+        EXPECT_EQ(run(paint + hand.menu(3) + Hand::input(c.name) + "wait 2000\n", c.limit, c.size_signal), c.error)
+            << output();
         EXPECT_NE(output().find(c.rescue), std::string::npos) << output();
         EXPECT_TRUE(std::regex_search(output(), std::regex("Runtime error " + std::to_string(c.error) +
                                                            " at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
