@@ -61,7 +61,7 @@ std::string failure(int code) {
 Rescued SaveRescue(const Icon& icon) {
     for (int n = 0; n < kRescueNames; ++n) {
         Rescued r{rescue_name(n), {}, {}};
-        if (dos::exists(r.name) || dos::directory_exists(r.name)) continue;
+        if (dos::name_taken(r.name)) continue;
         r.host_path = dos::host_path(r.name);
         dos::Handle handle;
         if (const dos::Error error = dos::create_for_replace(r.name, handle); error != dos::kOk) {

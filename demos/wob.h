@@ -20,8 +20,9 @@
 //
 // SaveRescue writes the icon where an ending program can still keep it: the
 // first free name of RESCUE.WOB, RESCUE1.WOB ... RESCUE99.WOB in the current
-// directory (names Load reads back), never over a file or directory that is
-// there, whole or not at all as Save writes. It raises no run-time error, as
+// directory (names Load reads back), never over anything of that name that
+// is there (a file, a directory, a link, even one to nothing), whole or not
+// at all as Save writes. It raises no run-time error, as
 // it runs while the program ends: what went wrong comes back as a line.
 //
 // encode_file and decode_file are the same rules on bytes in memory, for

@@ -1005,6 +1005,13 @@ bool directory_exists(std::string_view dos_name) {
     return r.found == Found::kEntry && is_directory(r.path);
 }
 
+bool name_taken(std::string_view dos_name) {
+    const DosName parsed = parse(dos_name);
+    if (parsed.device != Device::kNone) return true;
+    const Found found = resolve(parsed).found;
+    return found == Found::kEntry || found == Found::kOutside;
+}
+
 bool map_drive(char letter, std::string_view host_dir_name) {
     const int d = drive_index(letter);
     if (d < 0) return false;

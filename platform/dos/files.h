@@ -183,6 +183,10 @@ bool exists(std::string_view dos_name);
 // Whether a directory of that DOS name exists (a bare drive "A:" or "\"
 // included).
 bool directory_exists(std::string_view dos_name);
+// Whether the name is taken: a device, or any host entry answers to it (a
+// file, a directory, a symbolic link, also one to nothing or out of the
+// drive, a FIFO ...), so that a new file of that name cannot be made.
+bool name_taken(std::string_view dos_name);
 
 // Maps a drive to a host directory (empty: unmapped). False, leaving the
 // map as it was, when host_dir is not a directory or letter not A to Z.

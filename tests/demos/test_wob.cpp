@@ -216,18 +216,22 @@ TEST_F(WobTest, ARescueTakesTheFirstFreeNameAndReplacesNothing) {
     make_file("RESCUE.WOB", other);
     fs::create_directory("rescue1.wob");
     make_file("Rescue2.Wob", other);
+    // Links count as taken names: one to nothing, one that leads out of the drive.
+    fs::create_symlink("nowhere.wob", "RESCUE3.WOB");
+    fs::create_symlink("/etc/hostname", "rescue4.WOB");
     const Icon icon = numbered_icon();
     const qox::wob::Rescued r = qox::wob::SaveRescue(icon);
     EXPECT_EQ(r.error, "");
-    EXPECT_EQ(r.name, "RESCUE3.WOB");
-    EXPECT_EQ(r.host_path, (fs::current_path() / "RESCUE3.WOB").string());
-    EXPECT_EQ(file_bytes("RESCUE3.WOB"), layout_of(icon));
+    EXPECT_EQ(r.name, "RESCUE5.WOB");
+    EXPECT_EQ(r.host_path, (fs::current_path() / "RESCUE5.WOB").string());
+    EXPECT_EQ(file_bytes("RESCUE5.WOB"), layout_of(icon));
+    EXPECT_TRUE(fs::is_symlink("RESCUE3.WOB") && !fs::exists("nowhere.wob"));
     Icon back;
     qox::wob::Load(back, r.name);
     EXPECT_EQ(back, icon);
     EXPECT_EQ(file_bytes("RESCUE.WOB"), other);
     EXPECT_EQ(file_bytes("Rescue2.Wob"), other);
-    EXPECT_EQ(entries(), 4u);
+    EXPECT_EQ(entries(), 6u);
     EXPECT_EQ(dos::open_handles(), 0);
 }
 
