@@ -111,7 +111,7 @@ class OutputToNull {
 public:
     OutputToNull() {
         std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
+        saved_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null >= 0) {
             ::dup2(null, STDOUT_FILENO);
@@ -163,7 +163,7 @@ int run_program(const std::vector<std::string>& command, std::FILE* err) {
 void log_arguments(const std::vector<std::string>& arguments) {
     const char* log = std::getenv("QOX_COMMAND_LOG");
     if (log == nullptr || *log == '\0') return;
-    std::FILE* f = std::fopen(log, "a");
+    std::FILE* f = std::fopen(log, "ae");
     if (f == nullptr) return;
     std::string line;
     for (const std::string& a : arguments) line += (line.empty() ? "" : " ") + a;

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos/console.h"
+#include "platform/dos/temporary_file.h"
 #include "platform/hardware/host_link.h"
 
 namespace platform::dos {
@@ -500,55 +500,9 @@ std::string directory_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Whether entry is a temporary of a save of base ("~BASE.PID.XXXXXX") made
-// by a process that is gone: no process has that id any more. One of a live
-// process, or of a process id now reused, is left alone.
-bool stale_temporary(std::string_view entry, std::string_view base) {
-    const std::string prefix = "~" + std::string(base) + ".";
-    if (!entry.starts_with(prefix)) return false;
-    std::string_view rest = entry.substr(prefix.size());
-    const std::size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6) return false;
-    long pid = 0;
-    for (const char c : rest.substr(0, dot)) {
-        if (c < '0' || c > '9' || pid > 1L << 30) return false;
-        pid = pid * 10 + (c - '0');
-    }
-    if (pid <= 0 || pid == ::getpid()) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-// Removes what saves of base killed hard (SIGKILL, a power cut) left in
-// dir, so that their temporaries never pile up.
-void remove_stale_temporaries(const std::string& dir, const std::string& base) {
-    DIR* listing = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (listing == nullptr) return;
-    std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (stale_temporary(entry->d_name, base)) stale.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-    for (const std::string& name : stale) ::unlink((dir + name).c_str());
-}
-
-// A new temporary beside target, "~NAME.PID.XXXXXX" (the process id tells a
-// later save whether its writer is gone), mode 0600 until its mode is set;
-// -1 with errno when the host refuses it.
-int make_temporary(const std::string& target, std::string& temporary) {
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    remove_stale_temporaries(dir, base);
-    temporary = dir + "~" + base + "." + std::to_string(::getpid()) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) temporary.clear();
-    return fd;
-}
-
 // Closes a replacing handle's temporary and removes it.
 void drop_temporary(OpenFile& file) {
-    ::close(file.fd);
-    ::unlink(file.temporary.c_str());
+    remove_temporary(file.fd, file.temporary);
     file = OpenFile{};
 }
 
@@ -631,9 +585,8 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
         if (::stat(directory_of(target).c_str(), &dir) != 0) return kPathNotFound;
         if ((dir.st_mode & S_IWUSR) == 0) return kAccessDenied;
         std::string temporary;
-        const int fd = make_temporary(target, temporary);
+        const int fd = create_temporary(target, existed ? (st.st_mode & 07777) : kCreatedMode, temporary);
         if (fd < 0) return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kAccessDenied;
-        ::fchmod(fd, existed ? (st.st_mode & 07777) : kCreatedMode);
         state().files[slot] = {fd, OpenMode::kReadWrite, std::string(name), absolute(path), std::move(temporary),
                                std::move(target), Device::kNone, {}};
         handle.value = static_cast<uint16_t>(slot);
@@ -871,11 +824,10 @@ Error commit(Handle handle) {
     // A picture saved to NUL: nothing to put in place.
     if (file != nullptr && file->device != Device::kNone) return close(handle);
     if (file == nullptr || !file->replacing()) return kInvalidHandle;
+    PutStep failed = PutStep::kSync;
     Error error = kOk;
-    if (::fsync(file->fd) != 0) error = kWriteFault;
-    if (::close(file->fd) != 0 && error == kOk) error = kWriteFault;
-    if (error == kOk && ::rename(file->temporary.c_str(), file->target.c_str()) != 0) error = kAccessDenied;
-    if (error != kOk) ::unlink(file->temporary.c_str());
+    if (put_in_place(file->fd, file->temporary, file->target, failed) != 0)
+        error = failed == PutStep::kRename ? kAccessDenied : kWriteFault;
     Operation operation;
     operation.what = error == kOk ? "close" : "write";
     operation.handle = handle.value;

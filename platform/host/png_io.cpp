@@ -147,7 +147,7 @@ bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, const png_co
 
 bool read_png(const std::string& path, Image& image, std::string& error) {
     image = Image{};
-    File file{std::fopen(path.c_str(), "rb")};
+    File file{std::fopen(path.c_str(), "rbe")};
     if (!file.handle) {
         error = path + ": " + std::strerror(errno);
         return false;
