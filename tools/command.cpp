@@ -191,12 +191,17 @@ int copy_files(std::string_view source, std::string_view destination, std::FILE*
         std::fprintf(err, "Path not found - %.*s\n", static_cast<int>(source.size()), source.data());
         return kFailure;
     }
-    const std::string host_dir = dos::host_path(dir.empty() ? "." : dir);
     std::vector<std::string> names;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(host_dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (matches_wildcard(pattern, name) && dos::exists(directory_prefix(dir) + name)) names.push_back(name);
+    if (!wildcard && !dos::device_name(source).empty()) {
+        // A device is a source of its own: NUL reads as an empty file.
+        names.push_back(pattern);
+    } else {
+        const std::string host_dir = dos::host_path(dir.empty() ? "." : dir);
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator(host_dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (matches_wildcard(pattern, name) && dos::exists(directory_prefix(dir) + name)) names.push_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
     if (names.empty()) {

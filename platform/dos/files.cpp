@@ -199,6 +199,7 @@ struct DosName {
     // blanks only: no DOS name. The last one when it is the last component.
     bool bad_component = false;
     bool bad_last = false;
+    const char* bad_reason = nullptr;  // why_no_name of the last bad component
     Device device = Device::kNone;
     std::string device_name;  // "NUL", "COM1", ... when device is set
 };
@@ -221,6 +222,12 @@ bool bad_characters(std::string_view component) {
     return component.empty() || std::any_of(component.begin(), component.end(), [](char c) {
                return c == '*' || c == '?' || static_cast<unsigned char>(c) < 0x20;
            });
+}
+
+// Why a component with bad_characters names no file, for the refusal.
+const char* why_no_name(std::string_view component) {
+    if (component.empty()) return "a name of blanks and dots only is no file's";
+    return "a name with a wildcard or a control character is no file's";
 }
 
 // The device a file name denotes, as DOS finds devices: by the name before
@@ -261,6 +268,7 @@ DosName parse(std::string_view name) {
             const bool bad = bad_characters(component);
             parsed.bad_component = parsed.bad_component || bad;
             parsed.bad_last = bad;
+            if (bad) parsed.bad_reason = why_no_name(component);
             parsed.components.push_back(std::move(component));
         }
         start = end + 1;
@@ -524,7 +532,7 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     if (!parsed.names_file) return kPathNotFound;
     if (parsed.bad_component) {
         if (!parsed.bad_last) return kPathNotFound;
-        refusal = "a name with a wildcard or a control character is no file's";
+        refusal = parsed.bad_reason;
         return create ? kAccessDenied : kFileNotFound;
     }
     if (parsed.device == Device::kAbsent) {

@@ -24,7 +24,8 @@
 // order. A file without its owner's write bit counts as read-only, also
 // for root. As DOS does, a component drops its trailing dots and blanks and
 // the blanks before its extension ("NOTE .TXT." is NOTE.TXT); a component
-// with a wildcard ("*", "?") or a control character names nothing: open
+// with a wildcard ("*", "?") or a control character, or of blanks and dots
+// only, names nothing (cause_of says which): open
 // gives kFileNotFound and create kAccessDenied for such a file name,
 // kPathNotFound for such a directory on the way.
 //
@@ -35,8 +36,10 @@
 // takes every write and gives end of file at once; CON writes to the
 // console and reads a line from it (with its CR LF); seek and size give 0
 // on both, and a replacing create commits to nothing. The others are
-// devices this PC does not have: open and create give kAccessDenied. A
-// device is neither a file (exists) nor a directory, and has no host path.
+// devices this PC does not have: open and create give kAccessDenied.
+// COM5 to COM9 and LPT4 to LPT9 are no devices, as on DOS: ordinary names of
+// host files. A device is neither a file (exists) nor a directory, and has
+// no host path.
 //
 // No name reaches outside the drive's root: a symbolic link whose target
 // lies outside it counts as a directory that is not there on the way

@@ -246,7 +246,9 @@ TEST_F(DriveMapTest, DeviceNamesAreDevices) {
         EXPECT_EQ(dos::cause_of(5), std::string("create ") + name + ": access denied: it is a device this PC does not have");
     }
     // Names that only look like devices are files.
-    for (const char* name : {"NULL", "COM5", "LPT4", "CONFIG.SYS", "AUXX.TXT", "PR.N"}) {
+    // So are COM5 to COM9 and LPT4 to LPT9, as on DOS, which has no such
+    // devices.
+    for (const char* name : {"NULL", "COM5", "LPT4", "CONFIG.SYS", "AUXX.TXT", "PR.N", "com9.txt", "Lpt9", "COM0"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(dos::create(name, h), dos::kOk);
         EXPECT_EQ(dos::close(h), dos::kOk);
@@ -285,9 +287,16 @@ TEST_F(DriveMapTest, NamesAreTakenAsDosTakesThem) {
         EXPECT_FALSE(dos::exists(k.name));
     }
     Handle h;
-    dos::create("NEW?.TXT", h);
-    EXPECT_EQ(dos::cause_of(5), "create NEW?.TXT: access denied: a name with a wildcard or a control character is "
-                                "no file's");
+    const std::pair<std::string, std::string> causes[] = {
+        {"NEW?.TXT", "a name with a wildcard or a control character is no file's"},
+        {"TAB\tNAME", "a name with a wildcard or a control character is no file's"},
+        {"   ", "a name of blanks and dots only is no file's"},
+        {"SUB\\. . .", "a name of blanks and dots only is no file's"},
+    };
+    for (const auto& [name, cause] : causes) {
+        dos::create(name, h);
+        EXPECT_EQ(dos::cause_of(5), "create " + name + ": access denied: " + cause);
+    }
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(here("c"))) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
