@@ -198,11 +198,20 @@ bool name_taken(std::string_view dos_name);
 // for tests.
 bool map_drive(char letter, std::string_view host_dir);
 // A DOS name for a file the host names, as a program's command line gets
-// it from a launcher or a file manager: an absolute host path becomes
-// "L:\NAME" on the drive whose root is the file's directory, mapping that
-// directory to the first unmapped drive from D: on when none is. Anything
-// else (a relative name, a directory that is not there, no drive left) is
-// returned as it came and taken as a DOS name.
+// it from a launcher, a file manager or a shell: the host path (relative to
+// the host's current directory, a symbolic link followed to its file)
+// becomes "L:\NAME" on the drive whose root is the file's directory,
+// mapping that directory to the first unmapped drive from D: on when none
+// is; a file in the current directory is NAME alone. The name is the
+// host's whatever it is: one that no DOS name reaches as written (a
+// device's name such as nul.wob, a wildcard, a trailing dot, a backslash,
+// more than fits a program's 79 characters) gets a short name, "NUL~1.WOB",
+// that stands for exactly that host file from then on. When the directory
+// is not there, the nearest one above it is the drive and the rest follows
+// ("L:\GONE\X.WOB", so that opening it says the path is not found). A
+// name written the DOS way (with a drive or a backslash) that is no host
+// file's, and any name when no drive is left, is returned as it came and
+// taken as a DOS name.
 std::string name_for_host_file(std::string_view host_file);
 // The root of a drive as a canonical host path; empty when unmapped.
 std::string drive_root(char letter);

@@ -455,6 +455,60 @@ TEST_F(WobEditRun, AFileNamedOnTheCommandLineIsOpenedAtStart) {
     elsewhere.remove();
 }
 
+// A host path on the command line is that host file whatever its name, as
+// a file manager or a shell passes it: a device's name, a wildcard, a
+// trailing dot, a name longer than a DOS name holds, relative to where the
+// editor starts or absolute. A bare name typed in Save then lands beside
+// it, not in the run directory. What is not a file is said so at once.
+TEST_F(WobEditRun, AHostFileOnTheCommandLineIsThatFileWhateverItsName) {
+    Icon icon;
+    for (int x = 1; x <= 32; ++x)
+        for (int y = 1; y <= 32; ++y) icon.at(x, y) = static_cast<uint8_t>((5 * x + 11 * y) % 251);
+    const std::vector<uint8_t> bytes = qox::wob::encode_file(icon);
+    const auto write = [&](const fs::path& p) {
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    qox_test::TempDir elsewhere;
+    ASSERT_TRUE(elsewhere.make("qox-wobedit-names"));
+    const fs::path pictures = fs::canonical(elsewhere.path()) / "My Pictures";
+    fs::create_directories(pictures);
+    const std::string long_name = std::string(90, 'L') + ".wob";
+    std::vector<std::string> arguments = {"nul.wob"};  // in the run directory, named from there
+    write(dir_ / "nul.wob");
+    for (const std::string& name : {std::string("nul.wob"), std::string("a*b?.wob"), std::string("dots."), long_name}) {
+        write(pictures / name);
+        arguments.push_back((pictures / name).string());
+    }
+    const Hand hand;
+    View v;
+    v.icon = icon;
+    for (const std::string& argument : arguments) {
+        SCOPED_TRACE(argument);
+        const fs::path folder = argument.front() == '/' ? pictures : dir_;
+        fs::remove(pictures / "COPY.WOB");
+        fs::remove(dir_ / "COPY.WOB");
+        const std::string script = kPark + "snap start.pcx\n" + hand.menu(3) + Hand::input("COPY.WOB") + "key Esc\n";
+        ASSERT_EQ(program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", script, nullptr, {}, {argument}), 0) << output();
+        EXPECT_EQ(compare("start.pcx", v), "") << "the host file's icon";
+        EXPECT_EQ(file_bytes(folder / "COPY.WOB"), bytes) << "saved beside the opened file";
+        if (folder != dir_) {
+            EXPECT_FALSE(fs::exists(dir_ / "COPY.WOB"));
+        }
+        EXPECT_EQ(file_bytes(fs::path(argument).is_absolute() ? fs::path(argument) : dir_ / argument), bytes);
+    }
+
+    ASSERT_EQ(::mkfifo((pictures / "pipe.wob").c_str(), 0644), 0);
+    for (const auto& [name, what] : {std::pair<std::string, std::string>{"pipe.wob", "a FIFO"}, {"", "a directory"}}) {
+        SCOPED_TRACE(what);
+        const fs::path path = name.empty() ? pictures : pictures / name;
+        EXPECT_EQ(program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", "wait 2000\n", nullptr, {}, {path.string()}), 5);
+        EXPECT_NE(output().find(": access denied: it is " + what + ", not a file (" + path.string() + ")"),
+                  std::string::npos)
+            << output();
+    }
+    elsewhere.remove();
+}
+
 // A file named on the command line that cannot be opened ends the program
 // as File > Open with the same name does: the same run-time error after the
 // same line naming its cause. A host path's directory is the drive D: that
