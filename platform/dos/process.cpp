@@ -3,7 +3,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/prctl.h>
 #endif
 #include <unistd.h>
@@ -134,7 +134,7 @@ bool group_alive(pid_t group) {
 // ended, not init's: so the end of a group can be waited for, and none is
 // left a zombie that still counts as the group's.
 void adopt_orphans() {
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
 }
