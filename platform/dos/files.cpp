@@ -87,6 +87,9 @@ struct DriveMap {
     std::array<Components, kDrives> cwd{};
     int current = kDriveC;
     std::vector<ShortName> short_names;
+    // The host's current directory when the map was made: where the
+    // program started, which relative host paths on its command line name.
+    std::string start_dir;
 };
 
 struct FileState {
@@ -175,6 +178,7 @@ void build_drives(DriveMap& map) {
         if (!root.empty() && is_directory(root)) map.root[d] = root;
     }
     const std::string start = canonical(".");
+    map.start_dir = start;
     const char* drive_c = std::getenv("QOX_DRIVE_C");
     if (drive_c == nullptr || *drive_c == '\0') map.root[kDriveC] = start;
     if (const char* current = std::getenv("QOX_CURRENT_DRIVE")) {
@@ -1070,16 +1074,19 @@ std::string make_short_name(DriveMap& map, const std::string& dir, const std::st
 
 std::string name_for_host_file(std::string_view host_file) {
     if (host_file.empty()) return {};
+    DriveMap& map = drives();
     const std::string as_given(host_file);
+    // Relative to where the program started, also when C: lies elsewhere.
+    std::string path = as_given.front() == '/' || map.start_dir.empty() ? as_given : join(map.start_dir, as_given);
     struct stat st {};
-    const bool there = ::lstat(as_given.c_str(), &st) == 0;
+    const bool there = ::lstat(path.c_str(), &st) == 0;
     // Written the DOS way, and no host file of that name: a DOS name.
     const bool dos_written = as_given.find('\\') != std::string::npos ||
                              (as_given.size() >= 2 && as_given[1] == ':' && drive_index(as_given[0]) >= 0);
     if (dos_written && !there) return as_given;
 
     // A link is followed to the file it names: its folder is the drive.
-    std::string path = absolute(as_given);
+    path = absolute(path);
     if (const std::string real = canonical(path); !real.empty()) path = real;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     // The nearest folder on the way that is there becomes the drive; what
@@ -1095,7 +1102,6 @@ std::string name_for_host_file(std::string_view host_file) {
     dir = canonical(dir);
     if (dir.empty() || below_dir.back().empty()) return as_given;
 
-    DriveMap& map = drives();
     std::string& entry = below_dir.back();
     if (below_dir.size() == 1 && !reachable_as_written(entry)) entry = make_short_name(map, dir, entry);
     std::string rest;

@@ -200,7 +200,7 @@ bool name_taken(std::string_view dos_name);
 bool map_drive(char letter, std::string_view host_dir);
 // A DOS name for a file the host names, as a program's command line gets
 // it from a launcher, a file manager or a shell: the host path (relative to
-// the host's current directory, a symbolic link followed to its file)
+// the directory the program started in, a symbolic link followed to its file)
 // becomes "L:\NAME" on the drive whose root is the file's directory,
 // mapping that directory to the first unmapped drive from D: on when none
 // is; a file in the current directory is NAME alone. The name is the

@@ -391,8 +391,10 @@ TEST_F(DriveMapTest, HostFilesGetANameOnTheirDirectorysDrive) {
         {here("a/qox/qox.pas"), "G:\\qox.pas"},   // below A:'s root, not at it
         {here("nowhere/icon.wob"), "H:\\nowhere\\icon.wob"},  // the folder above that is there
         {here("pictures/"), "H:\\pictures"},     // a directory: opening it says so
-        {"ICON.WOB", "ICON.WOB"},                  // relative to the host's current directory
-        {"Sub/deep.txt", "I:\\deep.txt"},
+        // Relative to where the program started (here, not C:, whose root
+        // the host's current directory went to).
+        {"ICON.WOB", "H:\\ICON.WOB"},
+        {"c/Sub/deep.txt", "I:\\deep.txt"},
         {"SUB\\GONE.TXT", "SUB\\GONE.TXT"},        // written the DOS way, no such host file
         {"", ""},
     };
