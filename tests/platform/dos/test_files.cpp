@@ -419,7 +419,7 @@ TEST_F(DriveMapTest, HostFilesGetANameOnTheirDirectorysDrive) {
         Handle h;
         ASSERT_EQ(dos::open(name, OpenMode::kRead, h), dos::kOk);
         EXPECT_EQ(read_all(h), host == long_name ? "long" : host);
-        dos::close(h);
+        EXPECT_EQ(dos::close(h), dos::kOk);
     }
     EXPECT_EQ(dos::name_for_host_file(here("pictures/nul~1.wob")), "E:\\nul~1.wob") << "reached as written";
     EXPECT_EQ(dos::device_name("E:\\nul.wob"), "NUL") << "a typed name is a DOS name";

@@ -252,8 +252,8 @@ TEST_F(AtomicFileTest, NoDescriptorOfTheRunTimeReachesAChild) {
     ::waitpid(child, &status, 0);
     EXPECT_EQ(inherited, std::vector<std::string>{});
     std::fclose(read);
-    dos::close(plain);
-    dos::discard(saving);
+    EXPECT_EQ(dos::close(plain), dos::kOk);
+    (void)dos::discard(saving);
     dos::reset();
 }
 
