@@ -360,8 +360,8 @@ static int run(int argc, char** argv) {
         print_usage(stdout);
         std::puts("PCX files on the host through the graphics core's own codec: header facts and\n"
                   "whether the core accepts a file (info), PCX to and from indexed PNG (topng,\n"
-                  "frompng), and text or a glyph sheet in a font of BITMAPS.FNT (font, pfont,\n"
-                  "fontsheet).");
+                  "frompng), WOB icons to and from indexed PNG (wobtopng, wobfrompng), and text\n"
+                  "or a glyph sheet in a font of BITMAPS.FNT (font, pfont, fontsheet).");
         return 0;
     }
     qox_tools::standard_options(argc, argv, "");
