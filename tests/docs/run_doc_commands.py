@@ -33,8 +33,8 @@ import sys
 import tempfile
 import time
 
-MARKER = re.compile(r"^<!--\s*runnable\b(.*?)-->\s*$")
-FENCE = re.compile(r"^(```|~~~)")
+MARKER = re.compile(r"^( *)<!--\s*runnable\b(.*?)-->\s*$")
+FENCE = re.compile(r"^ *(```|~~~)")
 # The variables that would make a block run otherwise than the guide says.
 CLEARED = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "QOX_BACKEND", "QOX_SCRIPT", "QOX_WAV",
            "QOX_RECORD", "QOX_RUN_DIR", "QOX_RUN_BUILT", "QOX_MAIN_PROGRAM", "QOX_PROGRAM_DIR",
@@ -73,7 +73,10 @@ def blocks_of(root, relative):
             i += 1
             continue
         where = f"{relative}:{i + 1}"
-        options = parse_options(match.group(1), where)
+        options = parse_options(match.group(2), where)
+        # A block in a list item is indented as far as its marker, and an
+        # indented block four more.
+        indent = len(match.group(1))
         i += 1
         while i < len(lines) and not lines[i].strip():
             i += 1
@@ -82,13 +85,14 @@ def blocks_of(root, relative):
         if i < len(lines) and FENCE.match(lines[i]):
             fence = FENCE.match(lines[i]).group(1)
             i += 1
-            while i < len(lines) and not lines[i].startswith(fence):
-                body.append(lines[i])
+            while i < len(lines) and not lines[i].lstrip().startswith(fence):
+                body.append(lines[i][indent:])
                 i += 1
             start += 1
         else:
-            while i < len(lines) and (lines[i].startswith("    ") or not lines[i].strip()):
-                body.append(lines[i][4:])
+            code_indent = " " * (indent + 4)
+            while i < len(lines) and (lines[i].startswith(code_indent) or not lines[i].strip()):
+                body.append(lines[i][len(code_indent):])
                 i += 1
         while body and not body[-1].strip():
             body.pop()
