@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release configuration's programs (the main program and the
 # demonstrations) and runs the main program: in a window when there is a
 # display, otherwise headless through its short demonstration script

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Recording a run's input as an input script (script.h) that replays it:
 // the desktop backend reports each thing the hand did, as it hands it to

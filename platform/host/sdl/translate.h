@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the desktop backend translates between the host and the emulated PC,
 // as pure functions without SDL types: where the picture lies in the window,

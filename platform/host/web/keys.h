@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the web backend translates from the browser's keyboard events before
 // the desktop backend's own tables (platform/host/sdl/translate.h) take
