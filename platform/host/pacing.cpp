@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 
 namespace platform::host {
 

@@ -13,7 +13,7 @@
 
 #include "platform/bios/keyboard.h"
 #include "platform/bios/mouse_driver.h"
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 
 namespace platform::host {
 
