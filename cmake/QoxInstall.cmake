@@ -10,7 +10,7 @@
 #   bin/                                the tools and qox-run
 #   share/qox/                          the run-time assets (font, theme,
 #                                       wallpaper, cursor pictures)
-#   share/doc/qox/                      README, CHANGELOG and docs/
+#   share/doc/qox/                      README, CHANGELOG, CONTRIBUTING and docs/
 #   share/applications/, share/icons/,  the desktop's menu entries, their
 #   share/mime/, share/thumbnailers/    icons, the WOB file type and its
 #                                       thumbnailer (assets/desktop/)
@@ -78,6 +78,7 @@ configure_file(${PROJECT_SOURCE_DIR}/tools/qox-run.in ${PROJECT_BINARY_DIR}/qox-
 install(PROGRAMS ${PROJECT_BINARY_DIR}/qox-run DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT doc
   FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "man" EXCLUDE)

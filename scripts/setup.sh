@@ -49,6 +49,7 @@ QOX_PACKAGES=(
   tmux                # a terminal for the installer's end-to-end runs
   clang               # the fuzz configuration (fuzz/, scripts/fuzz.sh)
   libclang-rt-dev     # libFuzzer and clang's sanitizer run-times
+  clang-format        # the layout of .clang-format (CONTRIBUTING.md)
   dpkg-dev            # cpack -G DEB: dpkg-shlibdeps finds the run-time dependencies
   file                # cpack -G DEB: tells the ELF files from the rest
   lintian             # the Debian package's checks (tests/install/test_deb.sh)

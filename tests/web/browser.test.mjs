@@ -766,6 +766,10 @@ describe("the page", () => {
     await Promise.all([page.waitForNavigation(), browserGuide.click()]);
     await page.waitForSelector("article h1");
     assert.equal(await page.$eval("article h1", (e) => e.textContent), "In the browser");
+    // A guide's comments (the docs test's runnable markers) are not shown.
+    await page.goto(baseUrl + "docs.html?doc=scripts");
+    await page.waitForSelector("article h1");
+    assert.doesNotMatch(await page.$eval("article", (e) => e.textContent), /<!--|runnable/);
     await page.browserContext().close();
   });
 });
