@@ -1,9 +1,9 @@
-#include "platform/host/sdl/frame.h"
+#include "platform/host/frame.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace platform::host::sdl {
+namespace platform::host {
 
 namespace {
 
@@ -216,4 +216,4 @@ void BandWorkers::work(int index) {
     }
 }
 
-}  // namespace platform::host::sdl
+}  // namespace platform::host
