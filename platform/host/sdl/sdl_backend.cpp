@@ -45,7 +45,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Frames, retrace, idleness and the pacing of motion: platform/host/pacing.h.
+// Frames, retrace and idleness: platform/host/pacing.h; input: hand_over.h.
 // Polls in quick succession fetch host events at most this often.
 constexpr Clock::duration kPumpInterval = 1ms;
 // Changes of more pixels than this are drawn on several threads.

@@ -1,6 +1,6 @@
 #pragma once
 // What the web backend translates from the browser's keyboard events before
-// the desktop backend's own tables (platform/host/sdl/translate.h) take
+// the shared tables (platform/host/keys.h) take
 // over: the key's place, KeyboardEvent.code, as its USB HID usage, and the
 // character the key carries in the user's layout, from KeyboardEvent.key.
 // Pure functions, built and tested everywhere.
