@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the graphics benchmarks share: the emulated screen they draw on, the
 // host screen of their limits, and the choice between measuring against the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The software cursor: one short move (the two places overlap, so the union
 // is read and written once) and one long move (three cursor-sized
 // transfers), each against memcpy of the same rectangles at the screen's

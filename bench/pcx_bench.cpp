@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCX loading and saving in the emulated 1024 x 768 mode, on two pictures
 // made here: a photograph-like one (gradients under noise: nearly every
 // pixel stands alone and a quarter of them need a count byte, so it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated PC's VBE window function, called the way the graphics core
 // calls it (a far call with BH = 0, BL = window, DX = position).
 //

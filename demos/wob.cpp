@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demos/wob.h"
 
 #include <string>

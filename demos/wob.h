@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // wob: the icon editor's icon files. One icon of 32 x 32 palette indices,
 // stored as the header line "32x32x256" and 32 rows, each the row's 32 raw

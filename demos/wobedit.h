@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // WOBEdit: the icon editor. One window, "WOB Edit", shows a 32 x 32 icon as
 // a grid of 10-pixel cells, a palette picker of the colours 0 to 250 and a

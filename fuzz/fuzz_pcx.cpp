@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCX codec and the graphics core's PCX file operations.
 //
 // Input: 10 parameter bytes (flags, position, mode, the saved rectangle),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every fuzz target shares: a working directory of its own (on tmpfs
 // where there is one), a fresh emulated PC for each input, run-time errors

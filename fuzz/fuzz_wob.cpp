@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WOB icon files: Load on any file gives exactly what decode_file makes of
 // its bytes, never reads past the icon and leaves no handle open; the icon
 // it gives, saved with Save and loaded again, comes back unchanged, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_make_seeds DIR: writes the seed corpus of every fuzz target into
 // DIR/<target>/, small inputs in the layout each target reads (see the
 // comment at the top of each fuzz_*.cpp). scripts/fuzz.sh --seeds runs it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PCX pictures: version 5, 8 bits per pixel in one plane, run-length
 // encoded, with the 256-colour palette at the end of the file. They are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/pcx_codec.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PCX codec on bytes: header fields, the run-length rows and whole files
 // held in memory. The graphics core's file operations (pcx.h) feed the row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PC switched on afresh: the one reset of the whole platform, every
 // room at once, for tests and tools that run several programs in one

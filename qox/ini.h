@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ini: single values out of a text file of "key<separator>value" lines,
 // read again from the top for every lookup, so nothing is cached.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // io: one sequential text file in a small record, read and written by bytes
 // and by lines through a 128-byte buffer over the DOS file services. No

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qox/video.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release configuration and runs the main program: in a window
 # when there is a display, otherwise headless through a short demonstration
 # script that writes snapshots. The program runs in a directory of its own

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build needs and configures and builds one
 # or more configurations of the project.
 #
@@ -53,6 +54,10 @@ QOX_PACKAGES=(
   lintian             # the Debian package's checks (tests/install/test_deb.sh)
   desktop-file-utils  # desktop-file-validate, for the menu entries
   shared-mime-info    # update-mime-database, for the WOB file type
+  help2man            # the commands' man pages, from their --help (docs/man/)
+  man-db              # man -l: the package test renders each man page
+  appstream           # appstreamcli validate, for WOBEdit's metainfo
+  debootstrap         # a clean Debian root for tests/install/test_clean_root.sh
 )
 
 # The browser build and its tests (scripts/web.sh, scripts/test-web.sh),

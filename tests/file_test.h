@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A test of the program's files: the machine switched on afresh, and a
 // fresh directory of the test's own as the current directory, with helpers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/asset_canvas.h"
 
 #include <filesystem>

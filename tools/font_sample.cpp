@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/font_sample.h"
 
 #include <unistd.h>
@@ -29,7 +30,7 @@ constexpr int kSheetPitch = 9;  // an 8-pixel cell and a gap
 enum class Layout { kFixed, kProportional, kSheet };
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "pcxtool: %s\n", message.c_str());
+    std::fprintf(stderr, QOX_TOOL_NAME ": %s\n", message.c_str());
     return 1;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // measure_sdl: what the desktop backend costs. Opens modes of the emulated
 // PC in an SDL window, writes changing frames through the banked window and
 // times the poll that presents each (against copying the frame's bytes, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkfont: builds BITMAPS.FNT from console fonts (PSF1 or PSF2, plain or
 // gzip-compressed, 8 pixels wide or narrower).
 //

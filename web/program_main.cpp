@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser build's main. Once a program has slept (Asyncify), its
 // return from main no longer reaches the page: Emscripten has already
 // taken main's first return, at the first sleep, as the program's. So each

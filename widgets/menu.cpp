@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/menu.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drop-down menu: a small title box just below its window's title bar
 // that opens a list of items when pressed. The user picks an item with a

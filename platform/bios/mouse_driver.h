@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A virtual DOS mouse driver behind INT 33h: functions 0, 1, 2, 3, 4, 7, 8,
 // 14h and 21h, and kFollowPointer, an extension of our own. Its own coordinates are the 640 x 200 virtual screen that

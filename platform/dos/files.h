@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // DOS-style file services on the host's file system: open, create, read,
 // write, seek, size and close by handle, with DOS error numbers; and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's run-time: the exit-handler chain, normal end and halt, the
 // fatal run-time errors ("Runtime error N at XXXX:YYYY." and exit code N),

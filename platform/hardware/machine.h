@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The emulated PC as the program's code sees it: software interrupts, far
 // calls into BIOS code, byte ports, the interrupt flag and the 64 KB video

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A virtual super-VGA adapter with the VESA BIOS Extensions: controller and
 // mode information blocks, mode set, video state save/restore, and banked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Replacing a host file as a whole, so that nothing of the previous file is
 // lost until the new one is complete: the bytes go to a temporary file in

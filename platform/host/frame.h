@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turning the mode's video memory into window pixels: which rows changed
 // since the last frame shown, the DAC's 6-bit colours as 32-bit pixels,

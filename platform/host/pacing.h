@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the windowed backends (the desktop's SDL window and the browser's
 // canvas) share of their timing, with no host library type in it: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PNG files on the host, for snapshots and the developers' tools:
 // indexed pictures read and written with their indices and palette exactly

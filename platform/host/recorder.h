@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Recording a run's input as an input script (script.h) that replays it:
 // the desktop backend's hand-over (hand_over.h) reports each thing the hand

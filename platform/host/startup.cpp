@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up code of a program on this host: what a DOS program's
 // run-time does before the program's first statement, here choosing the
 // host backend, the end signals and, for the installer, the terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The sinewave screen computed from the drawing rules, the theme, the
 // wallpaper and BITMAPS.FNT, as a 640 x 480 grid of palette indices, for

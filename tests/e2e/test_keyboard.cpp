@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keyboard end to end: the built program under the headless backend and an
 // input script, in a copy of the asset directory, with the speaker recorded
 // (QOX_WAV). The tones are measured in the recording; the snaps are compared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a user meets when a run goes wrong: the built sinewave started where
 // a file is missing, headless without input, and on a display that cannot
 // be opened. Each message names its cause; the run-time error line and the

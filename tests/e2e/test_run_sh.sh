@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/run.sh as a newcomer meets it, without a display, on an existing
 # build (QOX_RUN_BUILT): the run directory gets the assets and nothing of
 # CMake's, and the pictures named at the end are this run's only: neither a

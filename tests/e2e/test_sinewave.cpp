@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sinewave end to end: the built program under the headless backend and an
 // input script, in a copy of the asset directory, its snaps compared with
 // screens computed here from the drawing rules and the asset files.

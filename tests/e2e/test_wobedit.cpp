@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WOBEdit end to end: the built program under the headless backend and an
 // input script, in a copy of the asset directory; its snaps, screen shot
 // and icon files compared with what the drawing rules and the file layout

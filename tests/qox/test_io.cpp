@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qox/io.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/command.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ TEST_F(CommandTest, FailuresSayWhatAndEndWithStatusOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        std::freopen(nullptr, "w+", err_);
+        ASSERT_NE(std::freopen(nullptr, "w+", err_), nullptr);
         EXPECT_EQ(run(c.line), 1);
         EXPECT_EQ(errors(), c.message);
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The backend without a screen: the display lives only in video memory,
 // input comes from an InputSequence, and the speaker's tones are recorded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pictures of the visible screen for scripted runs: the mode's width x
 // height pixels of video memory as they are (palette indices), with the DAC

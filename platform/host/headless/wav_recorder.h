@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the PC speaker plays, as a WAV file in real time: mono 16-bit PCM at
 // 44100 Hz, a square wave at the speaker's frequency and silence while it

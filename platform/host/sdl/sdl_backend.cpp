@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/sdl/sdl_backend.h"
 
 #include <SDL.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "platform/host/hand_over.h"
 #include "platform/host/headless/snapshot.h"
 #include "platform/host/pacing.h"
+#include "platform/host/png_io.h"
 #include "platform/host/recorder.h"
 #include "platform/host/frame.h"
 #include "platform/host/sdl/tone.h"
@@ -200,6 +203,12 @@ private:
     }
 
     std::string title_;
+    // The program's menu entry, qox-PROGRAM in lower case.
+    std::string window_class() const {
+        std::string name = "qox-" + title_;
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    }
     InputRecorder recorder_;  // QOX_RECORD
     bool video_started_ = false;
 
@@ -240,6 +249,46 @@ private:
     std::atomic<uint32_t> tone_hz_{0};
 };
 
+// The menu entry's icon, looked up by name as a desktop looks it up: the
+// hicolor theme's 48 x 48 picture in each data directory of XDG_DATA_DIRS,
+// then in the prefix the program is installed in (PREFIX/libexec/qox/).
+// Without one the window keeps the window system's default.
+void set_window_icon(SDL_Window* window, const std::string& name) {
+    std::vector<std::string> data_dirs;
+    const char* xdg = std::getenv("XDG_DATA_DIRS");
+    std::string_view list = xdg && *xdg ? xdg : "/usr/local/share:/usr/share";
+    while (!list.empty()) {
+        const std::size_t colon = std::min(list.find(':'), list.size());
+        if (colon > 0) data_dirs.emplace_back(list.substr(0, colon));
+        list.remove_prefix(std::min(colon + 1, list.size()));
+    }
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        const std::string program(self, static_cast<std::size_t>(length));
+        data_dirs.push_back(program.substr(0, program.rfind('/')) + "/../../share");
+    }
+    for (const std::string& dir : data_dirs) {
+        png::Image image;
+        std::string error;
+        if (!png::read_png(dir + "/icons/hicolor/48x48/apps/" + name + ".png", image, error) || !image.indexed)
+            continue;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
+                                                           static_cast<int>(image.height), 8, SDL_PIXELFORMAT_INDEX8);
+        if (!icon) return;
+        std::vector<SDL_Color> colours(image.palette.size() / 3);
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            colours[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2], 255};
+        SDL_SetPaletteColors(icon->format->palette, colours.data(), 0, static_cast<int>(colours.size()));
+        for (uint32_t y = 0; y < image.height; ++y)
+            std::memcpy(static_cast<uint8_t*>(icon->pixels) + static_cast<std::ptrdiff_t>(y) * icon->pitch,
+                        image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width);
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+        return;
+    }
+}
+
 SdlBackend::SdlBackend(const char* title) : title_(title && *title ? title : "QOX") {
     hand_.set_translation([this](const HandEvent& e) {
         const Point motion = pointer_.moved_to({e.x, e.y});
@@ -258,6 +307,11 @@ bool SdlBackend::start() {
     // Ctrl+C in the terminal keeps ending the process at once, even while the
     // program is busy and not polling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's class names the program's menu entry (qox-wobedit for
+    // WOBEdit, its StartupWMClass), so that the desktop shows the entry's
+    // name and icon for it; one set by the user is kept.
+    setenv("SDL_VIDEO_X11_WMCLASS", window_class().c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class().c_str(), 0);
     sdl::tolerate_late_wakeups();
     int started = 0;
     {
@@ -369,6 +423,7 @@ void SdlBackend::open_window(int width, int height) {
         halt(kExitNoBackend);
     }
     window_id_ = SDL_GetWindowID(window_);
+    set_window_icon(window_, window_class());
     // Smaller, the picture would be scaled by a fraction: the mode at 1x is
     // the least a window shows.
     SDL_SetWindowMinimumSize(window_, width, height);

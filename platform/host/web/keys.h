@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the web backend translates from the browser's keyboard events before
 // the shared tables (platform/host/keys.h) take

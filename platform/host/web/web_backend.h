@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The web backend: the emulated PC in a browser page, built with
 // Emscripten. The mode is drawn into the page's canvas through the DAC at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the desktop end-to-end run looks at on its X display.
 //
 //   e2e_desktop_check screen shot=ROOT.ppm assets=DIR snap=SNAP.pcx

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A program ended by a signal, end to end: the signal test program (see
 # signal_program.cpp) on the headless backend, or on the desktop one under
 # Xvfb, gets SIGTERM, SIGINT, SIGHUP or SIGQUIT while it polls (the exit chain runs,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installer end to end in a real terminal: tmux (a private server of
 # this run's own) runs setup on scratch drives, keys are sent as a user
 # types them and the screen is read back from the pane.

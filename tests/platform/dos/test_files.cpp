@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/files.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/process.h"
 
 #include <gtest/gtest.h>

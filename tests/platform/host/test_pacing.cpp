@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/pacing.h"
 
 #include <gtest/gtest.h>
