@@ -13,7 +13,7 @@
 #include "bench/harness.h"
 #include "graphics/vesa256.h"
 #include "platform/dos/heap.h"
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 
 namespace qox_bench {
 

@@ -12,7 +12,7 @@
 #include "graphics/vesa256.h"
 #include "platform/bios/mouse_driver.h"
 #include "platform/dos/runtime.h"
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 
 namespace {
 

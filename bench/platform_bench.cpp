@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench/harness.h"
-#include "platform/hardware/machine.h"
 #include "platform/hardware/registers.h"
 #include "platform/hardware/vbe_adapter.h"
+#include "platform/machine.h"
 
 namespace {
 

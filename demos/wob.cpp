@@ -74,7 +74,7 @@ Rescued SaveRescue(const Icon& icon) {
         const dos::Error written = dos::write(handle, bytes.data(), static_cast<uint16_t>(bytes.size()), done);
         if (written != dos::kOk || done != bytes.size()) {
             r.error = failure(platform::kErrDiskWrite);
-            dos::discard(handle);
+            (void)dos::discard(handle);  // the write error is the one to tell
             return r;
         }
         if (dos::commit(handle) != dos::kOk) r.error = failure(platform::kErrDiskWrite);

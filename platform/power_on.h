@@ -4,7 +4,7 @@
 // room at once, for tests and tools that run several programs in one
 // process.
 
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 
 namespace platform {
 

@@ -22,9 +22,11 @@ std::string_view open_name(std::string_view name) {
 
 }  // namespace
 
+// A record destroyed without CloseFile cannot end the program, so what its
+// last write and its close say is dropped here; CloseFile reports them.
 IoFile::~IoFile() {
     if (mode_ == Mode::kWrite && !replacing_) flush_buffer();
-    if (is_open()) dos::close(handle_);
+    if (is_open()) (void)dos::close(handle_);
 }
 
 void IoFile::SetFileName(std::string_view name) { name_ = name.substr(0, kMaxNameLength); }
@@ -127,7 +129,7 @@ void IoFile::close_open_file() {
 // failed save even when the record is never destroyed.
 void IoFile::fail_write() {
     if (replacing_) {
-        dos::discard(handle_);
+        (void)dos::discard(handle_);
         mode_ = Mode::kClosed;
         replacing_ = false;
         position_ = 0;

@@ -89,7 +89,7 @@ dos::Error copy_one(const std::string& from, const std::string& to) {
     dos::Handle in, out;
     if (const dos::Error e = dos::open(from, dos::OpenMode::kRead, in); e != dos::kOk) return e;
     if (const dos::Error e = dos::create(to, out); e != dos::kOk) {
-        dos::close(in);
+        (void)dos::close(in);
         return e;
     }
     dos::Error result = dos::kOk;
@@ -102,9 +102,9 @@ dos::Error copy_one(const std::string& from, const std::string& to) {
         if (result == dos::kOk && put != got) result = dos::kWriteFault;
         if (result != dos::kOk) break;
     }
-    dos::close(in);
-    dos::close(out);
-    return result;
+    (void)dos::close(in);  // read only: nothing to lose
+    const dos::Error closed = dos::close(out);
+    return result != dos::kOk ? result : closed;
 }
 
 // Output of the command to nowhere, for as long as it lives.

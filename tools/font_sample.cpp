@@ -16,9 +16,9 @@
 #include "platform/dos/files.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/host_link.h"
-#include "platform/hardware/machine.h"
 #include "platform/host/headless/headless_backend.h"
 #include "platform/host/png_io.h"
+#include "platform/machine.h"
 #include "tools/cp437.h"
 
 namespace fonttools {

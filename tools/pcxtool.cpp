@@ -50,19 +50,19 @@
 #include "demos/wob.h"
 #include "graphics/palette.h"
 #include "graphics/pcx.h"
-#include "graphics/pcx_codec.h"
 #include "platform/dos/files.h"
-#include "platform/hardware/machine.h"
+#include "platform/formats/pcx_codec.h"
 #include "platform/host/atomic_file.h"
 #include "platform/host/png_io.h"
 #include "platform/host/regular_file.h"
+#include "platform/machine.h"
 #include "tools/font_sample.h"
 #include "tools/tool_main.h"
 #include "tools/tool_options.h"
 
 namespace {
 
-namespace pcx = vesa256::pcx;
+namespace pcx = platform::pcx;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitNotAccepted = 2;
@@ -235,7 +235,8 @@ int run_frompng(std::span<char* const> args) {
     pcx::PaletteBytes palette{};
     indices_of(image, pixels, palette);
     const std::vector<uint8_t> file = pcx::encode_file(pixels, static_cast<int16_t>(image.width),
-                                                       static_cast<int16_t>(image.height), palette);
+                                                       static_cast<int16_t>(image.height), palette,
+                                                       vesa256::save_pcx_options());
     if (!write_file(args[1], file, error)) return fail(error);
     return 0;
 }

@@ -12,8 +12,8 @@
 
 #include "graphics/vesa256.h"
 #include "platform/dos/runtime.h"
-#include "platform/hardware/machine.h"
 #include "platform/host/headless/snapshot.h"
+#include "platform/machine.h"
 #include "tools/tool_main.h"
 #include "tools/tool_options.h"
 

@@ -26,8 +26,8 @@ dos::Error append(const std::string& name, const std::string& text) {
     uint16_t done = 0;
     e = dos::seek(h, 0, dos::SeekFrom::kEnd, end);
     if (e == dos::kOk) e = dos::write(h, text.data(), static_cast<uint16_t>(text.size()), done);
-    dos::close(h);
-    return e;
+    const dos::Error closed = dos::close(h);
+    return e != dos::kOk ? e : closed;
 }
 
 void record(const std::string& line) {
@@ -39,7 +39,7 @@ void record(const std::string& line) {
         }
         return;
     }
-    append("TPC.LOG", line + "\r\n");
+    (void)append("TPC.LOG", line + "\r\n");  // a log kept as best it can be, as the host one
 }
 
 bool starts_with_unit(const std::string& source) {
@@ -47,8 +47,8 @@ bool starts_with_unit(const std::string& source) {
     if (dos::open(source, dos::OpenMode::kRead, h) != dos::kOk) return false;
     char head[64] = {};
     uint16_t got = 0;
-    dos::read(h, head, sizeof head - 1, got);
-    dos::close(h);
+    if (dos::read(h, head, sizeof head - 1, got) != dos::kOk) got = 0;
+    (void)dos::close(h);  // read only: nothing to lose
     std::string_view text(head, got);
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' ||
                              text.front() == '\n'))
@@ -98,7 +98,8 @@ int tpc_main(const std::vector<std::string>& arguments) {
     dos::Error e = dos::create(output, h);
     if (e == dos::kOk) {
         e = dos::write(h, text.data(), static_cast<uint16_t>(text.size()), done);
-        dos::close(h);
+        const dos::Error closed = dos::close(h);
+        if (e == dos::kOk) e = closed;
     }
     if (e != dos::kOk) {
         std::printf("Fatal: cannot write %s (DOS error %d).\n", output.c_str(), int{e});

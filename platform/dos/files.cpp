@@ -837,15 +837,20 @@ Error close(Handle handle) {
     if (is_device(handle)) return kOk;
     OpenFile* file = file_of(handle);
     if (file == nullptr) return record_on("close", handle, kInvalidHandle);
-    record_on("close", handle, kOk);
     // A replacing handle closed without commit: the old file stays.
     if (file->replacing()) {
+        (void)record_on("close", handle, kOk);
         drop_temporary(*file);
         return kOk;
     }
-    if (file->fd >= 0) ::close(file->fd);
+    // A write the host deferred can fail only here (a full disk or quota, a
+    // lost server): it is the file's last write failing, told as one. The
+    // handle is free either way, as the host's descriptor is.
+    const bool written = file->mode != OpenMode::kRead;
+    const bool failed = file->fd >= 0 && ::close(file->fd) != 0 && errno != EINTR && written;
+    const Error error = failed ? record_on("write", handle, kWriteFault) : record_on("close", handle, kOk);
     *file = OpenFile{};
-    return kOk;
+    return error;
 }
 
 Error stamp(Handle handle, FileStamp& stamp) {

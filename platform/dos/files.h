@@ -66,8 +66,11 @@
 
 namespace platform::dos {
 
-// What a file service reports: the DOS error numbers.
-enum Error : uint16_t {
+// What a file service reports: the DOS error numbers. Every service's
+// result is to be checked (or dropped on purpose, with a cast to void, where
+// a failure cannot matter: closing a file read to the end, a cleanup on the
+// way out of an error).
+enum [[nodiscard]] Error : uint16_t {
     kOk = 0,  // done
     kFileNotFound = 2,  // no such file
     kPathNotFound = 3,  // a directory on the way is missing, or the name names no file
@@ -145,7 +148,9 @@ Error seek(Handle handle, int32_t offset, SeekFrom from, uint32_t& position);
 Error size(Handle handle, uint32_t& bytes);
 // Closes the handle (a replacing one without commit discards its
 // temporary; the standard devices stay open); kInvalidHandle when it is not
-// open.
+// open. kWriteFault, recorded as a failed write, when the host reports that
+// data written through a handle open for writing could not be stored (a
+// write it deferred to the close); the handle is free all the same.
 Error close(Handle handle);
 
 // What tells one state of an open file from another without reading it: the

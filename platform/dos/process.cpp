@@ -48,12 +48,13 @@ void run_registered(const ProgramMain& main, const std::vector<std::string>& arg
     const int code = main(arguments);
     std::fflush(stdout);
     std::fflush(stderr);
+    // A directory the child removed stays left; there is nothing to go back to.
     std::string current;
     for (const std::string& dir : dirs) {
         if (dir.front() == drive) current = dir;
-        else change_dir(dir);
+        else (void)change_dir(dir);
     }
-    if (!current.empty()) change_dir(current);
+    if (!current.empty()) (void)change_dir(current);
     g_last_exit_code = code & 0xFF;  // as a process's status keeps it
 }
 

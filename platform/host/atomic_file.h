@@ -40,14 +40,14 @@ public:
     // Checks the path and creates the temporary file to write into. False,
     // with the reason, when the path is refused or nothing can be created.
     // An AtomicFile that is open is discarded first.
-    bool open(const std::string& path, std::string& error);
+    [[nodiscard]] bool open(const std::string& path, std::string& error);
     // Where the bytes go while open (seekable); null when not open.
     std::FILE* stream() const { return stream_; }
     bool is_open() const { return stream_ != nullptr; }  // opened and not yet committed or discarded
     // Flushes, syncs and closes the temporary file and renames it over the
     // target. False, with the reason, when any step fails: the temporary
     // file is removed then and the target is left as it was.
-    bool commit(std::string& error);
+    [[nodiscard]] bool commit(std::string& error);
     // Closes and removes the temporary file; the target is left as it was.
     void discard();
 
@@ -63,6 +63,6 @@ private:
 };
 
 // Replaces path with exactly these bytes, as above.
-bool replace_file(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+[[nodiscard]] bool replace_file(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 
 }  // namespace platform::host

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/bios/mouse_driver.h"
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 
 namespace platform::host {
 namespace {

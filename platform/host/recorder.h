@@ -37,7 +37,7 @@ public:
 
     // Creates or replaces path and writes the script's header; false with
     // the reason in error when it cannot be created.
-    bool open(const std::string& path, std::string_view program, std::string& error);
+    [[nodiscard]] bool open(const std::string& path, std::string_view program, std::string& error);
     bool recording() const { return file_.is_open(); }
 
     void motion(int dx, int dy);

@@ -7,10 +7,10 @@
 #include "platform/dos/console.h"
 #include "platform/dos/process.h"
 #include "platform/dos/runtime.h"
-#include "platform/hardware/machine.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/select.h"
 #include "platform/host/terminal.h"
+#include "platform/machine.h"
 
 namespace platform {
 

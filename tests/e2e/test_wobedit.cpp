@@ -23,9 +23,9 @@
 
 #include "demos/wob.h"
 #include "demos/wobedit.h"
-#include "graphics/pcx_codec.h"
 #include "graphics/vesa256.h"
 #include "platform/dos/runtime.h"
+#include "platform/formats/pcx_codec.h"
 #include "platform/hardware/machine.h"
 #include "platform/hardware/vbe_adapter.h"
 #include "tests/e2e/program_run.h"
@@ -126,8 +126,8 @@ protected:
         fs::current_path(previous);
         return code;
     }
-    vesa256::pcx::Picture picture(const std::string& name) const {
-        vesa256::pcx::Picture p;
+    platform::pcx::Picture picture(const std::string& name) const {
+        platform::pcx::Picture p;
         std::string error;
         EXPECT_TRUE(read_pcx(dir_ / name, p, error)) << error;
         return p;

@@ -304,6 +304,14 @@ TEST_F(IoTest, FailuresEndTheProgramWithTheirRunTimeError) {
              f.CloseFile();
          },
          101},
+        {"write error the host reports only at the close",
+         [](IoFile& f) {
+             f.SetFileName("late.txt");
+             f.OpenWrite();  // nothing buffered: the close is the file's last word
+             ASSERT_TRUE(close_behind_the_back("late.txt"));
+             f.CloseFile();
+         },
+         101},
         {"write error when the buffer fills",
          [](IoFile& f) {
              const qox_test::FileSizeLimit full(0);

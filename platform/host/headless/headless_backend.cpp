@@ -12,10 +12,10 @@
 #include "platform/dos/console.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/host_link.h"
-#include "platform/hardware/machine.h"
 #include "platform/hardware/speaker.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/headless/snapshot.h"
+#include "platform/machine.h"
 
 namespace platform::host {
 namespace {

@@ -100,7 +100,7 @@ public:
     // Records the speaker to a WAV file from now until finish_recording()
     // or the backend's end. False, with the reason, when it cannot be
     // created.
-    bool record_wav(const std::string& path, std::string& error);
+    [[nodiscard]] bool record_wav(const std::string& path, std::string& error);
     // Ends the WAV recording, if one runs, and completes its file.
     void finish_recording();
     // For a program's exit chain: finish_recording, and the program ends

@@ -25,7 +25,6 @@
 #include "platform/bios/mouse_driver.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/host_link.h"
-#include "platform/hardware/machine.h"
 #include "platform/hardware/speaker.h"
 #include "platform/hardware/vbe_adapter.h"
 #include "platform/hardware/vga_dac.h"
@@ -41,6 +40,7 @@
 #include "platform/host/keys.h"
 #include "platform/host/pointer.h"
 #include "platform/host/sdl/window_manager.h"
+#include "platform/machine.h"
 
 namespace platform::host {
 namespace {

@@ -15,7 +15,6 @@
 #include "platform/bios/keyboard.h"
 #include "platform/bios/mouse_driver.h"
 #include "platform/dos/runtime.h"
-#include "platform/hardware/machine.h"
 #include "platform/hardware/speaker.h"
 #include "platform/hardware/vbe_adapter.h"
 #include "platform/hardware/vga_dac.h"
@@ -25,6 +24,7 @@
 #include "platform/host/keys.h"
 #include "platform/host/pointer.h"
 #include "platform/host/web/keys.h"
+#include "platform/machine.h"
 
 // The page's side (web/qox.js keeps the queue and the canvas).
 // clang-format off

@@ -189,13 +189,13 @@ TEST_F(DriveMapTest, LinksLeavingTheDriveAreRefused) {
 
     ASSERT_EQ(dos::open("INNER\\DEEP.TXT", OpenMode::kRead, h), dos::kOk) << "a link inside the drive works";
     EXPECT_EQ(read_all(h), "deep");
-    dos::close(h);
+    (void)dos::close(h);
 
     // The cause line says why the name was refused.
-    dos::open("OUT\\SECRET.TXT", OpenMode::kRead, h);
+    (void)dos::open("OUT\\SECRET.TXT", OpenMode::kRead, h);
     EXPECT_EQ(dos::cause_of(3), "open OUT\\SECRET.TXT: path not found: a directory on the way is a link that leads "
                                 "out of its drive (" + c("out/SECRET.TXT") + ")");
-    dos::create("SECRET.TXT", h);
+    (void)dos::create("SECRET.TXT", h);
     EXPECT_EQ(dos::cause_of(5), "create SECRET.TXT: access denied: it is a link that leads out of its drive (" +
                                     c("secret.txt") + ")");
 }
@@ -286,7 +286,7 @@ TEST_F(DriveMapTest, NamesAreTakenAsDosTakesThem) {
         EXPECT_FALSE(dos::exists(k.name));
     }
     Handle h;
-    dos::create("NEW?.TXT", h);
+    (void)dos::create("NEW?.TXT", h);
     EXPECT_EQ(dos::cause_of(5), "create NEW?.TXT: access denied: a name with a wildcard or a control character is "
                                 "no file's");
     std::vector<std::string> names;
@@ -295,16 +295,16 @@ TEST_F(DriveMapTest, NamesAreTakenAsDosTakesThem) {
     EXPECT_EQ(names, (std::vector<std::string>{"Sub", "a*b", "theme.ini"})) << "nothing was made";
 
     ASSERT_EQ(dos::create("NOTE.", h), dos::kOk);
-    dos::close(h);
+    (void)dos::close(h);
     ASSERT_EQ(dos::create("LIST .TXT  ", h), dos::kOk);
-    dos::close(h);
+    (void)dos::close(h);
     EXPECT_TRUE(fs::exists(c("NOTE")));
     EXPECT_TRUE(fs::exists(c("LIST.TXT")));
     for (const char* name : {"NOTE", "note  ", "NOTE.", "Note. .", "LIST.TXT", "list .txt", "LIST.TXT."}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(dos::exists(name));
         ASSERT_EQ(dos::open(name, OpenMode::kRead, h), dos::kOk);
-        dos::close(h);
+        (void)dos::close(h);
     }
     EXPECT_TRUE(dos::directory_exists("SUB."));
     EXPECT_EQ(dos::host_path("SUB \\DEEP.TXT "), c("Sub/deep.txt"));
@@ -695,72 +695,72 @@ TEST_F(DosFilesTest, CauseOfARunTimeErrorNamesOperationFileMeaningAndHostPath) {
         std::string cause;  // "@" stands for the current directory
     };
     const Case cases[] = {
-        {"missing file", [] { Handle h; dos::open("theme.dat", OpenMode::kRead, h); }, 2,
+        {"missing file", [] { Handle h; (void)dos::open("theme.dat", OpenMode::kRead, h); }, 2,
          "open theme.dat: file not found (looked for @/theme.dat)"},
         {"found without regard to case, then short",
          [] {
              Handle h;
-             dos::open("THEME.INI", OpenMode::kRead, h);
+             (void)dos::open("THEME.INI", OpenMode::kRead, h);
              char b[16];
              uint16_t done = 0;
-             dos::read(h, b, sizeof b, done);
+             (void)dos::read(h, b, sizeof b, done);
          },
          100, "read THEME.INI: end of file after 5 of 16 bytes (@/Theme.ini)"},
         {"missing directory, the rest as written",
-         [] { Handle h; dos::create("C:SUB\\NODIR\\OUT.PCX", h); }, 3,
+         [] { Handle h; (void)dos::create("C:SUB\\NODIR\\OUT.PCX", h); }, 3,
          "create C:SUB\\NODIR\\OUT.PCX: path not found (looked for @/Sub/NODIR/OUT.PCX)"},
-        {"read-only", [] { Handle h; dos::open("locked.txt", OpenMode::kWrite, h); }, 5,
+        {"read-only", [] { Handle h; (void)dos::open("locked.txt", OpenMode::kWrite, h); }, 5,
          "open locked.txt: access denied (looked for @/locked.txt)"},
-        {"a directory opened as a file", [] { Handle h; dos::open("SUB", OpenMode::kRead, h); }, 5,
+        {"a directory opened as a file", [] { Handle h; (void)dos::open("SUB", OpenMode::kRead, h); }, 5,
          "open SUB: access denied: it is a directory, not a file (@/Sub)"},
-        {"a directory created over", [] { Handle h; dos::create("sub", h); }, 5,
+        {"a directory created over", [] { Handle h; (void)dos::create("sub", h); }, 5,
          "create sub: access denied: it is a directory, not a file (@/Sub)"},
         {"a FIFO opened as a file, without waiting for a writer",
-         [] { Handle h; dos::open("PIPE.INI", OpenMode::kRead, h); }, 5,
+         [] { Handle h; (void)dos::open("PIPE.INI", OpenMode::kRead, h); }, 5,
          "open PIPE.INI: access denied: it is a FIFO, not a file (@/pipe.ini)"},
-        {"a FIFO created over", [] { Handle h; dos::create("pipe.ini", h); }, 5,
+        {"a FIFO created over", [] { Handle h; (void)dos::create("pipe.ini", h); }, 5,
          "create pipe.ini: access denied: it is a FIFO, not a file (@/pipe.ini)"},
-        {"a FIFO replaced", [] { Handle h; dos::create_for_replace("pipe.ini", h); }, 5,
+        {"a FIFO replaced", [] { Handle h; (void)dos::create_for_replace("pipe.ini", h); }, 5,
          "create pipe.ini: access denied: it is a FIFO, not a file (@/pipe.ini)"},
         {"a link out of its drive", [] {
              Handle h;
              dos::map_drive('D', "Sub");
-             dos::open("D:\\SECRET.TXT", OpenMode::kRead, h);
+             (void)dos::open("D:\\SECRET.TXT", OpenMode::kRead, h);
          },
          5,
          "open D:\\SECRET.TXT: access denied: it is a link that leads out of its drive (@/Sub/secret.txt)"},
-        {"closed handle", [] { char b; uint16_t done = 0; dos::read(Handle{7}, &b, 1, done); }, 6,
+        {"closed handle", [] { char b; uint16_t done = 0; (void)dos::read(Handle{7}, &b, 1, done); }, 6,
          "read handle 7: invalid handle (no file is open on it)"},
         {"a failed read mapped to a disk read error",
          [] {
              Handle h;
-             dos::open("short.fnt", OpenMode::kWrite, h);
+             (void)dos::open("short.fnt", OpenMode::kWrite, h);
              char b;
              uint16_t done = 0;
-             dos::read(h, &b, 1, done);
+             (void)dos::read(h, &b, 1, done);
          },
          100, "read short.fnt: access denied (@/short.fnt)"},
         {"the failure before a close is still the cause",
          [] {
              Handle h;
-             dos::open("short.fnt", OpenMode::kRead, h);
+             (void)dos::open("short.fnt", OpenMode::kRead, h);
              char b[8];
              uint16_t done = 0;
-             dos::read(h, b, sizeof b, done);
-             dos::close(h);
+             (void)dos::read(h, b, sizeof b, done);
+             (void)dos::close(h);
          },
          100, "read short.fnt: end of file after 5 of 8 bytes (@/short.fnt)"},
         {"a success since: the last file worked on",
          [] {
              Handle h;
-             dos::open("nothere", OpenMode::kRead, h);
-             dos::open("short.fnt", OpenMode::kRead, h);
+             (void)dos::open("nothere", OpenMode::kRead, h);
+             (void)dos::open("short.fnt", OpenMode::kRead, h);
              uint32_t bytes = 0;
-             dos::size(h, bytes);
+             (void)dos::size(h, bytes);
          },
          100, "size short.fnt: disk read error (@/short.fnt)"},
         {"an error no file operation explains",
-         [] { Handle h; dos::open("nothere", OpenMode::kRead, h); }, 203, ""},
+         [] { Handle h; (void)dos::open("nothere", OpenMode::kRead, h); }, 203, ""},
         {"nothing done", [] {}, 2, ""},
     };
     const std::string here = fs::current_path().string();
@@ -799,11 +799,37 @@ TEST_F(DosFilesTest, OnlyRegularFilesOpen) {
         EXPECT_EQ(dos::open_handles(), 0);
     }
     Handle h;
-    dos::open("D:\\NULL", OpenMode::kRead, h);
+    (void)dos::open("D:\\NULL", OpenMode::kRead, h);
     EXPECT_EQ(dos::cause_of(5), "open D:\\NULL: access denied: it is a host device, not a file (/dev/null)");
-    dos::open("sock", OpenMode::kRead, h);
+    (void)dos::open("sock", OpenMode::kRead, h);
     EXPECT_EQ(dos::cause_of(5), "open sock: access denied: it is a socket, not a file (" + socket_path + ")");
     ::close(sock);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// What the host's close says reaches the program: a handle written through
+// reports the failed close as a failed write (the cause names the file); a
+// handle only read from has nothing to lose. The handle is free either way.
+TEST_F(DosFilesTest, CloseReportsAWriteTheHostCouldNotStore) {
+    Handle h;
+    ASSERT_EQ(dos::create("LATE.TXT", h), dos::kOk);
+    uint16_t done = 0;
+    ASSERT_EQ(dos::write(h, "data", 4, done), dos::kOk);
+    ASSERT_TRUE(close_behind_the_back("LATE.TXT"));
+    EXPECT_EQ(dos::close(h), dos::kWriteFault);
+    EXPECT_EQ(dos::open_handles(), 0);
+    EXPECT_EQ(dos::cause_of(101), "write LATE.TXT: write fault (" + here("LATE.TXT") + ")");  // disk write error
+
+    ASSERT_EQ(dos::open("LATE.TXT", OpenMode::kRead, h), dos::kOk);
+    ASSERT_TRUE(close_behind_the_back("LATE.TXT"));
+    EXPECT_EQ(dos::close(h), dos::kOk);
+    EXPECT_EQ(dos::open_handles(), 0);
+    EXPECT_EQ(dos::close(h), dos::kInvalidHandle);
 }
 
 }  // namespace

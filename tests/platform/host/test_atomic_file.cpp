@@ -177,7 +177,7 @@ TEST_F(AtomicFileTest, AKilledWriterLeavesAWholeFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::string child_error;
-            for (int i = 0;; ++i) replace_file("shot.bin", i % 2 ? first : second, child_error);
+            for (int i = 0;; ++i) (void)replace_file("shot.bin", i % 2 ? first : second, child_error);
         }
         ::usleep(static_cast<useconds_t>(20000 + 7000 * round));
         ::kill(child, SIGKILL);

@@ -10,7 +10,7 @@
 
 #include "platform/bios/keyboard.h"
 #include "platform/bios/mouse_driver.h"
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 #include "power_on.h"
 
 namespace platform::host {
