@@ -79,6 +79,20 @@ std::string IoFile::ReadLine() {
     return line_;
 }
 
+bool IoFile::SkipLine(std::size_t most_bytes) {
+    require_reading();
+    uint8_t byte = 0;
+    for (std::size_t skipped = 0; peek(byte) && byte != kCarriageReturn && byte != kCtrlZ; ++skipped) {
+        if (skipped == most_bytes) return false;
+        ++position_;
+    }
+    if (peek(byte) && byte == kCarriageReturn) {
+        ++position_;
+        if (peek(byte) && byte == kLineFeed) ++position_;
+    }
+    return true;
+}
+
 bool IoFile::AtEnd() {
     require_reading();
     uint8_t byte = 0;

@@ -35,6 +35,10 @@ constexpr int kPassesPerUnit = 2000;
 constexpr std::size_t kSearchResultLength = 79;
 constexpr int kProgressBarLength = 18;
 constexpr int kProgressBarColumn = 11;
+// The most rows a screen of the dialogue writes: its longest way (the
+// compiler typed in, the directory made) ends on row 24 before the
+// compiler's screen is cleared.
+constexpr int kDialogueRows = 24;
 
 constexpr std::array<const char*, kProgressBarLength> kCompileList = {
     "vesa256.pas",     "qox\\fx.pas",     "qox\\bitmap.pas", "qox\\io.pas",  "qox\\video.pas", "qox\\ini.pas",
@@ -283,7 +287,7 @@ void Program(std::string& stop_message) {
 int run() {
     std::string stop_message;
     const int code = platform::start_program(
-        "setup", [&stop_message] { Program(stop_message); }, platform::ProgramKind::kText);
+        "setup", [&stop_message] { Program(stop_message); }, platform::ProgramKind::kText, kDialogueRows);
     if (!stop_message.empty()) console::write_line(stop_message);
     return code;
 }

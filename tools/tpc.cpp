@@ -33,7 +33,7 @@ dos::Error append(const std::string& name, const std::string& text) {
 void record(const std::string& line) {
     const char* log = std::getenv("QOX_TPC_LOG");
     if (log != nullptr && *log != '\0') {
-        if (std::FILE* f = std::fopen(log, "a")) {
+        if (std::FILE* f = std::fopen(log, "ae")) {
             std::fprintf(f, "%s\n", line.c_str());
             std::fclose(f);
         }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Replacing a host file as a whole, so that nothing of the previous file is
-// lost until the new one is complete: the bytes go to a temporary file in
-// the same directory (".NAME.XXXXXX", made with O_EXCL), which is flushed,
-// synced and then renamed over NAME. On any failure only the temporary file
-// is removed; the file that stood at NAME stays byte for byte. A program
-// killed while it writes leaves NAME as it was and, at most, a temporary
-// file beside it.
+// lost until the new one is complete, the same way as the DOS side's saves
+// (platform/dos/temporary_file.h): the bytes go to a temporary file in the
+// same directory ("~NAME.PID.XXXXXX", PID this process, close-on-exec),
+// which is flushed, synced and then renamed over NAME. On any failure only
+// the temporary file is removed; the file that stood at NAME stays byte for
+// byte. A program killed while it writes leaves NAME as it was and, at
+// most, its temporary beside it, which the next write of NAME removes once
+// that program is gone.
 //
 // What the path may name:
 // - nothing yet: the file is created (mode 0666 less the umask);

@@ -156,6 +156,17 @@ TEST_F(Messages, AThemeWithLfLineEndsIsToldToBeSavedWithCrLf) {
         << o.out;
 }
 
+// A recording that cannot be made where it is asked for says why, not that
+// an existing file is not there.
+TEST_F(Messages, ARecordingThatCannotBeMadeSaysWhy) {
+    copy_assets_but("");
+    std::ofstream(dir_ / "esc.qs") << "key Esc\n";
+    const Outcome o = run({{"QOX_SCRIPT", "esc.qs"}, {"QOX_WAV", "/proc/self/mem"}});
+    EXPECT_EQ(o.code, 123);
+    EXPECT_EQ(o.err, "sinewave: QOX_WAV=/proc/self/mem cannot be written: no file can be made beside it, in "
+                     "/proc/self: No such file or directory.\n");
+}
+
 TEST_F(Messages, HeadlessWithoutAScriptSaysThereIsNoInput) {
     copy_assets_but("");
     const Outcome o = run({{"QOX_BACKEND", "headless"}});

@@ -208,6 +208,21 @@ cmp -s "$work/plain.png" "$work/relative.png" && fail "qox-run WOBEdit icons/fac
 grep -qF "open GONE.WOB: file not found (looked for $home/.local/share/qox/GONE.WOB)" "$work/gone.log" ||
   fail "qox-run WOBEdit GONE.WOB: no cause in the working directory: $(cat "$work/gone.log")"
 ok "qox-run hands WOBEdit the file named from where it starts"
+# An upgrade: the installed font and theme change. The font qox-run copied
+# and nobody touched is renewed; the theme the user edited stays theirs.
+data="$home/.local/share/qox"
+cp "$work/edited.ini" "$data/theme.ini"
+printf '\0\0\0\0' >>"$prefix/share/qox/BITMAPS.FNT"
+echo "; upgraded" >>"$prefix/share/qox/theme.ini"
+printf 'mine' >"$data/wallpaper.pcx.user"
+(cd "$work/elsewhere" && env -u XDG_DATA_HOME -u QOX_RUN_DIR HOME="$home" QOX_BACKEND=headless \
+  QOX_SCRIPT="$work/elsewhere/end.qs" timeout 60 "$run" "$first" >"$work/upgrade.log" 2>&1) ||
+  fail "qox-run $first after the upgrade: $(cat "$work/upgrade.log")"
+cmp -s "$prefix/share/qox/BITMAPS.FNT" "$data/BITMAPS.FNT" || fail "qox-run did not renew the font it copied"
+cmp -s "$work/edited.ini" "$data/theme.ini" || fail "qox-run replaced the theme the user edited"
+[ "$(cat "$data/wallpaper.pcx.user")" = mine ] || fail "qox-run touched a file of the user's own"
+ls -A "$data" | grep -q 'qox-run-new' && fail "qox-run left a temporary"
+ok "qox-run renews the assets it copied after an upgrade and keeps those the user changed"
 
 passed=1
 echo "passed"

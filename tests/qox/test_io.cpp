@@ -142,6 +142,29 @@ TEST_F(IoTest, LongLinesAreCutAndTheRestSkipped) {
     file.CloseFile();
 }
 
+// SkipLine ends a line where ReadLine does (CR and one LF taken, Ctrl-Z and
+// the file's end left), keeping nothing; a line longer than its bound is
+// given up after the bound's bytes.
+TEST_F(IoTest, SkipLineEndsWhereReadLineDoesOrGivesUpAtItsBound) {
+    make_file("skip.txt", "abc\r\n\nx\r\r\n" "12345\x1a" "tail" "\r\n" "0123456789");
+    IoFile file;
+    file.SetFileName("skip.txt");
+    file.OpenRead();
+    EXPECT_TRUE(file.SkipLine(3)) << "three characters, then its end";
+    EXPECT_EQ(file.ReadChar(), '\n') << "one LF belongs to a line end, not two";
+    EXPECT_TRUE(file.SkipLine(1));
+    EXPECT_EQ(file.ReadLine(), "") << "a CR alone ended the line before";
+    EXPECT_TRUE(file.SkipLine(5));
+    EXPECT_TRUE(file.AtEnd()) << "in front of the Ctrl-Z";
+    EXPECT_EQ(file.ReadChar(), 26);
+    EXPECT_FALSE(file.SkipLine(3)) << "tail has four";
+    EXPECT_EQ(file.ReadLine(), "l");
+    EXPECT_TRUE(file.SkipLine(10)) << "the file's end ends the last line";
+    EXPECT_TRUE(file.AtEnd());
+    EXPECT_EQ(file.line(), "l") << "nothing kept";
+    file.CloseFile();
+}
+
 TEST_F(IoTest, FilesWithoutCarriageReturnsAreOneLine) {
     std::string text;
     for (int i = 0; i < 100; ++i) text += "key" + std::to_string(i) + "=value\n";

@@ -196,7 +196,9 @@ if [ -x /usr/bin/xprop ]; then
   # The menu entry's class and 48 x 48 icon, so a task bar shows the entry.
   class="$(timeout 10 /usr/bin/xprop -id "$window" WM_CLASS)" || fail "xprop WM_CLASS"
   [[ "$class" == *'"qox-sinewave"' ]] || fail "the window's class is not qox-sinewave: $class"
-  icon="$(timeout 10 /usr/bin/xprop -id "$window" _NET_WM_ICON | head -n 2)" || fail "xprop _NET_WM_ICON"
+  # Read whole: a reader that stops early (head) makes xprop fail on a closed pipe.
+  icon="$(timeout 10 /usr/bin/xprop -id "$window" _NET_WM_ICON)" || fail "xprop _NET_WM_ICON"
+  icon="$(head -n 2 <<<"$icon")"
   [[ "$icon" == *"48 x 48"* ]] || fail "the window has no 48 x 48 icon: $icon"
   echo "class qox-sinewave, icon 48 x 48"
 else

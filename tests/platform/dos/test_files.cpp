@@ -247,7 +247,9 @@ TEST_F(DriveMapTest, DeviceNamesAreDevices) {
         EXPECT_EQ(dos::cause_of(5), std::string("create ") + name + ": access denied: it is a device this PC does not have");
     }
     // Names that only look like devices are files.
-    for (const char* name : {"NULL", "COM5", "LPT4", "CONFIG.SYS", "AUXX.TXT", "PR.N"}) {
+    // So are COM5 to COM9 and LPT4 to LPT9, as on DOS, which has no such
+    // devices.
+    for (const char* name : {"NULL", "COM5", "LPT4", "CONFIG.SYS", "AUXX.TXT", "PR.N", "com9.txt", "Lpt9", "COM0"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(dos::create(name, h), dos::kOk);
         EXPECT_EQ(dos::close(h), dos::kOk);
@@ -286,9 +288,16 @@ TEST_F(DriveMapTest, NamesAreTakenAsDosTakesThem) {
         EXPECT_FALSE(dos::exists(k.name));
     }
     Handle h;
-    (void)dos::create("NEW?.TXT", h);
-    EXPECT_EQ(dos::cause_of(5), "create NEW?.TXT: access denied: a name with a wildcard or a control character is "
-                                "no file's");
+    const std::pair<std::string, std::string> causes[] = {
+        {"NEW?.TXT", "a name with a wildcard or a control character is no file's"},
+        {"TAB\tNAME", "a name with a wildcard or a control character is no file's"},
+        {"   ", "a name of blanks and dots only is no file's"},
+        {"SUB\\. . .", "a name of blanks and dots only is no file's"},
+    };
+    for (const auto& [name, cause] : causes) {
+        (void)dos::create(name, h);
+        EXPECT_EQ(dos::cause_of(5), "create " + name + ": access denied: " + cause);
+    }
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(here("c"))) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -370,21 +379,50 @@ TEST_F(DriveMapTest, HostFilesGetANameOnTheirDirectorysDrive) {
     make_file("more/Three.wob", "");
     ::setenv("QOX_DRIVE_D", here("outside").c_str(), 1);
     dos::reset();
+    fs::create_directory(here("links"));
+    fs::create_symlink(here("pictures/icon.wob"), here("links/face.wob"));
     const std::vector<std::pair<std::string, std::string>> cases = {
         {here("pictures/icon.wob"), "E:\\icon.wob"},
         {here("pictures/../pictures/two.wob"), "E:\\two.wob"},
         {here("more/Three.wob"), "F:\\Three.wob"},
         {here("more/gone.wob"), "F:\\gone.wob"},  // missing: Load says so
-        {here("c/theme.ini"), "C:\\theme.ini"},
+        {here("links/face.wob"), "E:\\icon.wob"},  // the file the link names
+        {here("c/theme.ini"), "theme.ini"},        // in the current directory
         {here("a/qox/qox.pas"), "G:\\qox.pas"},   // below A:'s root, not at it
-        {here("nowhere/icon.wob"), here("nowhere/icon.wob")},
-        {here("pictures/"), here("pictures/")},
-        {"ICON.WOB", "ICON.WOB"},
-        {"sub/icon.wob", "sub/icon.wob"},
+        {here("nowhere/icon.wob"), "H:\\nowhere\\icon.wob"},  // the folder above that is there
+        {here("pictures/"), "H:\\pictures"},     // a directory: opening it says so
+        // Relative to where the program started (here, not C:, whose root
+        // the host's current directory went to).
+        {"ICON.WOB", "H:\\ICON.WOB"},
+        {"c/Sub/deep.txt", "I:\\deep.txt"},
+        {"SUB\\GONE.TXT", "SUB\\GONE.TXT"},        // written the DOS way, no such host file
         {"", ""},
     };
     for (const auto& [host, name] : cases) EXPECT_EQ(dos::name_for_host_file(host), name) << host;
     EXPECT_EQ(dos::host_path("E:\\ICON.WOB"), here("pictures/icon.wob"));
+
+    // Names no DOS name reaches as written get a short name that stands for
+    // exactly that host file; one that a host entry has already is skipped.
+    const std::string long_name = std::string(80, 'n') + ".wob";
+    for (const char* name : {"nul.wob", "NUL~1.WOB", "a*b.wob", "dots.", "back\\slash.wob", "Com1"})
+        make_file(here(std::string("pictures/") + name), name);
+    make_file(here("pictures/" + long_name), "long");
+    const std::vector<std::pair<std::string, std::string>> short_names = {
+        {"nul.wob", "E:\\NUL~2.WOB"}, {"a*b.wob", "E:\\A_B~1.WOB"},        {"dots.", "E:\\DOTS~1"},
+        {"back\\slash.wob", "E:\\BACK_S~1.WOB"}, {"Com1", "E:\\COM1~1"}, {long_name, "E:\\NNNNNN~1.WOB"},
+        {"nul.wob", "E:\\NUL~2.WOB"},  // the same file, the same name
+    };
+    for (const auto& [host, name] : short_names) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(dos::name_for_host_file(here("pictures/" + host)), name);
+        EXPECT_EQ(dos::host_path(name), here("pictures/" + host));
+        Handle h;
+        ASSERT_EQ(dos::open(name, OpenMode::kRead, h), dos::kOk);
+        EXPECT_EQ(read_all(h), host == long_name ? "long" : host);
+        EXPECT_EQ(dos::close(h), dos::kOk);
+    }
+    EXPECT_EQ(dos::name_for_host_file(here("pictures/nul~1.wob")), "E:\\nul~1.wob") << "reached as written";
+    EXPECT_EQ(dos::device_name("E:\\nul.wob"), "NUL") << "a typed name is a DOS name";
     EXPECT_EQ(dos::drive_root('D'), here("outside"));
     EXPECT_EQ(dos::current_drive(), 'C');
     for (char drive = 'H'; drive <= 'Z'; ++drive) ASSERT_TRUE(dos::map_drive(drive, here("c/Sub")));
