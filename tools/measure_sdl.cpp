@@ -24,7 +24,7 @@
 #include "platform/hardware/host_link.h"
 #include "platform/hardware/vga_dac.h"
 #include "platform/host/sdl/sdl_backend.h"
-#include "platform/host/sdl/translate.h"
+#include "platform/host/sdl/window_scale.h"
 #include "platform/machine.h"
 #include "tools/tool_main.h"
 #include "tools/tool_options.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Recording a run's input as an input script (script.h) that replays it:
-// the desktop backend reports each thing the hand did, as it hands it to
-// the emulated PC, and each becomes one line.
+// the desktop backend's hand-over (hand_over.h) reports each thing the hand
+// did as it hands it to the emulated PC, and each becomes one line.
 //
 //   motion DX DY   the mickeys the mouse driver was given (exact, whatever
 //                  the program did with its pointer in between)

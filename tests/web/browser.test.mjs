@@ -1152,3 +1152,94 @@ describe("the page on a touch screen", () => {
     });
   }
 });
+
+// The one hand of tests/e2e/hand/wobedit.qs (the headless backend's script
+// as it stands), played to the page with the mouse and with a finger: quick
+// clicks, held clicks, strokes at 10 to 70 ms a cell, presses on swatches,
+// menu rows and row borders. A finger has no hover: a move only says where
+// the next touch goes, unless it is down. A down followed at once by its up
+// is sent together, as a quick click or tap comes. The icon saved must be
+// the native headless run's, byte for byte.
+const handFile = join(root, "tests", "e2e", "hand", "wobedit.qs");
+async function playHand(page, f) {
+  // Where the picture lies, taken again at each press (the page may lay
+  // itself out anew, as for a touch screen); no page call between the
+  // samples of a stroke.
+  let point;
+  const measure = async () => {
+    const { left, top, p, ratio } = await page.evaluate(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      return { left: r.left, top: r.top, p: window.qox.picture, ratio: window.devicePixelRatio };
+    });
+    const scale = p.width / p.modeWidth;
+    point = (x, y) => ({ x: left + (p.x + x * scale + scale / 2) / ratio, y: top + (p.y + y * scale + scale / 2) / ratio });
+  };
+  await measure();
+  const lines = readFileSync(handFile, "utf8").split("\n").map((l) => l.trim()).filter((l) => l && !l.startsWith("#"));
+  let at = [600, 450], here = point(...at), touching = false;
+  const down = async () => {
+    await measure();
+    here = point(...at);
+    if (!f) await page.mouse.move(here.x, here.y);
+  };
+  const press = () => (f ? f.start(here) : page.mouse.down());
+  const release = () => (f ? f.end() : page.mouse.up());
+  for (let i = 0; i < lines.length; ++i) {
+    const [verb, ...args] = lines[i].split(" ");
+    if (verb === "move") {
+      at = [Number(args[0]), Number(args[1])];
+      here = point(...at);
+      if (!f) await page.mouse.move(here.x, here.y);
+      else if (touching) await f.move(here);
+    } else if (verb === "down" && lines[i + 1] === "up") {
+      await down();
+      await Promise.all([press(), release()]);
+      ++i;
+    } else if (verb === "down") {
+      await down();
+      await press();
+      touching = true;
+    } else if (verb === "up") {
+      await release();
+      touching = false;
+    } else if (verb === "sleep") {
+      await pause(Number(args[0]));
+    } else if (verb === "type") {
+      if (!f) {
+        await page.keyboard.type(args.join(" "), { delay: 20 });
+      } else {
+        await until("the hidden field to take the keys", 10000, () => page.evaluate(() =>
+          (window.qox.textWanted && document.activeElement.id === "text-input") || undefined),
+          async () => { await shot(page, "hand-type"); return ""; });
+        for (const ch of args.join(" ")) await page.keyboard.sendCharacter(ch);
+      }
+    } else if (verb === "key" && args[0] === "Enter") {
+      await page.keyboard.press("Enter");
+    } else if (verb === "key" && args[0] === "Esc") {
+      return;  // the caller ends the program
+    } else {
+      assert.fail("the hand's line has no page input: " + lines[i]);
+    }
+  }
+}
+
+describe("one hand in the page", () => {
+  let native;
+  before(() => { native = readFileSync(join(runHeadless("WOBEdit", readFileSync(handFile, "utf8")), "HAND.WOB")); });
+  for (const [how, viewport] of [["the mouse", undefined], ["a finger on a phone held sideways", devices["a phone held sideways"]]]) {
+    test(`played with ${how}, it saves the native headless run's HAND.WOB`, async () => {
+      const page = await newPage(viewport);
+      await openProgram(page, "WOBEdit");
+      await settle(page);
+      await playHand(page, viewport ? await finger(page) : null);
+      await kept(page, "HAND.WOB");
+      const icon = await pageFile(page, "HAND.WOB");
+      const rows = (wob) => [1, 2, 4, 6, 8, 10, 12, 14, 16, 32].map((y) => `row ${y}: ` +
+        [...wob.subarray(11 + (y - 1) * 35, 11 + (y - 1) * 35 + 32)].map((c, x) => (c === 0 ? "." : x + 1)).join(" ")).join("\n");
+      assert.ok(icon.equals(native), `HAND.WOB is not the native one:\n${rows(icon)}\nnative:\n${rows(native)}`);
+      await page.keyboard.press("Escape");
+      assert.equal(await exitCode(page), 0);
+      await page.browserContext().close();
+    });
+  }
+});

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "platform/host/sdl/frame.h"
+#include "platform/host/frame.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace platform::host::sdl {
+namespace platform::host {
 
 namespace {
 
@@ -217,4 +217,4 @@ void BandWorkers::work(int index) {
     }
 }
 
-}  // namespace platform::host::sdl
+}  // namespace platform::host

@@ -15,9 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/sdl/translate.h"
+#include "platform/host/keys.h"
+#include "platform/host/pointer.h"
 
-namespace platform::host::sdl {
+namespace platform::host {
 
 // Rows [begin, end).
 struct RowSpan {
@@ -101,4 +102,4 @@ private:
     bool stopping_ = false;
 };
 
-}  // namespace platform::host::sdl
+}  // namespace platform::host
