@@ -69,7 +69,12 @@ RUN
     "cd '$work/c' && env -u COMSPEC -u QOX_BACKEND -u QOX_SCRIPT -u QOX_WAV -u DISPLAY -u WAYLAND_DISPLAY ${env[*]@Q} bash '$work/run.sh'"
 }
 finished() { wait_for "EXIT=" 60 && screen | grep -o 'EXIT=[0-9]* TTY=[a-z]*'; }
-stop_tmux() { tmux -L "$socket" kill-server 2>/dev/null || true; }
+# Waits until the server is gone, so that the next start gets a new one.
+stop_tmux() {
+  local i
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  for ((i = 0; i < 100; i++)); do tmux -L "$socket" has-session 2>/dev/null || return 0; sleep 0.05; done
+}
 setup_pid() {
   local i
   for ((i = 0; i < 200; i++)); do [ -s "$work/setup.pid" ] && break; sleep 0.05; done
