@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The latency benchmark in the browser build: the actions of
 // latency_actions.h, timed as latency_bench.cpp times them natively (each
 // block of calls followed by a block of the limit, memset of the bytes the

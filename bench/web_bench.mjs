@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the browser build's latency benchmark (build-web/bench-page/) in
 // headless Chromium and writes its figures as JSON, for scripts/bench.sh --web.
 //

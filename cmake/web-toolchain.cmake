@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The browser build's toolchain: Emscripten's own CMake platform, found
 # beside em++ (Debian's package puts it in /usr/share/emscripten). Used by
 # the preset "web" (CMakePresets.json) and scripts/web.sh.

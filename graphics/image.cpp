@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/image.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the optimised configuration, runs every benchmark program in
 # build/bench, merges their results into bench/results.json and prints each
 # benchmark's same-run ratios.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the programs for the browser (Emscripten) and serves their page on
 # this machine.
 #

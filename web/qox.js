@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around one QOX program: starts NAME.js, hands its web backend
 // (platform/host/web/web_backend.cpp) the canvas at a whole scale, the
 // pointer and the keys, plays its speaker, keeps the directory it writes to
@@ -19,6 +20,8 @@
   const canvas = $("screen");
   const context = canvas.getContext("2d");
   const picture = $("picture");
+  // Full screen shows the picture with its keys for a touch screen.
+  const fullBox = $("picture-row");
   const stage = $("stage");
   const consoleArea = $("console");
   const status = $("status");
@@ -70,9 +73,9 @@
   function fittingScale() {
     const ratio = window.devicePixelRatio || 1;
     let width, height;
-    if (document.fullscreenElement === picture) {
-      width = picture.clientWidth;
-      height = picture.clientHeight;
+    if (document.fullscreenElement === fullBox) {
+      [width, height] = touchMode ? touchSpace(fullBox.clientWidth, fullBox.clientHeight, keysBeside())
+                                  : [fullBox.clientWidth, fullBox.clientHeight];
     } else if (touchMode) {
       const view = document.documentElement;
       [width, height] = touchSpace(view.clientWidth, view.clientHeight, keysBeside());
@@ -104,12 +107,13 @@
     const sideways = upright ? wholeScale(...touchSpace(view.clientHeight, view.clientWidth, true), ratio) : 1;
     const small = textPrograms.includes(program) ? terminal !== null && terminal.options.fontSize < 10
                                                  : scale === 1 && sideways > 1;
-    $("turn").hidden = !(touchMode && upright && small && document.fullscreenElement !== picture);
+    $("turn").hidden = !(touchMode && upright && small);
   }
   // Sizes the canvas for the mode; true when its pixels changed.
   function layOut() {
     const ratio = window.devicePixelRatio || 1;
     touchKeys.hidden = !touchMode;
+    document.documentElement.classList.toggle("touch", touchMode);
     fitTerminal();
     const scale = fittingScale();
     page.scale = scale;
@@ -130,8 +134,8 @@
   // On a touch screen the picture and its keys fill the window; the page
   // above them is a scroll away.
   function bringPictureIntoView() {
-    if (touchMode && document.fullscreenElement !== picture) {
-      ($("turn").hidden ? $("picture-row") : $("turn")).scrollIntoView({ block: "start" });
+    if (touchMode && document.fullscreenElement !== fullBox) {
+      fullBox.scrollIntoView({ block: "start" });
     }
   }
   window.addEventListener("resize", relayOut);
@@ -143,7 +147,7 @@
       .addEventListener("change", () => { relayOut(); watchRatio(); }, { once: true });
   })();
   document.addEventListener("fullscreenchange", () => {
-    const full = document.fullscreenElement === picture;
+    const full = document.fullscreenElement === fullBox;
     // Esc goes to the program in full screen where the browser lets a page
     // have it (holding it still leaves full screen).
     if (navigator.keyboard && navigator.keyboard.lock) {
@@ -156,8 +160,8 @@
   });
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else if (picture.requestFullscreen) {
-      picture.requestFullscreen().catch((e) => log("full screen: the browser refused it (" + e.message + ")", true));
+    else if (fullBox.requestFullscreen) {
+      fullBox.requestFullscreen().catch((e) => log("full screen: the browser refused it (" + e.message + ")", true));
     }
   }
   $("fullscreen").addEventListener("click", toggleFullscreen);
@@ -256,9 +260,27 @@
   });
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
   window.addEventListener("blur", () => push({ type: 5, n: [] }));
+  // F9, which no program takes, gives the keys back to the page: the next
+  // Tab or Shift+Tab moves on to the page's controls, as anywhere else. Any
+  // other key, a click or the focus coming back gives the program the keys
+  // again. True for a key the page keeps.
+  const releaseKey = "F9";
+  function keysToPage(e) {
+    if (e.key === releaseKey) {
+      picture.classList.add("released");
+      e.preventDefault();
+      return true;
+    }
+    if (e.key === "Tab" && picture.classList.contains("released")) return true;
+    // A modifier alone (Shift of Shift+Tab) keeps them the page's.
+    if (!["Shift", "Control", "Alt", "AltGraph", "Meta"].includes(e.key)) picture.classList.remove("released");
+    return false;
+  }
+  picture.addEventListener("focusin", () => picture.classList.remove("released"));
+  picture.addEventListener("pointerdown", () => picture.classList.remove("released"), true);
   canvas.addEventListener("keydown", (e) => {
     // The browser keeps its own keys for reloading, full screen and tools.
-    if (e.key === "F5" || e.key === "F11" || e.key === "F12") return;
+    if (e.key === "F5" || e.key === "F11" || e.key === "F12" || keysToPage(e)) return;
     const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey && !e.getModifierState("AltGraph") ? 4 : 0) |
                  (e.getModifierState("AltGraph") ? 8 : 0) | (e.getModifierState("NumLock") ? 16 : 0);
     push({ type: 3, n: [mods], code: e.code, key: e.key });
@@ -317,6 +339,7 @@
   textInput.addEventListener("compositionend", () => { composing = false; takeText(); });
   textInput.addEventListener("input", () => { if (!composing) takeText(); });
   textInput.addEventListener("keydown", (e) => {
+    if (keysToPage(e)) return;
     // Text and Backspace come through the field; the other keys as keys.
     if (["Enter", "Escape", "Tab", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "Delete"]
         .includes(e.key) && !e.isComposing) {
@@ -546,13 +569,17 @@
         sendTerminal([...data].map((ch) => ch.codePointAt(0)).filter((c) => c < 256));
       });
       terminal.attachCustomKeyEventHandler((e) => {
-        if (e.type !== "keydown" || !(e.ctrlKey && (e.code === "Pause" || e.key === "Cancel"))) return true;
+        if (e.type !== "keydown") return true;
+        if (keysToPage(e)) return false;
+        if (!(e.ctrlKey && (e.code === "Pause" || e.key === "Cancel"))) return true;
         stopRun();
         return false;
       });
     }
     terminal.reset();
     terminal.focus();
+    // Its type size decides whether the word to turn the device shows.
+    layOut();
   }
   // Standard output in bytes: to the terminal at the next chance, and its
   // "Runtime error" lines to the page's word on the end.

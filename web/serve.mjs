@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serves the page of the browser build on this machine only.
 //
 //   node web/serve.mjs DIR [PORT]

@@ -1,8 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dos/console.h"
+#include "platform/dos/temporary_file.h"
 #include "platform/hardware/host_link.h"
 
 namespace platform::dos {
@@ -74,11 +75,21 @@ constexpr int kDriveC = 2;
 // below the root, so ".." is a matter of names, as in DOS.
 using Components = std::vector<std::string>;
 
+// The short DOS name given to a host file that no DOS name reaches as it is
+// (see name_for_host_file): in host directory dir, alias names entry.
+struct ShortName {
+    std::string dir, alias, entry;
+};
+
 struct DriveMap {
     bool built = false;
     std::array<std::string, kDrives> root{};  // canonical host path, "" = unmapped
     std::array<Components, kDrives> cwd{};
     int current = kDriveC;
+    std::vector<ShortName> short_names;
+    // The host's current directory when the map was made: where the
+    // program started, which relative host paths on its command line name.
+    std::string start_dir;
 };
 
 struct FileState {
@@ -167,6 +178,7 @@ void build_drives(DriveMap& map) {
         if (!root.empty() && is_directory(root)) map.root[d] = root;
     }
     const std::string start = canonical(".");
+    map.start_dir = start;
     const char* drive_c = std::getenv("QOX_DRIVE_C");
     if (drive_c == nullptr || *drive_c == '\0') map.root[kDriveC] = start;
     if (const char* current = std::getenv("QOX_CURRENT_DRIVE")) {
@@ -199,6 +211,7 @@ struct DosName {
     // blanks only: no DOS name. The last one when it is the last component.
     bool bad_component = false;
     bool bad_last = false;
+    const char* bad_reason = nullptr;  // why_no_name of the last bad component
     Device device = Device::kNone;
     std::string device_name;  // "NUL", "COM1", ... when device is set
 };
@@ -221,6 +234,12 @@ bool bad_characters(std::string_view component) {
     return component.empty() || std::any_of(component.begin(), component.end(), [](char c) {
                return c == '*' || c == '?' || static_cast<unsigned char>(c) < 0x20;
            });
+}
+
+// Why a component with bad_characters names no file, for the refusal.
+const char* why_no_name(std::string_view component) {
+    if (component.empty()) return "a name of blanks and dots only is no file's";
+    return "a name with a wildcard or a control character is no file's";
 }
 
 // The device a file name denotes, as DOS finds devices: by the name before
@@ -261,6 +280,7 @@ DosName parse(std::string_view name) {
             const bool bad = bad_characters(component);
             parsed.bad_component = parsed.bad_component || bad;
             parsed.bad_last = bad;
+            if (bad) parsed.bad_reason = why_no_name(component);
             parsed.components.push_back(std::move(component));
         }
         start = end + 1;
@@ -328,6 +348,19 @@ void rest_as_written(Resolved& r, const std::string& root, const DosName& name, 
     for (std::size_t i = from; i < name.components.size(); ++i) r.path = join(r.path, name.components[i]);
 }
 
+const ShortName* find_short_name(const DriveMap& map, const std::string& dir, std::string_view alias) {
+    for (const ShortName& s : map.short_names)
+        if (s.dir == dir && same_ignoring_case(s.alias, alias)) return &s;
+    return nullptr;
+}
+
+// The host entry that component, a short name in host directory dir, was
+// given for; component itself when it is none.
+const std::string& short_name_entry(const DriveMap& map, const std::string& dir, const std::string& component) {
+    const ShortName* s = find_short_name(map, dir, component);
+    return s != nullptr ? s->entry : component;
+}
+
 Resolved resolve(const DosName& name) {
     Resolved r;
     r.drive = name.drive;
@@ -355,17 +388,19 @@ Resolved resolve(const DosName& name) {
             continue;
         }
         const std::string dir = host_dir(root, r.components);
+        // A host file's short name is that file, whatever its own name.
+        const std::string& wanted = last ? short_name_entry(map, dir, component) : component;
         // One status per component: the open that follows, and the
         // loaders' many small files, pay for every system call here.
         struct stat st {};
-        std::string entry = find_entry(dir, component, st);
+        std::string entry = find_entry(dir, wanted, st);
         if (entry.empty()) {
             if (!last) {
                 r.found = Found::kNoPath;
                 rest_as_written(r, root, name, i);
                 return r;
             }
-            r.components.push_back(component);
+            r.components.push_back(wanted);
             r.found = Found::kMissing;
             break;
         }
@@ -500,55 +535,9 @@ std::string directory_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Whether entry is a temporary of a save of base ("~BASE.PID.XXXXXX") made
-// by a process that is gone: no process has that id any more. One of a live
-// process, or of a process id now reused, is left alone.
-bool stale_temporary(std::string_view entry, std::string_view base) {
-    const std::string prefix = "~" + std::string(base) + ".";
-    if (!entry.starts_with(prefix)) return false;
-    std::string_view rest = entry.substr(prefix.size());
-    const std::size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6) return false;
-    long pid = 0;
-    for (const char c : rest.substr(0, dot)) {
-        if (c < '0' || c > '9' || pid > 1L << 30) return false;
-        pid = pid * 10 + (c - '0');
-    }
-    if (pid <= 0 || pid == ::getpid()) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-// Removes what saves of base killed hard (SIGKILL, a power cut) left in
-// dir, so that their temporaries never pile up.
-void remove_stale_temporaries(const std::string& dir, const std::string& base) {
-    DIR* listing = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (listing == nullptr) return;
-    std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (stale_temporary(entry->d_name, base)) stale.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-    for (const std::string& name : stale) ::unlink((dir + name).c_str());
-}
-
-// A new temporary beside target, "~NAME.PID.XXXXXX" (the process id tells a
-// later save whether its writer is gone), mode 0600 until its mode is set;
-// -1 with errno when the host refuses it.
-int make_temporary(const std::string& target, std::string& temporary) {
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    remove_stale_temporaries(dir, base);
-    temporary = dir + "~" + base + "." + std::to_string(::getpid()) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) temporary.clear();
-    return fd;
-}
-
 // Closes a replacing handle's temporary and removes it.
 void drop_temporary(OpenFile& file) {
-    ::close(file.fd);
-    ::unlink(file.temporary.c_str());
+    remove_temporary(file.fd, file.temporary);
     file = OpenFile{};
 }
 
@@ -570,7 +559,7 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     if (!parsed.names_file) return kPathNotFound;
     if (parsed.bad_component) {
         if (!parsed.bad_last) return kPathNotFound;
-        refusal = "a name with a wildcard or a control character is no file's";
+        refusal = parsed.bad_reason;
         return create ? kAccessDenied : kFileNotFound;
     }
     if (parsed.device == Device::kAbsent) {
@@ -631,9 +620,8 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
         if (::stat(directory_of(target).c_str(), &dir) != 0) return kPathNotFound;
         if ((dir.st_mode & S_IWUSR) == 0) return kAccessDenied;
         std::string temporary;
-        const int fd = make_temporary(target, temporary);
+        const int fd = create_temporary(target, existed ? (st.st_mode & 07777) : kCreatedMode, temporary);
         if (fd < 0) return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kAccessDenied;
-        ::fchmod(fd, existed ? (st.st_mode & 07777) : kCreatedMode);
         state().files[slot] = {fd, OpenMode::kReadWrite, std::string(name), absolute(path), std::move(temporary),
                                std::move(target), Device::kNone, {}};
         handle.value = static_cast<uint16_t>(slot);
@@ -836,15 +824,20 @@ Error close(Handle handle) {
     if (is_device(handle)) return kOk;
     OpenFile* file = file_of(handle);
     if (file == nullptr) return record_on("close", handle, kInvalidHandle);
-    record_on("close", handle, kOk);
     // A replacing handle closed without commit: the old file stays.
     if (file->replacing()) {
+        (void)record_on("close", handle, kOk);
         drop_temporary(*file);
         return kOk;
     }
-    if (file->fd >= 0) ::close(file->fd);
+    // A write the host deferred can fail only here (a full disk or quota, a
+    // lost server): it is the file's last write failing, told as one. The
+    // handle is free either way, as the host's descriptor is.
+    const bool written = file->mode != OpenMode::kRead;
+    const bool failed = file->fd >= 0 && ::close(file->fd) != 0 && errno != EINTR && written;
+    const Error error = failed ? record_on("write", handle, kWriteFault) : record_on("close", handle, kOk);
     *file = OpenFile{};
-    return kOk;
+    return error;
 }
 
 Error stamp(Handle handle, FileStamp& stamp) {
@@ -871,11 +864,10 @@ Error commit(Handle handle) {
     // A picture saved to NUL: nothing to put in place.
     if (file != nullptr && file->device != Device::kNone) return close(handle);
     if (file == nullptr || !file->replacing()) return kInvalidHandle;
+    PutStep failed = PutStep::kSync;
     Error error = kOk;
-    if (::fsync(file->fd) != 0) error = kWriteFault;
-    if (::close(file->fd) != 0 && error == kOk) error = kWriteFault;
-    if (error == kOk && ::rename(file->temporary.c_str(), file->target.c_str()) != 0) error = kAccessDenied;
-    if (error != kOk) ::unlink(file->temporary.c_str());
+    if (put_in_place(file->fd, file->temporary, file->target, failed) != 0)
+        error = failed == PutStep::kRename ? kAccessDenied : kWriteFault;
     Operation operation;
     operation.what = error == kOk ? "close" : "write";
     operation.handle = handle.value;
@@ -1005,6 +997,13 @@ bool directory_exists(std::string_view dos_name) {
     return r.found == Found::kEntry && is_directory(r.path);
 }
 
+bool name_taken(std::string_view dos_name) {
+    const DosName parsed = parse(dos_name);
+    if (parsed.device != Device::kNone) return true;
+    const Found found = resolve(parsed).found;
+    return found == Found::kEntry || found == Found::kOutside;
+}
+
 bool map_drive(char letter, std::string_view host_dir_name) {
     const int d = drive_index(letter);
     if (d < 0) return false;
@@ -1027,13 +1026,93 @@ bool map_drive(char letter, std::string_view host_dir_name) {
     return true;
 }
 
+namespace {
+
+// The longest name a program's file variable holds (a Pascal path string of
+// 79 characters): a host file's DOS name must fit it.
+constexpr std::size_t kLongestDosName = 79;
+
+// Whether a DOS name written as entry finds exactly that host entry: not a
+// device, no wildcard, control character or separator, nothing DOS drops,
+// and room for "L:\" before it.
+bool reachable_as_written(const std::string& entry) {
+    std::string device;
+    return entry.size() + 3 <= kLongestDosName && !bad_characters(entry) && dos_component(entry) == entry &&
+           entry.find('\\') == std::string::npos && device_of(entry, device) == Device::kNone && entry != "." &&
+           entry != "..";
+}
+
+// A short name for entry in host directory dir, as DOS was given the long
+// names of other systems: up to six characters of its name, "~", a number,
+// and up to three of its extension, in upper case; one that no entry of dir
+// and no other short name there has. The same entry keeps its short name.
+std::string make_short_name(DriveMap& map, const std::string& dir, const std::string& entry) {
+    for (const ShortName& s : map.short_names)
+        if (s.dir == dir && s.entry == entry) return s.alias;
+    const auto clean = [](std::string_view part, std::size_t most) {
+        std::string text;
+        for (const char c : part) {
+            if (text.size() == most) break;
+            const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+            text += keep ? upper(c) : '_';
+        }
+        return text;
+    };
+    std::string_view name = entry;
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+    const std::size_t dot = name.rfind('.');
+    const bool has_extension = dot != std::string_view::npos && dot > 0;
+    const std::string base = clean(name.substr(0, has_extension ? dot : name.size()), 6);
+    const std::string extension = has_extension ? clean(name.substr(dot + 1), 3) : "";
+    for (int n = 1;; ++n) {
+        const std::string number = "~" + std::to_string(n);
+        const std::string alias = (base.empty() ? "_" : base.substr(0, 8 - number.size())) + number +
+                                  (extension.empty() ? "" : "." + extension);
+        struct stat st {};
+        if (!find_entry(dir, alias, st).empty() || find_short_name(map, dir, alias) != nullptr) continue;
+        map.short_names.push_back({dir, alias, entry});
+        return alias;
+    }
+}
+
+}  // namespace
+
 std::string name_for_host_file(std::string_view host_file) {
-    const std::size_t slash = host_file.rfind('/');
-    if (host_file.empty() || host_file.front() != '/' || slash + 1 == host_file.size())
-        return std::string(host_file);
-    const std::string dir = canonical(std::string(host_file.substr(0, slash == 0 ? 1 : slash)));
-    if (dir.empty() || !is_directory(dir)) return std::string(host_file);
+    if (host_file.empty()) return {};
     DriveMap& map = drives();
+    const std::string as_given(host_file);
+    // Relative to where the program started, also when C: lies elsewhere.
+    std::string path = as_given.front() == '/' || map.start_dir.empty() ? as_given : join(map.start_dir, as_given);
+    struct stat st {};
+    const bool there = ::lstat(path.c_str(), &st) == 0;
+    // Written the DOS way, and no host file of that name: a DOS name.
+    const bool dos_written = as_given.find('\\') != std::string::npos ||
+                             (as_given.size() >= 2 && as_given[1] == ':' && drive_index(as_given[0]) >= 0);
+    if (dos_written && !there) return as_given;
+
+    // A link is followed to the file it names: its folder is the drive.
+    path = absolute(path);
+    if (const std::string real = canonical(path); !real.empty()) path = real;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    // The nearest folder on the way that is there becomes the drive; what
+    // is missing below it is said so when it is opened.
+    std::string dir = path;
+    std::vector<std::string> below_dir;
+    do {
+        const std::size_t slash = dir.rfind('/');
+        if (slash == std::string::npos) return as_given;
+        below_dir.insert(below_dir.begin(), dir.substr(slash + 1));
+        dir = slash == 0 ? "/" : dir.substr(0, slash);
+    } while (!is_directory(dir) && dir != "/");
+    dir = canonical(dir);
+    if (dir.empty() || below_dir.back().empty()) return as_given;
+
+    std::string& entry = below_dir.back();
+    if (below_dir.size() == 1 && !reachable_as_written(entry)) entry = make_short_name(map, dir, entry);
+    std::string rest;
+    for (const std::string& part : below_dir) rest += (rest.empty() ? "" : "\\") + part;
+    // In the current directory: the name alone, as a program's own names are.
+    if (below_dir.size() == 1 && host_dir(map.root[map.current], map.cwd[map.current]) == dir) return rest;
     int drive = -1;
     for (int d = 0; d < kDrives && drive < 0; ++d)
         if (map.root[d] == dir) drive = d;
@@ -1043,8 +1122,8 @@ std::string name_for_host_file(std::string_view host_file) {
             map.root[d] = dir;
             drive = d;
         }
-    if (drive < 0) return std::string(host_file);
-    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + std::string(host_file.substr(slash + 1));
+    if (drive < 0) return as_given;
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + rest;
 }
 
 std::string drive_root(char letter) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT end a program the way its own end
 // does (SIGQUIT writes no core file): the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // web/serve.mjs against a folder with planted names: it serves the files of
 // the folder, links that stay inside it too, and nothing outside it, with
 // the isolation and caching headers the page needs.

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The web backend: the emulated PC in a browser page, built with
 // Emscripten. The mode is drawn into the page's canvas through the DAC at
 // the largest whole scale that fits it, letterboxed, only the rows that
-// changed converted; the pointer, keys and speaker go through the desktop
-// backend's pure parts (platform/host/sdl/translate.h, frame.h), so the
+// changed converted; the pointer and keys go through what the backends
+// share (platform/host/hand_over.h, pointer.h, keys.h, frame.h), so the
 // program sees what it sees in a window. The speaker is a square wave in
 // Web Audio.
 //

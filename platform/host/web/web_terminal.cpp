@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text console in the browser build: the page's terminal widget is
 // the console's terminal. What the console writes reaches it through
 // standard output (the page takes that byte by byte); the keys typed into
