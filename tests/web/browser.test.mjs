@@ -887,10 +887,12 @@ describe("the page's keys", () => {
       await page.keyboard.press("F9");
       await pressWithShift(page, "Tab");
       assert.equal(await focusedOn(page), "fullscreen");
+      // Stop between them while the program runs ("Start again" waits).
+      await pressWithShift(page, "Tab");
+      assert.equal(await focusedOn(page), "stop");
       await pressWithShift(page, "Tab");
       assert.equal(await focusedOn(page), "program");
-      await page.keyboard.press("Tab");
-      await page.keyboard.press("Tab");
+      for (let i = 0; i < 3; ++i) await page.keyboard.press("Tab");
       assert.equal(await focusedOn(page), "picture");
 
       // Neither F9 nor those Tabs reached the program: the installer takes
