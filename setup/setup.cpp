@@ -10,10 +10,6 @@
 #include <string_view>
 #include <thread>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 #include "graphics/mouse.h"
 #include "graphics/video_mode.h"
 #include "platform/dos/console.h"
@@ -62,18 +58,7 @@ std::chrono::microseconds unit_from_environment() {
 
 using Clock = std::chrono::steady_clock;
 
-void SleepUntil(Clock::time_point end) {
-#ifdef __EMSCRIPTEN__
-    // In the browser the page shows what was written only when it gets the
-    // time: once a frame's worth has gone by, the wait yields to it.
-    static Clock::time_point last_yield = Clock::now();
-    if (Clock::now() - last_yield >= std::chrono::milliseconds(16)) {
-        emscripten_sleep(0);
-        last_yield = Clock::now();
-    }
-#endif
-    std::this_thread::sleep_until(end);
-}
+void SleepUntil(Clock::time_point end) { std::this_thread::sleep_until(end); }
 
 // n units of kPassesPerUnit passes of a small computation, each unit
 // lasting pause_unit (what the passes leave of it is slept). A signal ends the

@@ -13,7 +13,7 @@ if (!dir) {
   console.error("usage: node web/precompress.mjs DIR");
   process.exit(2);
 }
-const compressible = /\.(html|js|mjs|wasm|data)$/;
+const compressible = /\.(html|js|mjs|wasm|data|css)$/;
 const forms = {
   ".gz": (bytes) => gzipSync(bytes, { level: 9 }),
   ".br": (bytes) =>

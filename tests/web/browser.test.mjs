@@ -7,7 +7,7 @@
 //   QOX_WEB_PAGE      the page (build-web/page)
 //   QOX_NATIVE_BUILD  the native release build (build)
 //   QOX_CHROMIUM      the browser (default /usr/bin/chromium)
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, utimesSync, writeFileSync } from "node:fs";
@@ -205,9 +205,15 @@ async function newPage(viewport = { width: 1400, height: 1000 }) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport(viewport);
-  page.on("pageerror", (e) => console.error("page error:", e.message));
+  page.on("pageerror", (e) => pageErrors.push(e.message));
   return page;
 }
+// An uncaught error in any page fails the test that made it.
+const pageErrors = [];
+afterEach(() => {
+  const errors = pageErrors.splice(0);
+  assert.deepEqual(errors, [], "uncaught page errors");
+});
 
 describe("sinewave in the page", () => {
   test("its window dragged by the title bar is the headless run's screen, and Esc ends it with code 0", async () => {
@@ -243,7 +249,7 @@ describe("the page's files", () => {
     await page.reload();
     await openProgram(page, "sinewave");
     await until("UP.WOB to be kept over the reload", 10000, listed);
-    const back = await page.evaluate(() => Array.from(Module.FS.readFile("/qox/UP.WOB")));
+    const back = await page.evaluate(() => window.qox.file("UP.WOB"));
     assert.deepEqual(Buffer.from(back), bytes);
     // Names that could leave the directory or hide are refused.
     const bad = join(scratch, "..hidden");
@@ -295,7 +301,7 @@ async function kept(page, name) {
     () => page.evaluate((n) => (window.qox.synced.includes(n) ? true : undefined), name),
     () => page.evaluate(() => "; kept: " + window.qox.synced.join(", ")));
 }
-const pageFile = async (page, name) => Buffer.from(await page.evaluate((n) => Array.from(Module.FS.readFile("/qox/" + n)), name));
+const pageFile = async (page, name) => Buffer.from(await page.evaluate((n) => window.qox.file(n), name));
 
 describe("WOBEdit in the page", () => {
   test("paints, picks a colour and saves an icon as the native build does, and the icon outlives a reload", async () => {
@@ -401,8 +407,11 @@ async function transfers(page, load) {
   await cdp.send("Network.enable");
   const files = new Map();
   cdp.on("Network.responseReceived", ({ requestId, response }) => {
-    const name = new URL(response.url).pathname.slice(1) || "index.html";
-    files.set(requestId, { name, status: response.status, encoding: response.headers["Content-Encoding"] || response.headers["content-encoding"] || "", bytes: 0 });
+    if (!response.url.startsWith("http")) return;  // the worker's blob of the program's script
+    // A name with its contents' hash as the name it stands for.
+    const name = new URL(response.url).pathname.slice(1).replace(/\.[0-9a-f]{10}(\.[a-z]+)$/, "$1") || "index.html";
+    files.set(requestId, { name, status: response.status, encoding: response.headers["Content-Encoding"] || response.headers["content-encoding"] || "", bytes: 0,
+                          cached: Boolean(response.fromDiskCache || response.fromMemoryCache) });
   });
   cdp.on("Network.loadingFinished", ({ requestId, encodedDataLength }) => {
     if (files.has(requestId)) files.get(requestId).bytes = encodedDataLength;
@@ -415,7 +424,7 @@ async function transfers(page, load) {
 const listing = (files) => files.map((f) => `${f.name} ${f.status} ${f.encoding || "identity"} ${f.bytes}`).join(", ");
 
 describe("the page's transfer", () => {
-  test("WOBEdit on a cold cache carries at most 700 KB, compressed, and a second program fetches no assets again", async (t) => {
+  test("WOBEdit on a cold cache carries at most 700 KB, compressed; a second program fetches no assets again; a warm reload asks for the page alone", async (t) => {
     const page = await newPage();
     const cold = await transfers(page, () => openProgram(page, "WOBEdit"));
     const total = cold.reduce((sum, f) => sum + f.bytes, 0);
@@ -431,6 +440,13 @@ describe("the page's transfer", () => {
     const assets = next.find((f) => f.name === "assets.data");
     assert.ok(!assets || assets.status === 304 || assets.bytes < 1000, `assets.data again: ${listing(next)}`);
     assert.ok(next.some((f) => f.name === "sinewave.wasm" && f.status === 200), listing(next));
+    // A warm reload asks for the page alone: every other file is kept
+    // under its contents' name.
+    const warm = await transfers(page, async () => {
+      await page.reload();
+      await until("sinewave after the reload", 30000, () => page.evaluate(() => (window.qox.picture && window.qox.state === "running") || undefined));
+    });
+    assert.deepEqual(warm.filter((f) => !f.cached && f.bytes > 0).map((f) => f.name), ["index.html"], listing(warm));
     await page.browserContext().close();
   });
 });
@@ -504,6 +520,54 @@ describe("the end of a program", () => {
     assert.match(status, /sinewave ended with exit code 100/);
     const lines = await page.$$eval("#console .error", (els) => els.map((e) => e.textContent));
     assert.ok(lines.some((l) => /^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.$/.test(l)), lines.join(" | "));
+    await page.browserContext().close();
+  });
+
+  test("WOBEdit ended by \"Exit\" and by its close box: code 0 each, nothing rescued", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await click(page, ...editor.menuTitle());
+    await moveTo(page, ...editor.menuItem(6));
+    await click(page, ...editor.menuItem(6));
+    assert.equal(await exitCode(page), 0);
+    await page.click("#restart");
+    await waitState(page, "the second run", (s) => s.state === "running" && s.runs === 2, 30000);
+    await settle(page);
+    await click(page, editor.wx + 500 - 20 + 8, editor.wy + 5 + 8);
+    assert.equal(await exitCode(page), 0);
+    assert.ok(!(await page.evaluate(() => window.qox.synced)).includes("RESCUE.WOB"));
+    await page.browserContext().close();
+  });
+
+  test("Stop ends WOBEdit within 0.2 s through its exit chain: code 130, the changed icon kept in RESCUE.WOB and named", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await click(page, ...editor.colour(1, 4));
+    await click(page, ...editor.cell(3, 3));
+    await settle(page);
+    await page.click("#stop");
+    assert.equal(await exitCode(page), 130);
+    const took = await page.evaluate(() => window.qox.stopTook);
+    assert.ok(took < 200, `the program ended ${took} ms after Stop`);
+    await kept(page, "RESCUE.WOB");
+    const rescued = await pageFile(page, "RESCUE.WOB");
+    assert.ok(rescued.equals(wobFile((x, y) => (x === 3 && y === 3 ? 4 : 0))), "RESCUE.WOB is the painted icon");
+    assert.match(await page.$eval("#ended", (e) => e.textContent), /exit code 130[\s\S]*RESCUE\.WOB/);
+    await page.browserContext().close();
+  });
+
+  test("Ctrl+C in the installer's terminal ends it with code 130, as on the desktop", async () => {
+    const page = await newPage();
+    await page.goto(baseUrl + "?program=setup&pause-unit=50");
+    await until("setup", 30000, () => page.evaluate(() => (window.qox.state === "running") || undefined));
+    await page.click("#terminal");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    assert.equal(await exitCode(page), 130);
+    assert.ok(await page.evaluate(() => window.qox.stopTook) < 200);
     await page.browserContext().close();
   });
 });
@@ -723,7 +787,7 @@ describe("the page", () => {
     await page.browserContext().close();
   });
 
-  test("another program is chosen while one runs and after it ended; what it wrote on its way out is listed", async () => {
+  test("another program is chosen after one ended and while one runs: no reload, no question; what it wrote on its way out is listed", async () => {
     const page = await newPage();
     await openProgram(page, "WOBEdit");
     await settle(page);
@@ -742,16 +806,15 @@ describe("the page", () => {
     assert.equal(await page.evaluate(() => window.qox.program + " " + window.sameDocument), "keyboard true");
     assert.match(await page.$eval("#howto-title", (e) => e.textContent), /keyboard/);
     assert.ok(page.url().endsWith("?program=keyboard"), page.url());
-    // While it runs: asked first, the page loads the other one.
+    // While it runs: it is stopped, and the other starts in the same page.
     const asked = [];
-    page.on("dialog", (d) => { asked.push(d.message()); return asked.length === 1 ? d.dismiss() : d.accept(); });
+    page.on("dialog", (d) => { asked.push(d.message()); return d.dismiss(); });
     await page.select("#program", "sinewave");
-    assert.equal(await page.evaluate(() => window.qox.program + " " + document.getElementById("program").value),
-      "keyboard keyboard", "kept when the question is dismissed");
-    await page.select("#program", "sinewave");
-    assert.match(asked[1], /keyboard is still running: what it has not saved is lost/);
     await until("sinewave", 30000, () => page.evaluate(() =>
-      (window.qox.program === "sinewave" && window.qox.state === "running" && !window.sameDocument) || undefined));
+      (window.qox.program === "sinewave" && window.qox.state === "running" && window.sameDocument) || undefined));
+    assert.deepEqual(asked, [], "no browser dialog");
+    assert.equal(await page.evaluate(() => window.qox.runs), 3);
+    assert.ok(page.url().endsWith("?program=sinewave"), page.url());
     assert.ok((await page.$$eval("#file-list a", (links) => links.map((a) => a.textContent))).includes("WOBEDIT.pcx"));
     await page.browserContext().close();
   });
@@ -824,10 +887,12 @@ describe("the page's keys", () => {
       await page.keyboard.press("F9");
       await pressWithShift(page, "Tab");
       assert.equal(await focusedOn(page), "fullscreen");
+      // Stop between them while the program runs ("Start again" waits).
+      await pressWithShift(page, "Tab");
+      assert.equal(await focusedOn(page), "stop");
       await pressWithShift(page, "Tab");
       assert.equal(await focusedOn(page), "program");
-      await page.keyboard.press("Tab");
-      await page.keyboard.press("Tab");
+      for (let i = 0; i < 3; ++i) await page.keyboard.press("Tab");
       assert.equal(await focusedOn(page), "picture");
 
       // Neither F9 nor those Tabs reached the program: the installer takes

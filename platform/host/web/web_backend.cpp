@@ -18,6 +18,7 @@
 #include "platform/hardware/speaker.h"
 #include "platform/hardware/vbe_adapter.h"
 #include "platform/hardware/vga_dac.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/hand_over.h"
 #include "platform/host/pacing.h"
 #include "platform/host/frame.h"
@@ -26,10 +27,13 @@
 #include "platform/host/web/keys.h"
 #include "platform/machine.h"
 
-// The page's side (web/qox.js keeps the queue and the canvas).
+// The page's side: web/worker.js, the program's worker, which hands over
+// what web/qox.js writes into their shared channel and posts the rest to
+// the page.
 // clang-format off
 // The next event, oldest first.
 EM_JS(int, qox_web_take_event, (int* numbers, char* text, int text_size), {
+    if (Module.qoxDrain) Module.qoxDrain();
     const queue = Module.qoxEvents;
     if (!queue || queue.length === 0) return 0;
     const e = queue.shift();
@@ -58,6 +62,15 @@ EM_JS(void, qox_web_text_entry, (int editing), {
 EM_JS(void, qox_web_tone, (int frequency_hz), {
     if (Module.qoxTone) Module.qoxTone(frequency_hz);
 });
+// Blocks the worker for up to ms, or until the page writes.
+EM_JS(void, qox_web_wait, (int ms), {
+    if (Module.qoxSleep) Module.qoxSleep(ms);
+});
+// The signal number the page's Stop (or a switch) asks the program to end
+// with; 0 while it asks nothing.
+EM_JS(int, qox_web_end_asked, (), {
+    return Module.qoxEndAsked ? Module.qoxEndAsked() : 0;
+});
 // clang-format on
 
 namespace platform::host {
@@ -81,7 +94,7 @@ enum EventType : int {
 };
 constexpr int kModShift = 1, kModCtrl = 2, kModAlt = 4, kModAltGr = 8, kModNumLock = 16;
 
-// emscripten_sleep's milliseconds until then, from 1 to 17.
+// The wait's milliseconds until then, from 1 to 17.
 unsigned sleep_ms_until(Clock::time_point then) { return static_cast<unsigned>(whole_ms_until(Clock::now(), then)); }
 
 // The DAC entry as a canvas pixel: red, green, blue, alpha in memory order.
@@ -98,7 +111,7 @@ public:
             const Point motion = pointer_.moved_to({e.x, e.y});
             return Mickeys{motion.x, motion.y};
         });
-        last_change_ = last_input_ = last_poll_end_ = last_yield_ = next_take_ = Clock::now();
+        last_change_ = last_input_ = last_poll_end_ = next_take_ = Clock::now();
         frames_.restart(last_change_);
     }
     ~WebBackend() override { qox_web_tone(0); }
@@ -139,7 +152,7 @@ private:
     uint64_t inputs_ = 0;
 
     FrameClock frames_;
-    Clock::time_point next_take_{}, last_change_{}, last_input_{}, last_poll_end_{}, last_yield_{};
+    Clock::time_point next_take_{}, last_change_{}, last_input_{}, last_poll_end_{};
 };
 
 void WebBackend::display_mode_changed(uint16_t width, uint16_t height) {
@@ -193,13 +206,6 @@ void WebBackend::poll(PollKind kind) {
     if (kind != PollKind::kRetrace && graphics_mode && polling_in_a_loop && (quiet || motion_answered) &&
         !hand_.waiting()) {
         sleep_until_frame();
-    } else if (Clock::now() - last_yield_ >= kFramePeriod) {
-        // A program at work still lets the page show its frames and take
-        // events once a frame.
-        emscripten_sleep(0);
-        last_yield_ = Clock::now();
-        take_events();
-        frame_if_due();
     }
     last_poll_end_ = Clock::now();
 }
@@ -209,10 +215,9 @@ void WebBackend::poll(PollKind kind) {
 void WebBackend::sleep_until_frame() {
     const uint64_t inputs_before = inputs_;
     for (;;) {
-        emscripten_sleep(std::min(sleep_ms_until(frames_.next()), 4u));
-        last_yield_ = Clock::now();
+        qox_web_wait(static_cast<int>(std::min(sleep_ms_until(frames_.next()), 4u)));
         take_events();
-        next_take_ = last_yield_ + kTakeInterval;
+        next_take_ = Clock::now() + kTakeInterval;
         if (inputs_ != inputs_before || Clock::now() >= frames_.next()) break;
     }
     frame_if_due();
@@ -226,8 +231,8 @@ void WebBackend::wait_for_key() {
         hand_.hand_over_all();
         if (!keyboard().empty()) break;
         frame_if_due();
-        emscripten_sleep(sleep_ms_until(frames_.next()));
-        last_yield_ = Clock::now();
+        act_on_end_signal();  // a wait is a poll too
+        qox_web_wait(static_cast<int>(sleep_ms_until(frames_.next())));
     }
     last_poll_end_ = Clock::now();
 }
@@ -323,6 +328,11 @@ void WebBackend::present() {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_web_backend() { return std::make_unique<WebBackend>(); }
+int page_end_asked() { return qox_web_end_asked(); }
+
+std::unique_ptr<Backend> make_web_backend() {
+    set_end_request_source(&page_end_asked);
+    return std::make_unique<WebBackend>();
+}
 
 }  // namespace platform::host
