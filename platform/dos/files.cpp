@@ -18,86 +18,15 @@
 #include <vector>
 
 #include "platform/dos/console.h"
+#include "platform/dos/files_internal.h"
 #include "platform/dos/temporary_file.h"
 #include "platform/hardware/host_link.h"
 
 namespace platform::dos {
-namespace {
 
-// The standard devices of a DOS process: 0 to 2 are the console (input,
-// output, error), 3 the serial port and 4 the printer.
-constexpr uint16_t kLastConsoleHandle = 2;
-constexpr uint16_t kFirstFileHandle = 5;
-// Mode of every file a program creates.
-constexpr mode_t kCreatedMode = 0644;
+using namespace detail;
 
-// The devices a name can denote: NUL takes every write and gives end of
-// file, CON is the program's console. The others (PRN, AUX, COM1 ...) this
-// PC does not have.
-enum class Device : uint8_t { kNone, kNul, kCon, kAbsent };
-
-struct OpenFile {
-    int fd = -1;
-    OpenMode mode = OpenMode::kRead;
-    // For messages: the name as the program gave it and where it led.
-    std::string name;
-    std::string host_path;
-    // A replacing handle: the temporary it writes and the host file that
-    // commit puts it in place of. Both empty for other handles.
-    std::string temporary;
-    std::string target;
-    Device device = Device::kNone;  // a device's handle has no fd
-    // CON: what is left of the line read from the console.
-    std::string console_input;
-    bool replacing() const { return !temporary.empty(); }
-    bool in_use() const { return fd >= 0 || device != Device::kNone; }
-};
-
-// One file operation, as cause_of tells it.
-struct Operation {
-    const char* what = nullptr;  // "open", "read", ...; null: none yet
-    std::string name;            // as the program gave it; empty for a handle without a file
-    std::string host_path;
-    uint16_t handle = 0;
-    Error error = kOk;
-    uint16_t asked = 0, done = 0;  // bytes of a read or write
-    // Why an open or create was refused, when the DOS error alone does not
-    // tell it: "it is a directory, not a file". Null otherwise.
-    const char* refusal = nullptr;
-    bool short_transfer() const { return asked != done; }
-    bool failed() const { return error != kOk || short_transfer(); }
-};
-
-constexpr int kDrives = 26;
-constexpr int kDriveC = 2;
-
-// A drive's current directory is kept as the host names of its components
-// below the root, so ".." is a matter of names, as in DOS.
-using Components = std::vector<std::string>;
-
-// The short DOS name given to a host file that no DOS name reaches as it is
-// (see name_for_host_file): in host directory dir, alias names entry.
-struct ShortName {
-    std::string dir, alias, entry;
-};
-
-struct DriveMap {
-    bool built = false;
-    std::array<std::string, kDrives> root{};  // canonical host path, "" = unmapped
-    std::array<Components, kDrives> cwd{};
-    int current = kDriveC;
-    std::vector<ShortName> short_names;
-    // The host's current directory when the map was made: where the
-    // program started, which relative host paths on its command line name.
-    std::string start_dir;
-};
-
-struct FileState {
-    std::array<OpenFile, kMaxHandles> files{};
-    DriveMap drives;
-    Operation last;     // the last operation on a file
-    Operation failure;  // the last failure since a success (closes not counted)
-};
+namespace detail {
 
 // Never destroyed, so that handles closed from other modules' static
 // destructors still find their table.
@@ -201,21 +130,6 @@ DriveMap& drives() {
     return map;
 }
 
-struct DosName {
-    int drive = -1;
-    bool absolute = false;
-    std::vector<std::string> components;
-    // False when nothing follows the last separator: the name is a directory's.
-    bool names_file = false;
-    // A component with a wildcard or a control character, or of dots and
-    // blanks only: no DOS name. The last one when it is the last component.
-    bool bad_component = false;
-    bool bad_last = false;
-    const char* bad_reason = nullptr;  // why_no_name of the last bad component
-    Device device = Device::kNone;
-    std::string device_name;  // "NUL", "COM1", ... when device is set
-};
-
 // DOS pads a name to 8 + 3 characters with blanks and keeps no empty
 // extension: "FILE.", "FILE " and "FILE .TXT" are FILE, FILE and FILE.TXT.
 std::string dos_component(std::string_view written) {
@@ -311,26 +225,6 @@ std::string find_entry(const std::string& dir, const std::string& component, str
     if (!best.empty() && ::lstat(join(dir, best).c_str(), &st) != 0) return {};
     return best;
 }
-
-enum class Found : uint8_t {
-    kEntry,    // the last component exists (path names it)
-    kMissing,  // the last component does not exist (kept as written)
-    kNoDrive,  // the drive is not mapped
-    kNoPath,   // a directory on the way is missing, or leaves the drive
-    kOutside,  // the last component is a link that leaves the drive
-};
-
-struct Resolved {
-    Found found = Found::kNoPath;
-    std::string path;       // absolute host path
-    Components components;  // below the root, as found on the host
-    int drive = -1;
-    // With kEntry, when the last component is a name (not "." or ".."):
-    // what it is, links followed, so that opening it asks no more.
-    std::optional<struct stat> status;
-    // kNoPath because a directory on the way is a link out of the drive.
-    bool left_drive = false;
-};
 
 // Whether the entry at path (own status st), when a symbolic link, stays
 // inside root. Dangling links count as leaving: nothing may be created
@@ -479,7 +373,7 @@ Error record(Operation operation) {
 // Records an operation on a handle. The file's name and path are copied
 // only for a failure or a close, after which the handle no longer names
 // them; a plain read or write keeps the handle alone.
-Error record_on(const char* what, Handle handle, Error error, uint16_t asked = 0, uint16_t done = 0) {
+Error record_on(const char* what, Handle handle, Error error, uint16_t asked, uint16_t done) {
     Operation operation;
     operation.what = what;
     operation.handle = handle.value;
@@ -501,8 +395,6 @@ Error record_on(const char* what, Handle handle, Error error, uint16_t asked = 0
     }
     return record(std::move(operation));
 }
-
-enum class Purpose : uint8_t { kOpen, kCreate, kReplace };
 
 Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle, const char*& refusal);
 
@@ -669,7 +561,7 @@ std::string dos_form(int drive, const Components& components) {
     return text;
 }
 
-}  // namespace
+}  // namespace detail
 
 Error open(std::string_view name, OpenMode mode, Handle& handle) {
     return open_and_record(name, mode, Purpose::kOpen, handle);
@@ -683,7 +575,7 @@ Error create_for_replace(std::string_view name, Handle& handle) {
     return open_and_record(name, OpenMode::kReadWrite, Purpose::kReplace, handle);
 }
 
-namespace {
+namespace detail {
 
 Error read_file(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
@@ -790,7 +682,7 @@ Error size_of_file(Handle handle, uint32_t& bytes) {
     return kOk;
 }
 
-}  // namespace
+}  // namespace detail
 
 // The standard devices are no files: what is done to them is not recorded.
 Error read(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
@@ -880,7 +772,7 @@ Error commit(Handle handle) {
 
 Error discard(Handle handle) { return close(handle); }
 
-namespace {
+namespace detail {
 
 const char* meaning(Error error) {
     switch (error) {
@@ -940,7 +832,7 @@ std::string describe(const Operation& op) {
     return text + "disk full after " + bytes + where(op);
 }
 
-}  // namespace
+}  // namespace detail
 
 std::string cause_for(std::string_view operation, std::string_view name, std::string_view meaning) {
     const std::string path = resolve(parse(name)).path;
@@ -1026,7 +918,7 @@ bool map_drive(char letter, std::string_view host_dir_name) {
     return true;
 }
 
-namespace {
+namespace detail {
 
 // The longest name a program's file variable holds (a Pascal path string of
 // 79 characters): a host file's DOS name must fit it.
@@ -1075,7 +967,7 @@ std::string make_short_name(DriveMap& map, const std::string& dir, const std::st
     }
 }
 
-}  // namespace
+}  // namespace detail
 
 std::string name_for_host_file(std::string_view host_file) {
     if (host_file.empty()) return {};
