@@ -69,24 +69,6 @@ DriveMap& drives() {
     return map;
 }
 
-// The device a file name denotes, as DOS finds devices: by the name before
-// any extension (and a ":" after it), in any directory.
-Device device_of(std::string_view component, std::string& name) {
-    std::string_view base = component.substr(0, component.find('.'));
-    if (!base.empty() && base.back() == ':') base.remove_suffix(1);
-    if (base.size() < 3 || base.size() > 4) return Device::kNone;
-    std::string upper_base;
-    for (char c : base) upper_base += upper(c);
-    static constexpr std::string_view kAbsent[] = {"PRN",  "AUX",  "COM1", "COM2", "COM3",
-                                                   "COM4", "LPT1", "LPT2", "LPT3"};
-    Device device = Device::kNone;
-    if (upper_base == "NUL") device = Device::kNul;
-    if (upper_base == "CON") device = Device::kCon;
-    if (std::find(std::begin(kAbsent), std::end(kAbsent), upper_base) != std::end(kAbsent)) device = Device::kAbsent;
-    if (device != Device::kNone) name = upper_base;
-    return device;
-}
-
 // The entry of host directory dir that the DOS component denotes: the
 // exact spelling if it exists, else the first match without regard to
 // case in byte order of the names; empty when none. st gets the entry's
@@ -332,12 +314,7 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
         return kAccessDenied;
     }
     if (parsed.device != Device::kNone) {
-        OpenFile& file = state().files[slot];
-        file = OpenFile{};
-        file.device = parsed.device;
-        file.mode = create ? OpenMode::kReadWrite : mode;
-        file.name = std::string(name);
-        file.host_path = parsed.device_name;
+        open_device(parsed, create ? OpenMode::kReadWrite : mode, name, state().files[slot]);
         handle.value = static_cast<uint16_t>(slot);
         return kOk;
     }
@@ -459,13 +436,8 @@ Error read_file(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
     if (file->mode == OpenMode::kWrite) return kAccessDenied;
 
     auto* bytes = static_cast<uint8_t*>(buffer);
-    if (file->device == Device::kNul) return kOk;
-    if (file->device == Device::kCon) {
-        // A line as the console reads it, with its CR LF, as DOS gives it.
-        if (file->console_input.empty()) file->console_input = console::read_line() + "\r\n";
-        done = static_cast<uint16_t>(std::min<std::size_t>(count, file->console_input.size()));
-        std::copy_n(file->console_input.begin(), done, bytes);
-        file->console_input.erase(0, done);
+    if (file->device != Device::kNone) {
+        read_device(*file, bytes, count, done);
         return kOk;
     }
     while (done < count) {
@@ -495,12 +467,11 @@ Error write_file(Handle handle, const void* buffer, uint16_t count, uint16_t& do
     if (file == nullptr) return kInvalidHandle;
     if (file->mode == OpenMode::kRead) return kAccessDenied;
 
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
     if (file->device != Device::kNone) {
-        if (file->device == Device::kCon) console::write({static_cast<const char*>(buffer), count});
-        done = count;
+        write_device(*file, buffer, count, done);
         return kOk;
     }
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
     while (done < count) {
         const ssize_t n = ::write(file->fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR) continue;
@@ -744,8 +715,6 @@ std::string host_path(std::string_view dos_name) {
     const Resolved r = resolve(parsed);
     return r.found == Found::kEntry || r.found == Found::kMissing ? r.path : std::string{};
 }
-
-std::string device_name(std::string_view dos_name) { return parse(dos_name).device_name; }
 
 bool exists(std::string_view dos_name) {
     const DosName parsed = parse(dos_name);
