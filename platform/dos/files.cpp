@@ -35,40 +35,6 @@ FileState& state() {
     return *s;
 }
 
-void build_drives(DriveMap& map) {
-    map = DriveMap{};
-    map.built = true;
-    for (int d = 0; d < kDrives; ++d) {
-        const std::string name = std::string("QOX_DRIVE_") + static_cast<char>('A' + d);
-        const char* value = std::getenv(name.c_str());
-        if (value == nullptr || *value == '\0') continue;
-        const std::string root = canonical(value);
-        if (!root.empty() && is_directory(root)) map.root[d] = root;
-    }
-    const std::string start = canonical(".");
-    map.start_dir = start;
-    const char* drive_c = std::getenv("QOX_DRIVE_C");
-    if (drive_c == nullptr || *drive_c == '\0') map.root[kDriveC] = start;
-    if (const char* current = std::getenv("QOX_CURRENT_DRIVE")) {
-        const int d = drive_index(current[0]);
-        if (d >= 0 && current[1] == '\0' && !map.root[d].empty()) map.current = d;
-    }
-    const std::string& root = map.root[map.current];
-    if (root.empty()) return;
-    if (inside(root, start)) {
-        map.cwd[map.current] = below(root, start);
-    } else if (::chdir(root.c_str()) != 0) {
-        // The current directory stays the root; the programs this one
-        // starts will begin where the host left it.
-    }
-}
-
-DriveMap& drives() {
-    DriveMap& map = state().drives;
-    if (!map.built) build_drives(map);
-    return map;
-}
-
 // The entry of host directory dir that the DOS component denotes: the
 // exact spelling if it exists, else the first match without regard to
 // case in byte order of the names; empty when none. st gets the entry's
@@ -105,19 +71,6 @@ bool stays_inside(const std::string& root, const std::string& path, const struct
 void rest_as_written(Resolved& r, const std::string& root, const DosName& name, std::size_t from) {
     r.path = host_dir(root, r.components);
     for (std::size_t i = from; i < name.components.size(); ++i) r.path = join(r.path, name.components[i]);
-}
-
-const ShortName* find_short_name(const DriveMap& map, const std::string& dir, std::string_view alias) {
-    for (const ShortName& s : map.short_names)
-        if (s.dir == dir && same_ignoring_case(s.alias, alias)) return &s;
-    return nullptr;
-}
-
-// The host entry that component, a short name in host directory dir, was
-// given for; component itself when it is none.
-const std::string& short_name_entry(const DriveMap& map, const std::string& dir, const std::string& component) {
-    const ShortName* s = find_short_name(map, dir, component);
-    return s != nullptr ? s->entry : component;
 }
 
 Resolved resolve(const DosName& name) {
@@ -401,14 +354,6 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     state().files[slot] = {fd, mode, std::string(name), absolute(path), {}, {}, Device::kNone, {}};
     handle.value = static_cast<uint16_t>(slot);
     return kOk;
-}
-
-// The DOS form of a drive and components: "C:\" or "C:\LIB\QOX".
-std::string dos_form(int drive, const Components& components) {
-    std::string text{static_cast<char>('A' + drive), ':'};
-    if (components.empty()) return text + '\\';
-    for (const std::string& c : components) text += '\\' + c;
-    return text;
 }
 
 }  // namespace detail
@@ -738,160 +683,6 @@ bool name_taken(std::string_view dos_name) {
     return found == Found::kEntry || found == Found::kOutside;
 }
 
-bool map_drive(char letter, std::string_view host_dir_name) {
-    const int d = drive_index(letter);
-    if (d < 0) return false;
-    DriveMap& map = drives();
-    if (host_dir_name.empty()) {
-        map.root[d].clear();
-        map.cwd[d].clear();
-        return true;
-    }
-    const std::string root = canonical(std::string(host_dir_name));
-    if (root.empty() || !is_directory(root)) return false;
-    map.root[d] = root;
-    map.cwd[d].clear();
-    // The current drive keeps the host's current directory when it lies
-    // inside, so that relative names mean what they meant before.
-    if (d == map.current) {
-        const std::string here = canonical(".");
-        if (inside(root, here)) map.cwd[d] = below(root, here);
-    }
-    return true;
-}
-
-namespace detail {
-
-// The longest name a program's file variable holds (a Pascal path string of
-// 79 characters): a host file's DOS name must fit it.
-constexpr std::size_t kLongestDosName = 79;
-
-// Whether a DOS name written as entry finds exactly that host entry: not a
-// device, no wildcard, control character or separator, nothing DOS drops,
-// and room for "L:\" before it.
-bool reachable_as_written(const std::string& entry) {
-    std::string device;
-    return entry.size() + 3 <= kLongestDosName && !bad_characters(entry) && dos_component(entry) == entry &&
-           entry.find('\\') == std::string::npos && device_of(entry, device) == Device::kNone && entry != "." &&
-           entry != "..";
-}
-
-// A short name for entry in host directory dir, as DOS was given the long
-// names of other systems: up to six characters of its name, "~", a number,
-// and up to three of its extension, in upper case; one that no entry of dir
-// and no other short name there has. The same entry keeps its short name.
-std::string make_short_name(DriveMap& map, const std::string& dir, const std::string& entry) {
-    for (const ShortName& s : map.short_names)
-        if (s.dir == dir && s.entry == entry) return s.alias;
-    const auto clean = [](std::string_view part, std::size_t most) {
-        std::string text;
-        for (const char c : part) {
-            if (text.size() == most) break;
-            const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-            text += keep ? upper(c) : '_';
-        }
-        return text;
-    };
-    std::string_view name = entry;
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
-    const std::size_t dot = name.rfind('.');
-    const bool has_extension = dot != std::string_view::npos && dot > 0;
-    const std::string base = clean(name.substr(0, has_extension ? dot : name.size()), 6);
-    const std::string extension = has_extension ? clean(name.substr(dot + 1), 3) : "";
-    for (int n = 1;; ++n) {
-        const std::string number = "~" + std::to_string(n);
-        const std::string alias = (base.empty() ? "_" : base.substr(0, 8 - number.size())) + number +
-                                  (extension.empty() ? "" : "." + extension);
-        struct stat st {};
-        if (!find_entry(dir, alias, st).empty() || find_short_name(map, dir, alias) != nullptr) continue;
-        map.short_names.push_back({dir, alias, entry});
-        return alias;
-    }
-}
-
-}  // namespace detail
-
-std::string name_for_host_file(std::string_view host_file) {
-    if (host_file.empty()) return {};
-    DriveMap& map = drives();
-    const std::string as_given(host_file);
-    // Relative to where the program started, also when C: lies elsewhere.
-    std::string path = as_given.front() == '/' || map.start_dir.empty() ? as_given : join(map.start_dir, as_given);
-    struct stat st {};
-    const bool there = ::lstat(path.c_str(), &st) == 0;
-    // Written the DOS way, and no host file of that name: a DOS name.
-    const bool dos_written = as_given.find('\\') != std::string::npos ||
-                             (as_given.size() >= 2 && as_given[1] == ':' && drive_index(as_given[0]) >= 0);
-    if (dos_written && !there) return as_given;
-
-    // A link is followed to the file it names: its folder is the drive.
-    path = absolute(path);
-    if (const std::string real = canonical(path); !real.empty()) path = real;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    // The nearest folder on the way that is there becomes the drive; what
-    // is missing below it is said so when it is opened.
-    std::string dir = path;
-    std::vector<std::string> below_dir;
-    do {
-        const std::size_t slash = dir.rfind('/');
-        if (slash == std::string::npos) return as_given;
-        below_dir.insert(below_dir.begin(), dir.substr(slash + 1));
-        dir = slash == 0 ? "/" : dir.substr(0, slash);
-    } while (!is_directory(dir) && dir != "/");
-    dir = canonical(dir);
-    if (dir.empty() || below_dir.back().empty()) return as_given;
-
-    std::string& entry = below_dir.back();
-    if (below_dir.size() == 1 && !reachable_as_written(entry)) entry = make_short_name(map, dir, entry);
-    std::string rest;
-    for (const std::string& part : below_dir) rest += (rest.empty() ? "" : "\\") + part;
-    // In the current directory: the name alone, as a program's own names are.
-    if (below_dir.size() == 1 && host_dir(map.root[map.current], map.cwd[map.current]) == dir) return rest;
-    int drive = -1;
-    for (int d = 0; d < kDrives && drive < 0; ++d)
-        if (map.root[d] == dir) drive = d;
-    // A: and B: are the floppies' and C: the program's own.
-    for (int d = kDriveC + 1; d < kDrives && drive < 0; ++d)
-        if (map.root[d].empty()) {
-            map.root[d] = dir;
-            drive = d;
-        }
-    if (drive < 0) return as_given;
-    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + rest;
-}
-
-std::string drive_root(char letter) {
-    const int d = drive_index(letter);
-    return d < 0 ? std::string{} : drives().root[d];
-}
-
-char current_drive() { return static_cast<char>('A' + drives().current); }
-
-Error current_dir(char drive, std::string& dir) {
-    DriveMap& map = drives();
-    const int d = drive == 0 ? map.current : drive_index(drive);
-    if (d < 0 || map.root[d].empty()) return kInvalidDrive;
-    dir = dos_form(d, map.cwd[d]);
-    return kOk;
-}
-
-Error change_dir(std::string_view dos_dir) {
-    const DosName parsed = parse(dos_dir);
-    DriveMap& map = drives();
-    if (map.root[parsed.drive].empty()) return kInvalidDrive;
-    if (dos_dir.empty() || parsed.device != Device::kNone) return kPathNotFound;
-    const Resolved r = resolve(parsed);
-    if (r.found != Found::kEntry || !is_directory(r.path)) return kPathNotFound;
-    // The host follows, so that the programs this one starts begin there.
-    const bool makes_current = dos_dir.size() >= 2 && dos_dir[1] == ':';
-    if (makes_current || parsed.drive == map.current) {
-        if (::chdir(r.path.c_str()) != 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
-        map.current = parsed.drive;
-    }
-    map.cwd[parsed.drive] = r.components;
-    return kOk;
-}
-
 Error make_dir(std::string_view dos_dir) {
     const DosName parsed = parse(dos_dir);
     if (parsed.device != Device::kNone) return kAccessDenied;
@@ -940,17 +731,6 @@ std::string search_file(std::string_view name, std::string_view dir_list) {
         if (exists(candidate)) return candidate;
     }
     return {};
-}
-
-std::vector<std::string> drive_environment() {
-    const DriveMap& map = drives();
-    std::vector<std::string> variables;
-    for (int d = 0; d < kDrives; ++d) {
-        if (map.root[d].empty()) continue;
-        variables.push_back(std::string("QOX_DRIVE_") + static_cast<char>('A' + d) + "=" + map.root[d]);
-    }
-    variables.push_back(std::string("QOX_CURRENT_DRIVE=") + static_cast<char>('A' + map.current));
-    return variables;
 }
 
 int open_handles() {
