@@ -35,18 +35,6 @@ FileState& state() {
     return *s;
 }
 
-Error error_from_errno(int err) {
-    switch (err) {
-        case ENOENT: return kFileNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP: return kPathNotFound;
-        case EMFILE:
-        case ENFILE: return kTooManyOpenFiles;
-        default: return kAccessDenied;
-    }
-}
-
 bool is_device(Handle handle) { return handle.value < kFirstFileHandle; }
 
 OpenFile* file_of(Handle handle) {
@@ -63,171 +51,7 @@ int free_handle() {
     return -1;
 }
 
-Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle, const char*& refusal);
-
-// A replacing create is recorded as a create: the messages name the file
-// the program asked for.
-Error open_and_record(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle) {
-    const char* refusal = nullptr;
-    const Error error = open_host(name, mode, purpose, handle, refusal);
-    Operation operation;
-    operation.what = purpose == Purpose::kOpen ? "open" : "create";
-    operation.name = std::string(name);
-    operation.error = error;
-    operation.refusal = refusal;
-    if (error == kOk) {
-        operation.host_path = state().files[handle.value].host_path;
-        operation.handle = handle.value;
-    } else if (const DosName parsed = parse(name); parsed.device == Device::kNone && !parsed.bad_component) {
-        // A drive that is not mapped has no host path to tell, nor a device
-        // or a name that is no DOS name.
-        const std::string path = resolve(parsed).path;
-        if (!path.empty()) operation.host_path = absolute(path);
-    }
-    return record(std::move(operation));
-}
-
-// The host directory a resolved path lies in.
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Closes a replacing handle's temporary and removes it.
-void drop_temporary(OpenFile& file) {
-    remove_temporary(file.fd, file.temporary);
-    file = OpenFile{};
-}
-
-// What a host entry that is neither a file nor a directory is, for the
-// refusal: opening one would wait for a writer or talk to a device.
-const char* not_a_file(mode_t mode) {
-    if (S_ISFIFO(mode)) return "it is a FIFO, not a file";
-    if (S_ISSOCK(mode)) return "it is a socket, not a file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a host device, not a file";
-    return "it is not a regular file";
-}
-
-Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& handle, const char*& refusal) {
-    const bool create = purpose != Purpose::kOpen;
-    const int slot = free_handle();
-    if (slot < 0) return kTooManyOpenFiles;
-
-    const DosName parsed = parse(name);
-    if (!parsed.names_file) return kPathNotFound;
-    if (parsed.bad_component) {
-        if (!parsed.bad_last) return kPathNotFound;
-        refusal = parsed.bad_reason;
-        return create ? kAccessDenied : kFileNotFound;
-    }
-    if (parsed.device == Device::kAbsent) {
-        refusal = "it is a device this PC does not have";
-        return kAccessDenied;
-    }
-    if (parsed.device != Device::kNone) {
-        open_device(parsed, create ? OpenMode::kReadWrite : mode, name, state().files[slot]);
-        handle.value = static_cast<uint16_t>(slot);
-        return kOk;
-    }
-    const Resolved r = resolve(parsed);
-    switch (r.found) {
-        case Found::kNoDrive: return kPathNotFound;
-        case Found::kNoPath:
-            if (r.left_drive) refusal = "a directory on the way is a link that leads out of its drive";
-            return kPathNotFound;
-        case Found::kOutside: refusal = "it is a link that leads out of its drive"; return kAccessDenied;
-        case Found::kEntry:
-        case Found::kMissing: break;
-    }
-    const std::string& path = r.path;
-
-    // DOS has no permission but the read-only attribute: the owner's write
-    // bit, checked here because root would be let through by the host.
-    struct stat st {};
-    if (r.status) st = *r.status;
-    const bool existed = r.found == Found::kEntry && (r.status ? st.st_mode != 0 : ::stat(path.c_str(), &st) == 0);
-    if (existed) {
-        if (S_ISDIR(st.st_mode)) {
-            refusal = "it is a directory, not a file";
-            return kAccessDenied;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            refusal = not_a_file(st.st_mode);
-            return kAccessDenied;
-        }
-        if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
-    } else if (!create) {
-        return kFileNotFound;
-    }
-    if (purpose == Purpose::kReplace) {
-        // Through a symbolic link (one inside the drive, as resolve lets no
-        // other through) the file it points to is replaced, as create would
-        // have written into it. The temporary is made new, never through a link.
-        std::string target = path;
-        struct stat link {};
-        if (existed && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            target = canonical(path);
-            if (target.empty()) return kPathNotFound;
-        }
-        struct stat dir {};
-        if (::stat(directory_of(target).c_str(), &dir) != 0) return kPathNotFound;
-        if ((dir.st_mode & S_IWUSR) == 0) return kAccessDenied;
-        std::string temporary;
-        const int fd = create_temporary(target, existed ? (st.st_mode & 07777) : kCreatedMode, temporary);
-        if (fd < 0) return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kAccessDenied;
-        state().files[slot] = {fd, OpenMode::kReadWrite, std::string(name), absolute(path), std::move(temporary),
-                               std::move(target), Device::kNone, {}};
-        handle.value = static_cast<uint16_t>(slot);
-        return kOk;
-    }
-
-    int flags = O_CLOEXEC;
-    switch (mode) {
-        case OpenMode::kRead: flags |= O_RDONLY; break;
-        case OpenMode::kWrite: flags |= O_WRONLY; break;
-        case OpenMode::kReadWrite: flags |= O_RDWR; break;
-    }
-    // A new file only where nothing is: never through a link that might
-    // have appeared since the name was looked up.
-    if (create) flags |= existed ? O_TRUNC : O_CREAT | O_EXCL | O_NOFOLLOW;
-    // Without blocking, in case a FIFO took the file's place since it was
-    // looked at; what was opened is checked again below.
-    int fd = -1;
-    for (;;) {
-        fd = ::open(path.c_str(), flags | O_NONBLOCK, kCreatedMode);
-        if (fd >= 0 || errno != EINTR) break;
-        host::act_on_end_signal();
-    }
-    if (fd < 0) return error_from_errno(errno);
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        refusal = not_a_file(opened.st_mode);
-        ::close(fd);
-        return kAccessDenied;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // The umask must not change what a created file looks like.
-    if (create && !existed) ::fchmod(fd, kCreatedMode);
-
-    state().files[slot] = {fd, mode, std::string(name), absolute(path), {}, {}, Device::kNone, {}};
-    handle.value = static_cast<uint16_t>(slot);
-    return kOk;
-}
-
 }  // namespace detail
-
-Error open(std::string_view name, OpenMode mode, Handle& handle) {
-    return open_and_record(name, mode, Purpose::kOpen, handle);
-}
-
-Error create(std::string_view name, Handle& handle) {
-    return open_and_record(name, OpenMode::kReadWrite, Purpose::kCreate, handle);
-}
-
-Error create_for_replace(std::string_view name, Handle& handle) {
-    return open_and_record(name, OpenMode::kReadWrite, Purpose::kReplace, handle);
-}
 
 namespace detail {
 
@@ -397,28 +221,6 @@ int64_t file_clock_ns() {
     ::clock_gettime(CLOCK_REALTIME, &now);
     return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
-
-// A failure to put the file in place is the save's last write failing.
-Error commit(Handle handle) {
-    OpenFile* file = is_device(handle) ? nullptr : file_of(handle);
-    // A picture saved to NUL: nothing to put in place.
-    if (file != nullptr && file->device != Device::kNone) return close(handle);
-    if (file == nullptr || !file->replacing()) return kInvalidHandle;
-    PutStep failed = PutStep::kSync;
-    Error error = kOk;
-    if (put_in_place(file->fd, file->temporary, file->target, failed) != 0)
-        error = failed == PutStep::kRename ? kAccessDenied : kWriteFault;
-    Operation operation;
-    operation.what = error == kOk ? "close" : "write";
-    operation.handle = handle.value;
-    operation.error = error;
-    operation.name = file->name;
-    operation.host_path = file->host_path;
-    *file = OpenFile{};
-    return record(std::move(operation));
-}
-
-Error discard(Handle handle) { return close(handle); }
 
 Error make_dir(std::string_view dos_dir) {
     const DosName parsed = parse(dos_dir);
