@@ -52,7 +52,6 @@ DriveMap& drives() {
     return map;
 }
 
-// The DOS form of a drive and components: "C:\" or "C:\LIB\QOX".
 std::string dos_form(int drive, const Components& components) {
     std::string text{static_cast<char>('A' + drive), ':'};
     if (components.empty()) return text + '\\';

@@ -21,9 +21,6 @@ Error record(Operation operation) {
     return error;
 }
 
-// Records an operation on a handle. The file's name and path are copied
-// only for a failure or a close, after which the handle no longer names
-// them; a plain read or write keeps the handle alone.
 Error record_on(const char* what, Handle handle, Error error, uint16_t asked, uint16_t done) {
     Operation operation;
     operation.what = what;

@@ -1,31 +1,23 @@
 // SPDX-License-Identifier: MIT
+// The file services' one state (the handle table, the drive map, the
+// operations recorded) and its reset, and what is done through an open
+// handle: read, write, seek, size, close and the file's stamp.
 #include "platform/dos/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdint>
 #include <limits>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "platform/dos/console.h"
 #include "platform/dos/files_internal.h"
-#include "platform/dos/temporary_file.h"
 #include "platform/hardware/host_link.h"
 
 namespace platform::dos {
-
-using namespace detail;
-
 namespace detail {
 
 // Never destroyed, so that handles closed from other modules' static
@@ -51,9 +43,7 @@ int free_handle() {
     return -1;
 }
 
-}  // namespace detail
-
-namespace detail {
+namespace {
 
 Error read_file(Handle handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
@@ -154,7 +144,10 @@ Error size_of_file(Handle handle, uint32_t& bytes) {
     return kOk;
 }
 
+}  // namespace
 }  // namespace detail
+
+using namespace detail;
 
 // The standard devices are no files: what is done to them is not recorded.
 Error read(Handle handle, void* buffer, uint16_t count, uint16_t& done) {

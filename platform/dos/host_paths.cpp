@@ -11,8 +11,6 @@
 
 namespace platform::dos::detail {
 
-// The canonical absolute form of an existing host path; empty when it
-// does not resolve.
 std::string canonical(const std::string& path) {
     char* real = ::realpath(path.c_str(), nullptr);
     if (real == nullptr) return {};
@@ -44,7 +42,6 @@ std::string host_dir(const std::string& root, const Components& components) {
     return path;
 }
 
-// The components of canonical path below root (path inside root).
 Components below(const std::string& root, const std::string& path) {
     Components components;
     std::size_t start = root == "/" ? 1 : root.size() + 1;
@@ -57,8 +54,6 @@ Components below(const std::string& root, const std::string& path) {
     return components;
 }
 
-// An absolute host path for messages: relative ones are taken from the
-// current directory.
 std::string absolute(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
     char cwd[4096];

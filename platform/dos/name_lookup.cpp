@@ -31,10 +31,6 @@ void rest_as_written(Resolved& r, const std::string& root, const DosName& name, 
 }
 }  // namespace
 
-// The entry of host directory dir that the DOS component denotes: the
-// exact spelling if it exists, else the first match without regard to
-// case in byte order of the names; empty when none. st gets the entry's
-// own status (a link's, not its target's).
 std::string find_entry(const std::string& dir, const std::string& component, struct stat& st) {
     if (::lstat(join(dir, component).c_str(), &st) == 0) return component;
 

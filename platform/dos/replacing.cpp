@@ -45,7 +45,6 @@ Error open_replacing(std::string_view name, const HostFile& host, OpenFile& file
     return kOk;
 }
 
-// Closes a replacing handle's temporary and removes it.
 void drop_temporary(OpenFile& file) {
     remove_temporary(file.fd, file.temporary);
     file = OpenFile{};

@@ -69,8 +69,6 @@ std::string make_short_name(DriveMap& map, const std::string& dir, const std::st
 
 }  // namespace
 
-// The host entry that component, a short name in host directory dir, was
-// given for; component itself when it is none.
 const std::string& short_name_entry(const DriveMap& map, const std::string& dir, const std::string& component) {
     const ShortName* s = find_short_name(map, dir, component);
     return s != nullptr ? s->entry : component;
