@@ -146,8 +146,10 @@ Error open_host(std::string_view name, OpenMode mode, Purpose purpose, Handle& h
     } else {
         HostFile host;
         error = find_host_file(parsed, mode, create, host, refusal);
-        if (error == kOk && purpose == Purpose::kReplace) error = open_replacing(name, host, file);
-        if (error == kOk && purpose != Purpose::kReplace) error = open_plain(name, mode, create, host, file, refusal);
+        if (error == kOk) {
+            error = purpose == Purpose::kReplace ? open_replacing(name, host, file)
+                                                 : open_plain(name, mode, create, host, file, refusal);
+        }
     }
     if (error == kOk) handle.value = static_cast<uint16_t>(slot);
     return error;
