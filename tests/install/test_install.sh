@@ -44,7 +44,8 @@ version="$(sed -n 's/^#define QOX_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/includ
 
 # Public headers only, each one whole by itself.
 for internal in platform/host/sdl platform/host/web platform/host/recorder.h platform/host/pacing.h \
-  platform/host/png_io.h platform/host/headless/snapshot.h platform/dos/cp437.h; do
+  platform/host/png_io.h platform/host/headless/snapshot.h platform/dos/cp437.h platform/dos/temporary_file.h \
+  platform/dos/files_internal.h; do
   [ -e "$prefix/include/qox/$internal" ] && fail "the internal $internal is installed"
 done
 headers=0
