@@ -80,6 +80,26 @@ setup_pid() {
   for ((i = 0; i < 200; i++)); do [ -s "$work/setup.pid" ] && break; sleep 0.05; done
   cat "$work/setup.pid"
 }
+# A fresh run of the dialogue up to the compile, with a TPC.EXE that writes
+# its process id to slow.pids: sets pid (the installer's) and compiler.
+start_slow_compile() {
+  local i
+  stop_tmux
+  rm -rf "$work/c/LIB" "$work/command.log" "$work/slow.pids"
+  start QOX_SLOW_PIDS="$work/slow.pids"
+  pid="$(setup_pid)"
+  answer "(ie C:\\tp): " 'C:\tp'
+  answer "Enter Directory to install QOX: " 'C:\LIB'
+  type_text y
+  answer "Please Enter Source Directory: " 'A:'
+  wait_for "Press Any key to Begin Copying"
+  type_text " "
+  wait_for "Ok To Compile?"
+  type_text Y
+  for ((i = 0; i < 200; i++)); do [ -s "$work/slow.pids" ] && break; sleep 0.05; done
+  compiler="$(head -1 "$work/slow.pids")"
+}
+
 # Whether a WAV file's header tells the length it has (the recording was
 # finished, not cut off).
 wav_complete() {
@@ -298,20 +318,7 @@ SLOW
     chmod +x "$work/c/TP/BIN/TPC.EXE"
     for case in TERM:143:kill INT:130:key; do
       IFS=: read -r signal code how <<<"$case"
-      stop_tmux
-      rm -rf "$work/c/LIB" "$work/command.log" "$work/slow.pids"
-      start QOX_SLOW_PIDS="$work/slow.pids"
-      pid="$(setup_pid)"
-      answer "(ie C:\\tp): " 'C:\tp'
-      answer "Enter Directory to install QOX: " 'C:\LIB'
-      type_text y
-      answer "Please Enter Source Directory: " 'A:'
-      wait_for "Press Any key to Begin Copying"
-      type_text " "
-      wait_for "Ok To Compile?"
-      type_text Y
-      for ((i = 0; i < 200; i++)); do [ -s "$work/slow.pids" ] && break; sleep 0.05; done
-      compiler="$(head -1 "$work/slow.pids")"
+      start_slow_compile
       type_text zqzq
       sleep 0.2
       check "SIG$signal: keys typed while the compiler runs are not echoed" \
@@ -338,20 +345,7 @@ DEAF
     chmod +x "$work/c/TP/BIN/TPC.EXE"
     for case in TERM:143:kill INT:130:key; do
       IFS=: read -r signal code how <<<"$case"
-      stop_tmux
-      rm -rf "$work/c/LIB" "$work/command.log" "$work/slow.pids"
-      start QOX_SLOW_PIDS="$work/slow.pids"
-      pid="$(setup_pid)"
-      answer "(ie C:\\tp): " 'C:\tp'
-      answer "Enter Directory to install QOX: " 'C:\LIB'
-      type_text y
-      answer "Please Enter Source Directory: " 'A:'
-      wait_for "Press Any key to Begin Copying"
-      type_text " "
-      wait_for "Ok To Compile?"
-      type_text Y
-      for ((i = 0; i < 200; i++)); do [ -s "$work/slow.pids" ] && break; sleep 0.05; done
-      compiler="$(head -1 "$work/slow.pids")"
+      start_slow_compile
       if [ "$how" = key ]; then key C-c; else kill -"$signal" "$pid"; fi
       result="$(finished)"
       check "SIG$signal: exit $code, terminal restored ($result)" test "$result" = "EXIT=$code TTY=restored"
