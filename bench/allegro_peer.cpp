@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/allegro_peer.h"
 
 #ifdef QOX_HAVE_ALLEGRO

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The benchmarks' peer: Allegro 4, started headless, drawing, writing text
 // and loading and saving PCX files on 8-bit memory bitmaps. Allegro's

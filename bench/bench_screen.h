@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the graphics benchmarks share: the emulated screen they draw on, the
 // host screen of their limits, and the choice between measuring against the
@@ -12,7 +13,7 @@
 #include "bench/harness.h"
 #include "graphics/vesa256.h"
 #include "platform/dos/heap.h"
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 
 namespace qox_bench {
 

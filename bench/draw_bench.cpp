@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing primitives and image blocks in the emulated 640 x 480 mode.
 //
 // Limit: memset or memcpy of the same rows (the same bytes at the same

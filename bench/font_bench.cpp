@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DrawText in the emulated 640 x 480 mode with the 8 x 8 font of the
 // generated BITMAPS.FNT, in characters per second.
 //

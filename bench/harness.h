@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Same-run measurement for the benchmarks. Every benchmark times its
 // operation and, interleaved with it in the same iteration, a reference: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The GUI's actions a user waits for, from input to the last pixel, at
 // Res 1 (640 x 480) and Res 4 (1280 x 1024), over a full-screen

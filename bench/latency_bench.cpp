@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Latency a user feels: the GUI's actions from input to the last pixel, at
 // Res 1 (640 x 480, argument 1) and Res 4 (1280 x 1024, argument 4), over a
 // full-screen photograph-like wallpaper, on the icon editor's desktop (the

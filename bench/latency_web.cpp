@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The latency benchmark in the browser build: the actions of
 // latency_actions.h, timed as latency_bench.cpp times them natively (each
 // block of calls followed by a block of the limit, memset of the bytes the
@@ -52,9 +53,14 @@ void run(const char* name, int res, qox_latency::Action (*make)(qox_latency::Des
 
 }  // namespace
 
-int main() {
+// With an argument, only the benchmarks whose names hold it (the page's
+// ?filter=).
+int main(int argc, char** argv) {
+    const std::string filter = argc > 1 ? argv[1] : "";
     for (const qox_latency::Named& a : qox_latency::kActions)
-        for (int res : qox_latency::kResolutions) run(a.name, res, a.make);
+        for (int res : qox_latency::kResolutions)
+            if ((std::string(a.name) + "/" + std::to_string(res)).find(filter) != std::string::npos)
+                run(a.name, res, a.make);
     std::printf("QOXBENCH done\n");
     std::fflush(stdout);
     return 0;

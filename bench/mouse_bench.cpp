@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The software cursor: one short move (the two places overlap, so the union
 // is read and written once) and one long move (three cursor-sized
 // transfers), each against memcpy of the same rectangles at the screen's
@@ -11,7 +12,7 @@
 #include "graphics/vesa256.h"
 #include "platform/bios/mouse_driver.h"
 #include "platform/dos/runtime.h"
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 
 namespace {
 

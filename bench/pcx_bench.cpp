@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCX loading and saving in the emulated 1024 x 768 mode, on two pictures
 // made here: a photograph-like one (gradients under noise: nearly every
 // pixel stands alone and a quarter of them need a count byte, so it
@@ -31,12 +32,13 @@
 #include "graphics/vesa256.h"
 #include "platform/dos/files.h"
 #include "platform/dos/heap.h"
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
 using namespace vesa256;
+namespace pcx = platform::pcx;
 
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kImageRows = 63;  // 1024 x 63 + header fits one block
@@ -95,12 +97,12 @@ struct Files {
         platform::reset_machine();
         DefaultPalette();
         palette = PaletteBuffer();
-        write("photo.pcx", pcx::encode_file(photo, kWidth, kHeight, palette));
-        write("ui.pcx", pcx::encode_file(ui, kWidth, kHeight, palette));
+        write("photo.pcx", pcx::encode_file(photo, kWidth, kHeight, palette, save_pcx_options()));
+        write("ui.pcx", pcx::encode_file(ui, kWidth, kHeight, palette, save_pcx_options()));
         write("photo_rows.pcx", pcx::encode_file({photo.data(), std::size_t{kWidth} * kImageRows}, kWidth,
-                                                 kImageRows, palette));
+                                                 kImageRows, palette, save_pcx_options()));
         write("ui_rows.pcx",
-              pcx::encode_file({ui.data(), std::size_t{kWidth} * kImageRows}, kWidth, kImageRows, palette));
+              pcx::encode_file({ui.data(), std::size_t{kWidth} * kImageRows}, kWidth, kImageRows, palette, save_pcx_options()));
     }
 
     std::string path(const char* name) const { return dir + "/" + name; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated PC's VBE window function, called the way the graphics core
 // calls it (a far call with BH = 0, BL = window, DX = position).
 //
@@ -12,9 +13,9 @@
 #include <vector>
 
 #include "bench/harness.h"
-#include "platform/hardware/machine.h"
 #include "platform/hardware/registers.h"
 #include "platform/hardware/vbe_adapter.h"
+#include "platform/machine.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raster writers and the whole-screen clear in the emulated modes.
 //
 // Limit: memset of the same bytes in a host buffer as large as the screen

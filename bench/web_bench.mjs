@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the browser build's latency benchmark (build-web/bench-page/) in
 // headless Chromium and writes its figures as JSON, for scripts/bench.sh --web.
 //
@@ -36,7 +37,48 @@ const browser = await puppeteer.launch({
   args: ["--no-sandbox", "--disable-gpu", "--mute-audio"],
   protocolTimeout: 600000,
 });
-const results = [];
+const results = [], loads = [];
+
+// The page's load over a slow network (Chromium's emulation): WOBEdit's
+// first frame on a cold cache at 1.6 Mbit/s down and 150 ms latency, and
+// after a warm reload at 150 ms latency; each with the answers that came
+// over the network and the bytes they carried. Goals: 1500 ms cold, 300 ms
+// warm.
+async function pageLoads() {
+  const out = [];
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const cdp = await page.createCDPSession();
+  await cdp.send("Network.enable");
+  let requests = 0, bytes = 0;
+  // A file the cache gave carries no bytes.
+  cdp.on("Network.loadingFinished", ({ encodedDataLength }) => {
+    if (encodedDataLength > 0) ++requests;
+    bytes += encodedDataLength;
+  });
+  const firstFrame = async (load) => {
+    requests = bytes = 0;
+    await load();
+    const deadline = Date.now() + 30000;
+    for (;;) {
+      const ms = await page.evaluate(() => window.qox && window.qox.firstFrame);
+      if (ms !== null && ms !== undefined) return ms;
+      if (Date.now() > deadline) throw new Error("no first frame within 30 s");
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  };
+  for (const [name, throughput, goal, load] of [
+    ["PageLoad/cold", 1.6e6 / 8, 1500, () => page.goto(base + "page/?program=WOBEdit")],
+    ["PageLoad/warm", -1, 300, () => page.reload()],
+  ]) {
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150, downloadThroughput: throughput,
+                                                         uploadThroughput: throughput });
+    const ms = await firstFrame(load);
+    out.push({ name, ms, goal_ms: goal, vs_goal: goal / ms, requests, bytes });
+  }
+  await context.close();
+  return out;
+}
 let failure = "";
 try {
   const page = await browser.newPage();
@@ -62,6 +104,11 @@ try {
   });
   await page.goto(base + "bench-page/");
   await done;
+  await page.close();
+  for (const b of await pageLoads()) {
+    console.log(`${b.name}  ${b.ms.toFixed(0)} ms  (goal ${b.goal_ms} ms)  ${b.requests} requests, ${b.bytes} bytes`);
+    loads.push(b);
+  }
 } catch (e) {
   failure = e.message;
 } finally {
@@ -70,6 +117,7 @@ try {
   server.kill();
 }
 writeFileSync(out, JSON.stringify(results, null, 2) + "\n");
+writeFileSync(out.replace(/\.web$/, "") + ".load", JSON.stringify(loads, null, 2) + "\n");
 if (failure) {
   console.error("web_bench: " + failure);
   process.exit(1);

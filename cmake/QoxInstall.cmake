@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where, and the package other projects find:
 #
 #   lib/libqox_MODULE.a                 the module libraries
@@ -9,7 +10,7 @@
 #   bin/                                the tools and qox-run
 #   share/qox/                          the run-time assets (font, theme,
 #                                       wallpaper, cursor pictures)
-#   share/doc/qox/                      README, CHANGELOG and docs/
+#   share/doc/qox/                      README, CHANGELOG, CONTRIBUTING and docs/
 #   share/applications/, share/icons/,  the desktop's menu entries, their
 #   share/mime/, share/thumbnailers/    icons, the WOB file type and its
 #                                       thumbnailer (assets/desktop/)
@@ -72,11 +73,13 @@ install(FILES ${PROJECT_BINARY_DIR}/qox.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/p
 # its own (so that a prefix can be moved).
 file(RELATIVE_PATH QOX_RUN_TO_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBEXECDIR}/qox)
 file(RELATIVE_PATH QOX_RUN_TO_ASSETS ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/qox)
-configure_file(${PROJECT_SOURCE_DIR}/tools/qox-run.in ${PROJECT_BINARY_DIR}/qox-run @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/tools/qox-run.in ${PROJECT_BINARY_DIR}/qox-run @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(PROGRAMS ${PROJECT_BINARY_DIR}/qox-run DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT doc
-  FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "man" EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT doc)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared compile settings for every target of the project. They hold inside
 # this build only: installed modules carry just C++20, their include
 # directory and, in a sanitizer build, the sanitizers' link flags.
@@ -17,6 +18,42 @@ if(QOX_SANITIZE)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(qox_options INTERFACE -fsanitize=address,undefined)
 endif()
+# Debian's hardening, as dpkg-buildflags gives it with hardening=+all: the
+# stack protector, fortified string and memory functions, format checks,
+# full RELRO with BIND_NOW (PIE is the compiler's default there). The build
+# type keeps choosing -O and -g. Not for the sanitizer and fuzz builds,
+# whose instrumentation is the check there, nor for Debug (fortify needs
+# optimisation). --as-needed keeps a program from loading libraries it
+# does not call: the tools link no desktop backend, so no SDL2 or X11.
+option(QOX_HARDENING "Build with Debian's hardening flags (dpkg-buildflags, hardening=+all)" ON)
+if(NOT EMSCRIPTEN)
+  target_link_options(qox_options INTERFACE LINKER:--as-needed)
+endif()
+if(QOX_HARDENING AND NOT EMSCRIPTEN AND NOT QOX_SANITIZE AND NOT QOX_FUZZ)
+  find_program(QOX_DPKG_BUILDFLAGS dpkg-buildflags)
+  set(qox_hardening_compile -fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2)
+  set(qox_hardening_link -Wl,-z,relro -Wl,-z,now)
+  if(QOX_DPKG_BUILDFLAGS)
+    foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+                        ${QOX_DPKG_BUILDFLAGS} --get ${kind}
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE qox_flags_${kind}
+        OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE qox_flags_result)
+      if(NOT qox_flags_result EQUAL 0)
+        message(FATAL_ERROR "dpkg-buildflags --get ${kind} failed")
+      endif()
+      separate_arguments(qox_flags_${kind} UNIX_COMMAND "${qox_flags_${kind}}")
+      list(FILTER qox_flags_${kind} EXCLUDE REGEX "^-(O.*|g.*)$")
+    endforeach()
+    set(qox_hardening_compile ${qox_flags_CPPFLAGS} ${qox_flags_CXXFLAGS})
+    set(qox_hardening_link ${qox_flags_LDFLAGS})
+  endif()
+  set(qox_optimised $<NOT:$<CONFIG:Debug>>)
+  target_compile_options(qox_options INTERFACE "$<${qox_optimised}:${qox_hardening_compile}>")
+  target_link_options(qox_options INTERFACE "$<${qox_optimised}:${qox_hardening_link}>")
+  message(STATUS "Hardening: ${qox_hardening_compile} ${qox_hardening_link}")
+endif()
+
 # The fuzz configuration: every target instrumented for libFuzzer's coverage
 # and under both sanitizers; fuzz/ links the fuzzer's own main.
 if(QOX_FUZZ)
@@ -76,11 +113,25 @@ function(qox_program target)
   set_property(GLOBAL APPEND PROPERTY QOX_PROGRAMS ${target})
 endfunction()
 
-# qox_tool(TARGET): a developers' program (tools/), installed into bin/. It
-# answers --help and --version (tools/tool_options.h).
+# qox_tool(TARGET [NAME NAME] [BUILD_ONLY]): a developers' program
+# (tools/), built as NAME (default: TARGET) and installed into bin/ unless
+# BUILD_ONLY (a step of the build, such as the asset generators). It
+# answers --help and --version (tools/tool_options.h) under that name.
+# Installed names start with qox- so that they collide with nobody's.
 function(qox_tool target)
-  target_compile_definitions(${target} PRIVATE QOX_TOOL_NAME="${target}")
+  cmake_parse_arguments(ARG "BUILD_ONLY" "NAME" "" ${ARGN})
+  if(NOT ARG_NAME)
+    set(ARG_NAME ${target})
+  endif()
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_NAME})
+  target_compile_definitions(${target} PRIVATE QOX_TOOL_NAME="${ARG_NAME}")
+  set_property(GLOBAL APPEND PROPERTY QOX_BUILT_TOOLS ${target})
+  if(ARG_BUILD_ONLY)
+    return()
+  endif()
+  if(NOT ARG_NAME MATCHES "^qox-")
+    message(FATAL_ERROR "qox_tool(${target}): an installed tool's name starts with qox- (NAME qox-...)")
+  endif()
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
   set_property(GLOBAL APPEND PROPERTY QOX_TOOLS ${target})
-  set_property(GLOBAL APPEND PROPERTY QOX_BUILT_TOOLS ${target})
 endfunction()

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The browser build's toolchain: Emscripten's own CMake platform, found
 # beside em++ (Debian's package puts it in /usr/share/emscripten). Used by
 # the preset "web" (CMakePresets.json) and scripts/web.sh.
@@ -12,6 +13,10 @@ endif()
 include("${qox_emscripten_toolchain}")
 
 # The programs end through C++ exceptions (the run-time's halt), which
-# Emscripten leaves out unless asked.
-set(CMAKE_CXX_FLAGS_INIT "-fexceptions -mbulk-memory")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -mbulk-memory")
+# Emscripten leaves out unless asked: WebAssembly's own, which cost nothing
+# until one is thrown (Emscripten's JavaScript form goes through the page at
+# every call that may throw). SIMD lets the span loops vectorise as the
+# desktop's AVX2 clones do; bulk memory makes large copies and fills single
+# instructions.
+set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions -mbulk-memory -msimd128")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions -mbulk-memory -msimd128")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // keyboard: PC-speaker tones from an on-screen keyboard. The window "Key
 // Board" holds 30 narrow keys, key i playing 66 x i Hz, an "On" and an

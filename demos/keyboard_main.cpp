@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demos/keyboard.h"
 
 int main() { return keyboard::run(); }

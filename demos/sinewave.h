@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // sinewave: one themed window with a sine curve in it. Dragging the title
 // bar redraws window and curve at the new place; the close box or Esc ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demos/sinewave.h"
 
 int main() { return sinewave::run(); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demos/wob.h"
 
 #include <string>
@@ -26,17 +27,20 @@ void Load(Icon& icon, std::string_view name) {
     io::IoFile file;
     file.SetFileName(name);
     file.OpenRead();
-    // A file without line ends would be read whole as the header line.
-    if (file.FileSize() > kMostFileBytes) {
+    // What follows the last row is never read; a line that does not end
+    // within kMostLineBytes is no icon file's, and a huge file without line
+    // ends is not read on to its end.
+    const auto skip_line = [&] {
+        if (file.SkipLine(kMostLineBytes)) return;
         file.CloseFile();
-        platform::run_file_error(platform::kErrDiskRead, "open", name,
-                                 "larger than " + std::to_string(kMostFileBytes) + " bytes, far more than an icon "
-                                 "file's " + std::to_string(kFileBytes));
-    }
-    file.ReadLine();
+        platform::run_file_error(platform::kErrDiskRead, "read", name,
+                                 "a line of more than " + std::to_string(kMostLineBytes) +
+                                     " bytes, which no icon file has");
+    };
+    skip_line();
     for (int y = 1; y <= kIconSize; ++y) {
         for (int x = 1; x <= kIconSize; ++x) icon.at(x, y) = file.ReadChar();
-        file.ReadLine();
+        skip_line();
     }
     file.CloseFile();
 }
@@ -61,7 +65,7 @@ std::string failure(int code) {
 Rescued SaveRescue(const Icon& icon) {
     for (int n = 0; n < kRescueNames; ++n) {
         Rescued r{rescue_name(n), {}, {}};
-        if (dos::exists(r.name) || dos::directory_exists(r.name)) continue;
+        if (dos::name_taken(r.name)) continue;
         r.host_path = dos::host_path(r.name);
         dos::Handle handle;
         if (const dos::Error error = dos::create_for_replace(r.name, handle); error != dos::kOk) {
@@ -73,7 +77,7 @@ Rescued SaveRescue(const Icon& icon) {
         const dos::Error written = dos::write(handle, bytes.data(), static_cast<uint16_t>(bytes.size()), done);
         if (written != dos::kOk || done != bytes.size()) {
             r.error = failure(platform::kErrDiskWrite);
-            dos::discard(handle);
+            (void)dos::discard(handle);  // the write error is the one to tell
             return r;
         }
         if (dos::commit(handle) != dos::kOk) r.error = failure(platform::kErrDiskWrite);

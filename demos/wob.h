@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // wob: the icon editor's icon files. One icon of 32 x 32 palette indices,
 // stored as the header line "32x32x256" and 32 rows, each the row's 32 raw
@@ -12,21 +13,26 @@
 // only when all of it is written (IoFile::OpenReplace): a save that fails
 // part way leaves the old file byte for byte.
 //
-// Load refuses a file larger than kMostFileBytes before reading any of it;
-// it reads pixels byte by byte, so 10, 13, 26 and 124 inside a row come
-// back as they went; header and terminators are read as lines and never
-// checked. A file that ends early leaves the rest of the icon at 26, the
-// byte a read past the end gives.
+// Load reads the header line and the 32 rows and nothing after them, so an
+// icon followed by more bytes of any kind loads; it reads pixels byte by
+// byte, so 10, 13, 26 and 124 inside a row come back as they went; header
+// and terminators are skipped as lines and never checked. A file that ends
+// early leaves the rest of the icon at 26, the byte a read past the end
+// gives. A line (the header, or the rest of a row) that does not end within
+// kMostLineBytes is refused there with read error 100, its cause saying so:
+// no icon file has one, and a huge file without line ends is not read on.
 //
 // SaveRescue writes the icon where an ending program can still keep it: the
 // first free name of RESCUE.WOB, RESCUE1.WOB ... RESCUE99.WOB in the current
-// directory (names Load reads back), never over a file or directory that is
-// there, whole or not at all as Save writes. It raises no run-time error, as
+// directory (names Load reads back), never over anything of that name that
+// is there (a file, a directory, a link, even one to nothing), whole or not
+// at all as Save writes. It raises no run-time error, as
 // it runs while the program ends: what went wrong comes back as a line.
 //
 // encode_file and decode_file are the same rules on bytes in memory, for
 // tools that work on host files: decode_file gives exactly what Load reads
-// from a file of those bytes, whatever they are (up to kMostFileBytes).
+// from a file of those bytes, whatever they are (when no line of it is
+// longer than kMostLineBytes).
 
 #include <array>
 #include <cstddef>
@@ -40,9 +46,9 @@ namespace qox::wob {
 
 constexpr int kIconSize = 32;
 constexpr std::size_t kFileBytes = 1131;
-// Load refuses a larger file before reading it (disk read error 100, its
-// cause saying so).
-constexpr uint32_t kMostFileBytes = 65536;
+// The longest header line, or rest of a row, that Load reads through (disk
+// read error 100 beyond it, its cause saying so).
+constexpr std::size_t kMostLineBytes = 65536;
 constexpr std::string_view kHeader = "32x32x256";
 constexpr std::string_view kRowEnd = "|";
 // The pixel a file that ends early leaves.

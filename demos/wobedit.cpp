@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demos/wobedit.h"
 
 #include <cstdio>
@@ -163,12 +164,22 @@ void SaveIcon(std::string_view name) {
     editor.last_kept = editor.icon;
 }
 
+// A name typed without a drive is taken on the drive of the file the
+// command line opened, so that a bare name lands beside that file; the
+// program's own files (theme, wallpaper, cursors, screen shot) stay in its
+// current directory.
+std::string OnDocumentDrive(std::string name) {
+    const bool has_drive = name.size() >= 2 && name[1] == ':';
+    if (name.empty() || has_drive || editor.document_drive == 0) return name;
+    return std::string{editor.document_drive, ':'} + name;
+}
+
 void RunMenuCommand(int16_t selection) {
     switch (selection) {
         case kExit: editor.quit = true; break;
         case kNew: break;
-        case kOpen: OpenIcon(widgets::InputBox("Open WOB")); break;
-        case kSave: SaveIcon(widgets::InputBox("Save WOB")); break;
+        case kOpen: OpenIcon(OnDocumentDrive(widgets::InputBox("Open WOB"))); break;
+        case kSave: SaveIcon(OnDocumentDrive(widgets::InputBox("Save WOB"))); break;
         case kScreenShot:
             RedrawAll();
             mousei::MouseHide();
@@ -222,7 +233,9 @@ void Program(std::string_view icon_file) {
     platform::set_exit_proc(KeepUnsavedIcon);
     start_editor();
     if (!icon_file.empty()) {
-        OpenIcon(platform::dos::name_for_host_file(icon_file));
+        const std::string name = platform::dos::name_for_host_file(icon_file);
+        if (name.size() >= 2 && name[1] == ':') editor.document_drive = name[0];
+        OpenIcon(name);
         RedrawAll();
     }
     MainLoop();

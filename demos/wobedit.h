@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // WOBEdit: the icon editor. One window, "WOB Edit", shows a 32 x 32 icon as
 // a grid of 10-pixel cells, a palette picker of the colours 0 to 250 and a
@@ -37,8 +38,10 @@ namespace qox::wobedit {
 // The whole program on a freshly powered-on PC, with the host backend that
 // the environment chooses (platform::start_program). Returns the exit code.
 // A file named (the command line's first argument) is opened at start as
-// File > Open opens it, a host path through its directory's drive
-// (platform::dos::name_for_host_file); an empty one changes nothing.
+// File > Open opens it: the host's file of that path, whatever its name,
+// through its directory's drive (platform::dos::name_for_host_file); names
+// typed in Open and Save without a drive are then taken on that drive, so a
+// bare name lands beside the opened file. An empty one changes nothing.
 int run(std::string_view icon_file = {});
 
 // The editor's own state; the window and the menu are program objects of
@@ -53,6 +56,9 @@ struct EditorState {
     // hit test follows it.
     int16_t palette_x = 0, palette_y = 0;
     bool quit = false;
+    // The drive of the file the command line opened ('D' ...), on which
+    // typed names without a drive are taken; 0: the current drive.
+    char document_drive = 0;
 };
 
 // What the program holds, also after it ended (for the tests that run it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demos/wobedit.h"
 
 #ifdef __EMSCRIPTEN__

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's pictures (docs/pictures/*.png) against the ones this build
 # made from the scripted runs: each must be there and the same. When the
 # programs change, `cmake --build build --target update_pictures` copies

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Doxygen input filter for the public headers: their comments are plain
 // comments, written for people reading the header, and they become the
 reference by these rules:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One README picture: PROGRAM run headless under SCRIPT (which snaps
 # picture.png) in a fresh copy of the assets, the snap written as OUT.
 #

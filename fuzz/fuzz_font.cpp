@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font loader (BITMAPS.FNT of any bytes) and DrawText, fixed and
 // proportional, with font numbers 0 to 255.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image blocks with any header (Size, ClipX, ClipY, Width, Height) and any
 // heap size, through every image operation: PutImage in every mode,
 // BlitImage and CropImage between two such blocks, CaptureImage into one,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The INI reader: any file, any key and separator, ReadString and ReadInt,
 // and the number conversion on any text.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCX codec and the graphics core's PCX file operations.
 //
 // Input: 10 parameter bytes (flags, position, mode, the saved rectangle),
@@ -15,6 +16,7 @@
 #include "fuzz_support.h"
 
 using namespace vesa256;
+namespace pcx = platform::pcx;
 using namespace qox_fuzz;
 
 namespace {
@@ -23,7 +25,8 @@ void codec_round_trip(std::span<const uint8_t> file, pcx::Picture& picture, pcx:
     status = pcx::decode_file(file, picture, std::size_t{1} << 22);
     if (status != pcx::DecodeStatus::kOk) return;
     check(picture.pixels.size() == std::size_t(picture.width) * std::size_t(picture.height), "decoded pixel count");
-    const std::vector<uint8_t> again = pcx::encode_file(picture.pixels, picture.width, picture.height, picture.palette);
+    const std::vector<uint8_t> again = pcx::encode_file(picture.pixels, picture.width, picture.height, picture.palette,
+                                                          save_pcx_options());
     pcx::Picture back;
     check(pcx::decode_file(again, back, std::size_t{1} << 22) == pcx::DecodeStatus::kOk, "re-encoded file decodes");
     check(back.width == picture.width && back.height == picture.height, "re-encoded size");

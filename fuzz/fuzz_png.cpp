@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tools' PNG reader on any file; an indexed picture it reads is written
 // again and read back unchanged. The chunks' checksums are made right
 // before the file is written, so that changed chunk data reaches the

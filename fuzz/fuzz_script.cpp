@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input-script parser on any text: every line either gives steps or an
 // error naming its line, and the bounds hold.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every fuzz target shares: a working directory of its own (on tmpfs
 // where there is one), a fresh emulated PC for each input, run-time errors
@@ -23,12 +24,12 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/pcx_codec.h"
 #include "graphics/vesa256.h"
 #include "platform/dos/console.h"
 #include "platform/dos/files.h"
 #include "platform/dos/heap.h"
 #include "platform/dos/runtime.h"
+#include "platform/formats/pcx_codec.h"
 #include "platform/hardware/host_link.h"
 #include "platform/hardware/machine.h"
 #include "platform/host/headless/headless_backend.h"
@@ -74,9 +75,9 @@ inline void write_file(const char* name, std::span<const uint8_t> bytes) {
 inline std::vector<uint8_t> solid_pcx(int16_t w, int16_t h, uint8_t colour) {
     std::vector<uint8_t> pixels(static_cast<std::size_t>(w) * h, colour);
     if (w > 2 && h > 2) pixels[static_cast<std::size_t>(w) + 1] = 0;  // one transparent pixel
-    vesa256::pcx::PaletteBytes palette{};
+    platform::pcx::PaletteBytes palette{};
     for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 37 % 64 * 4);
-    return vesa256::pcx::encode_file(pixels, w, h, palette);
+    return platform::pcx::encode_file(pixels, w, h, palette, vesa256::save_pcx_options());
 }
 
 // The three default cursor pictures that entering a mode with a mouse loads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text-file reader: ReadLine, ReadChar and AtEnd in any order on any
 // file, and a write/read round trip of lines.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole desktop program's start and end on a fuzzed theme.ini: LoadTheme,
 // StartDesktop and CloseDesktop inside run_program, with the cursor
 // pictures, a font file of 61 fonts and a wallpaper beside it. Whatever the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WOB icon files: Load on any file gives exactly what decode_file makes of
 // its bytes, never reads past the icon and leaves no handle open; the icon
 // it gives, saved with Save and loaded again, comes back unchanged, and the
@@ -27,6 +28,9 @@ std::vector<uint8_t> read_back(const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    // Only a file this large can hold a line Load refuses (run-time error
+    // 100, tested in tests/demos): every smaller one loads.
+    if (size > qox::wob::kMostLineBytes) return 0;
     enter_work_directory("wob");
     const std::span<const uint8_t> file(data, size);
 

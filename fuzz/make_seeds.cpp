@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_make_seeds DIR: writes the seed corpus of every fuzz target into
 // DIR/<target>/, small inputs in the layout each target reads (see the
 // comment at the top of each fuzz_*.cpp). scripts/fuzz.sh --seeds runs it
@@ -9,13 +10,14 @@
 #include <vector>
 
 #include "graphics/font.h"
-#include "graphics/pcx_codec.h"
+#include "graphics/pcx.h"
+#include "platform/formats/pcx_codec.h"
 #include "platform/host/png_io.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace pcx = vesa256::pcx;
+namespace pcx = platform::pcx;
 using Bytes = std::vector<uint8_t>;
 
 fs::path g_root;
@@ -55,7 +57,7 @@ Bytes picture(int16_t w, int16_t h, int pattern) {
     return pixels;
 }
 
-Bytes pcx_file(int16_t w, int16_t h, int pattern) { return pcx::encode_file(picture(w, h, pattern), w, h, ramp_palette()); }
+Bytes pcx_file(int16_t w, int16_t h, int pattern) { return pcx::encode_file(picture(w, h, pattern), w, h, ramp_palette(), vesa256::save_pcx_options()); }
 
 void pcx_seeds() {
     const Bytes small = pcx_file(16, 16, 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Inside the graphics module only (not installed): the mode's state as the
 // drawing code writes it, the bank switch inline, for the pixel writers that

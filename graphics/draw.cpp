@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/draw.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drawing state that every primitive draws with, and the primitives
 // built on the raster writers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/font.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ uint16_t glyph_bytes(uint16_t height) {
 // Closes the font file also when a read error or the heap ends the program.
 struct OpenFile {
     platform::dos::Handle handle;
-    ~OpenFile() { platform::dos::close(handle); }
+    ~OpenFile() { (void)platform::dos::close(handle); }  // read only: nothing to lose
 
     void read_exactly(void* buffer, uint16_t count) {
         uint16_t done = 0;

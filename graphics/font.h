@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Bitmap fonts from BITMAPS.FNT and text drawn with them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/image.h"
 
 #include <algorithm>
@@ -9,6 +10,10 @@
 #include "graphics/video_mode.h"
 #include "platform/dos/heap.h"
 #include "platform/hardware/machine.h"
+
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace vesa256 {
 namespace {
@@ -163,6 +168,30 @@ template <class Op>
     else in_order(source, old, out, n, op);
 }
 
+#ifdef __wasm_simd128__
+// A transparent row of 8 to 15 bytes (a cursor's), source and out apart, as
+// two 8-byte halves that may overlap in one 16-byte vector, both computed
+// before either is stored. WebAssembly has no 8-byte vectors, and the
+// compiler makes the generic two 8-byte blocks into a byte at a time,
+// several times slower than the desktop. False for any other length.
+[[gnu::always_inline]] inline bool transparent_short(const uint8_t* source, uint8_t* out, uint32_t n) {
+    if (n < 8 || n >= 16) return false;
+    const auto half = [](const uint8_t* p) {
+        int64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    const v128_t s = wasm_i64x2_make(half(source), half(source + n - 8));
+    const v128_t d = wasm_i64x2_make(half(out), half(out + n - 8));
+    // The old byte where the source's is 0, else the source's.
+    const v128_t r = wasm_v128_bitselect(d, s, wasm_i8x16_eq(s, wasm_i8x16_splat(0)));
+    const int64_t low = wasm_i64x2_extract_lane(r, 0), high = wasm_i64x2_extract_lane(r, 1);
+    std::memcpy(out, &low, 8);
+    std::memcpy(out + n - 8, &high, 8);
+    return true;
+}
+#endif
+
 // One piece of a span: old bytes are read through `old` and the result
 // stored through `out`, which are the same memory except on adapters whose
 // read and write windows are apart. No branches per byte.
@@ -179,6 +208,9 @@ template <class Op>
         case ModeOrNot: combine(source, old, out, n, [](B s, B d) { return B(d | ~s); }); return;
         case ModeAndNot: combine(source, old, out, n, [](B s, B d) { return B(d & ~s); }); return;
         case ModeTransparent:
+#ifdef __wasm_simd128__
+            if (old == out && !(source < out + n && out < source + n) && transparent_short(source, out, n)) return;
+#endif
             // All ones where the source is 0: keep the old byte there.
             combine(source, old, out, n, [](B s, B d) { return B((d & B(-B(s == 0))) | s); });
             return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Image blocks: rectangles of 8-bit pixels in one heap block, a 10-byte
 // header followed by the rows. They carry every bitmap that reaches the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/mouse.h"
 
 #include <algorithm>

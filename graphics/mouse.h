@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mouse through the DOS driver (INT 33h) and, in graphics mode, the
 // software cursor: a transparent image over a save-under buffer, moved when

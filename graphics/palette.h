@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program-side palette (8-bit components) and the DAC (6-bit), written
 // only when the two differ visibly.

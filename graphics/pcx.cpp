@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/pcx.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace vesa256 {
 namespace {
 
 namespace dos = platform::dos;
+namespace pcx = platform::pcx;
 
 // DOS errors that name their cause keep their number; anything else is a
 // plain read or write failure.
@@ -50,8 +52,9 @@ public:
         check(error, purpose == Purpose::kRead ? platform::kErrDiskRead : platform::kErrDiskWrite);
         open_ = true;
     }
+    // A file read, or a picture not committed: its close has nothing to keep.
     ~PcxFile() {
-        if (open_) dos::close(handle_);
+        if (open_) (void)dos::close(handle_);
     }
     void commit() {
         open_ = false;
@@ -615,7 +618,7 @@ void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t heig
     OwnedImage row{NewImage(static_cast<int16_t>(columns), 1)};
     const HeapBuffer PcxBuffer(kPcxBufferSize);
     const HeapBuffer encoded(pcx::max_encoded_row(columns));
-    const PcxHeader header = pcx::build_header(rx1, ry1, rx2, ry2);
+    const PcxHeader header = pcx::write_header(pcx::header_fields(rx1, ry1, rx2, ry2, save_pcx_options()));
 
     PcxFile file(name, PcxFile::Purpose::kReplace);
     write_all(file.handle(), header.data(), pcx::kHeaderBytes);
@@ -640,6 +643,19 @@ void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t heig
 }
 
 void reset_pcx_state() { kept_picture.forget(); }
+
+const pcx::EncodeOptions& save_pcx_options() {
+    static const pcx::EncodeOptions options = [] {
+        pcx::EncodeOptions o;
+        for (std::size_t i = 0; i < BaseColors.size(); ++i) {
+            o.colors16[3 * i] = BaseColors[i].red;
+            o.colors16[3 * i + 1] = BaseColors[i].green;
+            o.colors16[3 * i + 2] = BaseColors[i].blue;
+        }
+        return o;
+    }();
+    return options;
+}
 
 void SaveScreenPcx(const char* name) {
     struct RestoreViewport {

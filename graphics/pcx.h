@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PCX pictures: version 5, 8 bits per pixel in one plane, run-length
 // encoded, with the 256-colour palette at the end of the file. They are
@@ -11,7 +12,8 @@
 // run-time error of that operation (2 for a missing file), and a file that
 // exists but is not an accepted PCX is silently ignored.
 //
-// Damaged and odd files, besides the rules of pcx_codec.h:
+// Damaged and odd files, besides the codec's rules
+// (platform/formats/pcx_codec.h):
 // - A file shorter than the 769 bytes of a palette trailer stops the
 //   program with run-time error 100 when its palette is read, as the read
 //   of the trailer fails. One with room for the trailer only by overlapping
@@ -29,8 +31,8 @@
 
 #include "graphics/image.h"
 #include "graphics/palette.h"
-#include "graphics/pcx_codec.h"
 #include "platform/dos/files.h"
+#include "platform/formats/pcx_codec.h"
 
 namespace vesa256 {
 
@@ -38,7 +40,7 @@ namespace vesa256 {
 inline constexpr uint16_t kPcxBufferSize = 8000;
 
 // The 128 header bytes of a PCX file.
-using PcxHeader = pcx::Header;
+using PcxHeader = platform::pcx::Header;
 
 // What becomes of a picture's palette. With set_palette the file's palette
 // is installed in PaletteBuffer; without it the pixels are remapped to the
@@ -55,6 +57,23 @@ void GetPcxSize(const char* name, int16_t& width, int16_t& height);
 // Draws the picture with its top-left corner at (x, y), viewport-relative,
 // each row with PutImage and mode, its palette used as options say (when
 // remapped, colour 0 is kept as 0 if mode is ModeTransparent).
+//
+// The last picture drawn keeps a copy: LoadPcx keeps, in the host's memory
+// (not the program's heap, and up to 8 M pixels), the rows it decoded of
+// the last picture whose pixels needed no remapping (its palette installed,
+// or none in the file) and whose data was complete, with its header and
+// palette. A later LoadPcx draws from that copy instead of decoding again
+// while the file it opens has the same stamp as when the copy was read
+// (platform::dos::stamp: the same host file, size and modification and
+// change times; the copy is taken only of a file last modified over 2 s
+// before, so that no later write can leave the stamp as it was) and the
+// area to draw lies within the rows and columns kept. Such a load still
+// opens the file, asks its size, takes the same heap blocks and does the
+// same to the palette and the screen, so it fails and succeeds as one from
+// the file would; it only reads nothing. A LoadPcx the copy cannot serve
+// drops it (and keeps its own picture where it can), as does
+// reset_pcx_state; LoadPcxImage neither uses nor changes it. So the
+// desktop's wallpaper, drawn at every repaint, is decoded once.
 void LoadPcx(const char* name, int16_t x, int16_t y, ImageMode mode, const PcxOptions& options);
 // The whole picture as a new image block, remapped to the screen palette;
 // nil when the file is not accepted or the picture too large for a block.
@@ -68,8 +87,12 @@ ImageBlock* LoadPcxImage(const char* name, bool merge, bool keep_zero);
 void SavePcx(const char* name, int16_t x, int16_t y, int16_t width, int16_t height);
 // Writes the whole screen.
 void SaveScreenPcx(const char* name);
-// Forgets the picture LoadPcx keeps between loads of an unchanged file. For
-// tests.
+// What SavePcx writes besides the pixels and the palette: BaseColors as the
+// header's 16 colours, rows unpadded. The codec's encode_file with these
+// gives the bytes SavePcx writes for a picture at (0, 0).
+const platform::pcx::EncodeOptions& save_pcx_options();
+// Forgets the picture LoadPcx keeps between loads of an unchanged file (see
+// LoadPcx). For tests.
 void reset_pcx_state();
 
 // The steps the operations above are built of.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/raster.h"
 
 #include <algorithm>
@@ -723,12 +724,18 @@ void vertical_walk(uint32_t w, int n, uint32_t pitch, uint16_t pattern, uint8_t 
             }
             continue;
         }
+        // The pattern repeats every 16 rows: its colours once, then a look
+        // up per row.
+        uint8_t colour[16];
+        bool set[16];
+        for (unsigned k = 0; k < 16; ++k) {
+            set[k] = (rotl(pattern, k) & 0x8000) != 0;
+            colour[k] = set[k] ? draw : back;
+        }
         for (int i = 0; i < here; ++i, w += pitch) {
-            const bool bit = solid || (pattern & 0x8000);
-            if (!solid) pattern = rotl(pattern, 1);
-            const uint8_t c = bit ? draw : back;
+            const uint8_t c = colour[i & 15];
             if constexpr (Base == 8) {
-                if (bit) out[w] = c;
+                if (set[i & 15]) out[w] = c;
             } else if constexpr (Base == 0) {
                 out[w] = c;
             } else if constexpr (Base == 1) {
@@ -739,6 +746,7 @@ void vertical_walk(uint32_t w, int n, uint32_t pitch, uint16_t pattern, uint8_t 
                 out[w] = old[w] & c;
             }
         }
+        pattern = rotl(pattern, static_cast<unsigned>(here) & 15u);
         n -= here;
         if (n > 0) {
             w -= kBankSize;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The viewport, clipping of rectangles and lines against it, and the raster
 // writers that put pixels, horizontal and vertical runs into video memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/utility.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // String and heap utilities of the graphics core. Strings are bytes up to
 // the first zero byte; counts are unsigned 16-bit.

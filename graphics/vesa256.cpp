@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/vesa256.h"
 
 namespace vesa256 {

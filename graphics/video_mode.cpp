@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/video_mode.h"
 
 #include <cstring>

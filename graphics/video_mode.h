@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // VBE modes and bank switching: detection, mode entry with its window
 // layouts, the bank routines, video state save and restore, opening and

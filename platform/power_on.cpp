@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/power_on.h"
 
 #include "platform/dos/console.h"

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PC switched on afresh: the one reset of the whole platform, every
 // room at once, for tests and tools that run several programs in one
 // process.
 
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 
 namespace platform {
 

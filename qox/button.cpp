@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qox/button.h"
 
 #include <cstring>

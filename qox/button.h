@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's two child widgets: the push button, a rounded bevelled face
 // with a centred caption that reports clicks when polled, and the label, a

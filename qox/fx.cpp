@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qox/fx.h"
 
 #include "graphics/draw.h"

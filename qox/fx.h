@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The GUI's look: bevels, rounded frames, the shaded title bar, the close
 // box cross, the double separator line and shadowed text. None of these

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qox/ini.h"
 
 #include <cstdint>
@@ -28,6 +29,10 @@ void IniFile::Init(std::string_view file_name) {
 }
 
 std::string IniFile::ReadString(std::string_view key, char separator) {
+    return find(key, separator).value_or(std::string());
+}
+
+std::optional<std::string> IniFile::find(std::string_view key, char separator) {
     file_.OpenRead();
     while (!file_.AtEnd()) {
         const std::string line = file_.ReadLine();
@@ -40,7 +45,7 @@ std::string IniFile::ReadString(std::string_view key, char separator) {
         }
     }
     file_.CloseFile();
-    return {};
+    return std::nullopt;
 }
 
 int16_t IniFile::ReadInt(std::string_view key, char separator) {
@@ -53,6 +58,11 @@ void IniFile::Done() {
 }
 
 int16_t integer_value(std::string_view text) {
+    const std::optional<int32_t> value = number_value(text);
+    return value ? static_cast<int16_t>(static_cast<uint16_t>(*value & 0xFFFF)) : int16_t{0};
+}
+
+std::optional<int32_t> number_value(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == kBlank) ++i;
     bool negative = false;
@@ -62,7 +72,7 @@ int16_t integer_value(std::string_view text) {
         base = 16;
         ++i;
     }
-    if (i == text.size()) return 0;
+    if (i == text.size()) return std::nullopt;
 
     // The magnitude is checked digit by digit, so no text can overflow it.
     const int64_t limit = negative ? -int64_t{std::numeric_limits<int32_t>::min()}
@@ -70,12 +80,11 @@ int16_t integer_value(std::string_view text) {
     int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const std::optional<int> digit = digit_value(text[i], base);
-        if (!digit) return 0;
+        if (!digit) return std::nullopt;
         magnitude = magnitude * base + *digit;
-        if (magnitude > limit) return 0;
+        if (magnitude > limit) return std::nullopt;
     }
-    const int64_t value = negative ? -magnitude : magnitude;
-    return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+    return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
 }  // namespace qox::ini

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ini: single values out of a text file of "key<separator>value" lines,
 // read again from the top for every lookup, so nothing is cached.
@@ -11,6 +12,7 @@
 // the program as io describes (2 for a missing file).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,9 @@ public:
     // The value of the first line matching key, or the empty text. The file
     // is closed again before it returns.
     std::string ReadString(std::string_view key, char separator);
+    // The same lookup, telling a key that no line matches (nullopt) from one
+    // whose value is empty.
+    std::optional<std::string> find(std::string_view key, char separator);
     // ReadString's text as a number: blanks (32) first, then an optional
     // "+" or "-", then decimal digits or "$" and hexadecimal digits, and
     // nothing after them; the value, sign included, must lie in the signed
@@ -46,5 +51,8 @@ private:
 
 // The number conversion of ReadInt.
 int16_t integer_value(std::string_view text);
+// ReadInt's number form on its own: the value of a text that is such a
+// number (in the signed 32-bit range), nullopt for any other text.
+std::optional<int32_t> number_value(std::string_view text);
 
 }  // namespace qox::ini

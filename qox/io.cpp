@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qox/io.h"
 
 #include "platform/dos/runtime.h"
@@ -21,9 +22,11 @@ std::string_view open_name(std::string_view name) {
 
 }  // namespace
 
+// A record destroyed without CloseFile cannot end the program, so what its
+// last write and its close say is dropped here; CloseFile reports them.
 IoFile::~IoFile() {
     if (mode_ == Mode::kWrite && !replacing_) flush_buffer();
-    if (is_open()) dos::close(handle_);
+    if (is_open()) (void)dos::close(handle_);
 }
 
 void IoFile::SetFileName(std::string_view name) { name_ = name.substr(0, kMaxNameLength); }
@@ -76,6 +79,20 @@ std::string IoFile::ReadLine() {
     return line_;
 }
 
+bool IoFile::SkipLine(std::size_t most_bytes) {
+    require_reading();
+    uint8_t byte = 0;
+    for (std::size_t skipped = 0; peek(byte) && byte != kCarriageReturn && byte != kCtrlZ; ++skipped) {
+        if (skipped == most_bytes) return false;
+        ++position_;
+    }
+    if (peek(byte) && byte == kCarriageReturn) {
+        ++position_;
+        if (peek(byte) && byte == kLineFeed) ++position_;
+    }
+    return true;
+}
+
 bool IoFile::AtEnd() {
     require_reading();
     uint8_t byte = 0;
@@ -126,7 +143,7 @@ void IoFile::close_open_file() {
 // failed save even when the record is never destroyed.
 void IoFile::fail_write() {
     if (replacing_) {
-        dos::discard(handle_);
+        (void)dos::discard(handle_);
         mode_ = Mode::kClosed;
         replacing_ = false;
         position_ = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // io: one sequential text file in a small record, read and written by bytes
 // and by lines through a 128-byte buffer over the DOS file services. No
@@ -75,6 +76,11 @@ public:
     // the rest of the line up to and including the 13 and one 10 after it
     // is skipped. Also kept in line().
     std::string ReadLine();
+    // Skips a line as ReadLine does, keeping nothing of it; false, and the
+    // position after most_bytes of it, when none of its first most_bytes
+    // bytes ends it (for a reader that refuses what no file of its format
+    // holds, without reading on to the end of a huge file).
+    bool SkipLine(std::size_t most_bytes);
     // No byte left, or the next one is 26.
     bool AtEnd();
     // The size of the file open for reading, in bytes (4 GB at most), for a

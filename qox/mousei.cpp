@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qox/mousei.h"
 
 #include "graphics/mouse.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The GUI's view of the mouse: positions that bring the drawn cursor up to
 // date first, a shown flag for the hide-draw-show convention, pointer tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qox/qox.h"
 
 #include "graphics/draw.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The theme that every GUI drawing routine reads, and the desktop: reading
 // theme.ini, entering its screen mode, painting the desktop and leaving it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qox/video.h"
 
 #include <algorithm>
@@ -46,18 +47,24 @@ std::optional<std::string> theme_text() {
     while (bytes.size() < 0x10000 &&
            dos::read(handle, chunk.data(), static_cast<uint16_t>(chunk.size()), done) == dos::kOk && done > 0)
         bytes.append(chunk.data(), done);
-    dos::close(handle);
+    (void)dos::close(handle);  // read only: nothing to lose
     return bytes;
 }
 
 // Why Res names no screen mode, told from the file as the reader sees it
-// (see ini.h): which line ends it has, whether there is a Res line, and what
-// that line says when the value kept differs from what was written. Empty
-// when theme.ini does not give the value kept (the program set Res itself).
+// (see ini.h): whether there is a Res line and, when the value kept differs
+// from what was written, what that line says; and what the file's bytes
+// show besides (its line ends, whether it is text at all). Empty when
+// theme.ini does not give the value kept (the program set Res itself).
 std::string res_cause(uint8_t kept) {
     const std::optional<std::string> bytes = theme_text();
     if (!bytes) return {};
-    // The reader stops at a Ctrl-Z; control bytes anywhere make it no text.
+    ini::IniFile theme;
+    theme.Init("theme.ini");
+    const std::optional<std::string> written = theme.find("Res", '=');
+    theme.Done();
+
+    // The reader's text ends at a Ctrl-Z; control bytes anywhere make it no text.
     const std::string text = bytes->substr(0, bytes->find('\x1a'));
     const bool binary = std::any_of(bytes->begin(), bytes->end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
@@ -67,28 +74,13 @@ std::string res_cause(uint8_t kept) {
     const bool lf_only = text.find('\n') != std::string::npos && text.find('\r') == std::string::npos;
     const std::string lf_cause = "theme.ini: the file's line ends are LF only, so it reads as one line and Res=" +
                                  kept_text + " names no screen mode; save it with CR LF.";
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        std::size_t end = text.find('\r', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, std::min<std::size_t>(end - at, 255));
-        at = end + 1;
-        if (at < text.size() && text[at] == '\n') ++at;
-        if (line.rfind("Res=", 0) != 0) continue;
-        const std::string written = line.substr(4);
-        const int16_t value = ini::integer_value(written);
-        if (static_cast<uint8_t>(value) != kept) return {};
+    if (written) {
+        if (static_cast<uint8_t>(ini::integer_value(*written)) != kept) return {};
         if (lf_only) return lf_cause;
-        if (written == kept_text) return {};
+        if (*written == kept_text) return {};
         std::string shown;
-        for (char c : written.substr(0, 40)) shown += static_cast<unsigned char>(c) < 32 ? '?' : c;
-        // ReadInt's number form: blanks, a sign, decimal or $ and hexadecimal.
-        std::size_t digits = written.find_first_not_of(' ');
-        if (digits != std::string::npos && (written[digits] == '+' || written[digits] == '-')) ++digits;
-        const bool hex = digits < written.size() && written[digits] == '$';
-        const std::string_view body = digits < written.size() ? std::string_view(written).substr(digits + hex) : "";
-        const bool number = !body.empty() && body.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") ==
-                                                 std::string_view::npos;
+        for (char c : written->substr(0, 40)) shown += static_cast<unsigned char>(c) < 32 ? '?' : c;
+        const bool number = ini::number_value(*written).has_value();
         return "theme.ini: Res=" + shown + " was written, kept as Res=" + kept_text +
                (number ? " (its low byte)" : " (not a number)") + ", which names no screen mode; use 1 to 4.";
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Screen helpers of the GUI: the text colour, text output in font 1, the
 // filled box, the theme's screen mode and the desktop painter that erases

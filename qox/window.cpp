@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qox/window.h"
 
 #include "graphics/draw.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window: a framed rectangle with a shaded title bar, a title, a close
 // box and a client area, moved by dragging its title bar and resized by

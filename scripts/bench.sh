@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the optimised configuration, runs every benchmark program in
 # build/bench, merges their results into bench/results.json and prints each
 # benchmark's same-run ratios.
@@ -9,7 +10,9 @@
 # --web also builds the browser build and runs its latency benchmark in
 # headless Chromium (bench/web_bench.mjs): the same actions as the native
 # latency_bench, each reported beside it as vs_native (native time / browser
-# time: 1 is as fast as native, 0.5 half as fast).
+# time: 1 is as fast as native, 0.5 half as fast), and the page's load over an
+# emulated slow network (PageLoad/cold, PageLoad/warm: first frame against
+# its goal).
 #
 # --against REV compares this tree with an older one on this machine: it
 # builds REV (a commit, branch or tag) in a temporary worktree, removed
@@ -179,13 +182,14 @@ if [ "$web" = 1 ]; then
   QOX_CHROMIUM="$(command -v chromium)" node "$QOX_ROOT/bench/web_bench.mjs" "$QOX_WEB_DIR" "$work/browser.web"
 fi
 
-python3 - "$results" "$work"/*.json $([ "$web" = 1 ] && echo "$work/browser.web") <<'EOF'
+python3 - "$results" "$work"/*.json $([ "$web" = 1 ] && echo "$work/browser.web" "$work/browser.load") <<'EOF'
 import json
 import sys
 
 out_path, inputs = sys.argv[1], sys.argv[2:]
 web_inputs = [p for p in inputs if p.endswith(".web")]
-inputs = [p for p in inputs if not p.endswith(".web")]
+load_inputs = [p for p in inputs if p.endswith(".load")]
+inputs = [p for p in inputs if not p.endswith((".web", ".load"))]
 merged = {"context": None, "benchmarks": []}
 for path in inputs:
     with open(path) as f:
@@ -216,6 +220,14 @@ for path in web_inputs:
             if n and n.get("op_ns") and w["op_ns"] > 0:
                 entry["vs_native"] = n["op_ns"] / w["op_ns"]
             merged["benchmarks"].append(entry)
+# The page's loads over an emulated slow network: vs_goal = goal / time
+# (1 or more: within the goal).
+for path in load_inputs:
+    with open(path) as f:
+        for w in json.load(f):
+            merged["benchmarks"].append({"name": w["name"] + "/browser", "program": "web_load", "run_type": "iteration",
+                                         "iterations": 1, "ms": w["ms"], "goal_ms": w["goal_ms"],
+                                         "vs_goal": w["vs_goal"], "requests": w["requests"], "bytes": w["bytes"]})
 with open(out_path, "w") as f:
     json.dump(merged, f, indent=2)
     f.write("\n")
@@ -234,6 +246,10 @@ web = any("vs_native" in b for b in rows)
 print()
 print(f"{'benchmark':<{width}}  {'vs_limit':>10}  {'vs_peer':>10}" + (f"  {'vs_native':>10}" if web else ""))
 for b in rows:
+    if "vs_goal" in b:
+        print(f"{name(b):<{width}}  {b['ms']:8.0f} ms, goal {b['goal_ms']} ms (vs_goal {b['vs_goal']:.3g}), "
+              f"{b['requests']} requests, {b['bytes']} bytes")
+        continue
     print(f"{name(b):<{width}}  {ratio(b, 'vs_limit')}  {ratio(b, 'vs_peer')}" + (f"  {ratio(b, 'vs_native')}" if web else ""))
 print()
 print(f"results: {out_path}")

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz configuration (build-fuzz/, clang, libFuzzer with ASan and
 # UBSan) and runs the targets of fuzz/, each for a bounded time, several at
 # once. Exits non-zero when a target finds anything (a crash, a sanitizer

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures the desktop backend on a virtual display (Xvfb, 2560 x 1600):
 # the cost of presenting a changed frame at 640 x 480 (shown at 3x there)
 # and 1600 x 1200, against copying the frame's bytes, and the CPU that an

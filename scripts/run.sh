@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the release configuration and runs the main program: in a window
-# when there is a display, otherwise headless through a short demonstration
-# script that writes snapshots. The program runs in a directory of its own
+# SPDX-License-Identifier: MIT
+# Builds the release configuration's programs (the main program and the
+# demonstrations) and runs the main program: in a window when there is a
+# display, otherwise headless through its short demonstration script
+# (demo.script for WOBEdit, demo-NAME.script for another) that writes
+# snapshots. The program runs in a directory of its own
 # (qox-run/ here, or QOX_RUN_DIR) that holds the theme, the font, the
 # wallpaper and the cursor pictures; files already there are kept, so a
 # theme.ini edited there stays. At the end it names the pictures this run
@@ -22,8 +25,12 @@ if [ -n "${QOX_RUN_BUILT:-}" ]; then
   build="$(cd "$QOX_RUN_BUILT" && pwd)"
 else
   qox_install_packages
-  # The program and what it reads, not the tests and benchmarks.
-  qox_build release "$(basename "$QOX_MAIN_PROGRAM")" qox_assets
+  # The programs and what they read, not the tests and benchmarks: the
+  # guides' examples run the demonstrations in the run directory too.
+  targets=(WOBEdit keyboard sinewave qox_assets)
+  main_target="$(basename "$QOX_MAIN_PROGRAM")"
+  [[ " ${targets[*]} " == *" $main_target "* ]] || targets=("$main_target" "${targets[@]}")
+  qox_build release "${targets[@]}"
   build="$(qox_build_dir release)"
 fi
 program="$build/$QOX_MAIN_PROGRAM"
@@ -69,11 +76,24 @@ run_with() {
   fi
 }
 
+# The demonstration a program runs without a display, if it has one.
+name="$(basename "$QOX_MAIN_PROGRAM")"
+demo_script="$here/demo-$name.script"
+[ "$name" = WOBEdit ] && demo_script="$here/demo.script"
+headless_demo() {
+  if [ ! -f "$demo_script" ]; then
+    echo "error: no display, and $QOX_MAIN_PROGRAM has no demonstration script ($demo_script);" >&2
+    echo "       name an input script of your own with QOX_SCRIPT=FILE (see docs/scripts.md)" >&2
+    exit 2
+  fi
+  qox_log "$1: running $QOX_MAIN_PROGRAM headless with $demo_script"
+}
+
 script="${QOX_SCRIPT:-}"
 if [ -z "$script" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  qox_log "no display: running $QOX_MAIN_PROGRAM headless with $here/demo.script"
+  headless_demo "no display"
   export QOX_BACKEND=headless
-  script="$here/demo.script"
+  script="$demo_script"
 else
   qox_log "running $QOX_MAIN_PROGRAM in $run_dir"
 fi
@@ -82,9 +102,9 @@ run_with "$script" || rc=$?
 # 123: no backend could show the program (a display that cannot be opened,
 # say): show it headless instead.
 if [ "$rc" -eq 123 ] && [ -z "${QOX_SCRIPT:-}" ] && [ -z "$script" ]; then
-  qox_log "no window could be opened: running $QOX_MAIN_PROGRAM headless with $here/demo.script"
+  headless_demo "no window could be opened"
   rc=0
-  QOX_BACKEND=headless run_with "$here/demo.script" || rc=$?
+  QOX_BACKEND=headless run_with "$demo_script" || rc=$?
 fi
 
 if [ -n "$script" ]; then

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Lays out scratch drives for trying the installer (scripts/try-setup.sh)
 # and for its end-to-end tests:
 #
 #   DIR/c/           drive C:, the directory setup starts in
 #   DIR/c/TP/BIN/TPC.EXE   the stand-in compiler (build/tools/tpc)
 #   DIR/c/COMMAND.COM      the command interpreter (build/tools/command)
-#   DIR/a/           drive A:, sample sources: the programs, and the units
-#                    in A:\QOX (leave it out with --no-qox)
+#   DIR/a/           drive A:, sample sources (setup/sample-sources.sh): the
+#                    programs, and the units in A:\QOX (leave it out with
+#                    --no-qox)
 #
 #   bash setup-drives.sh DIR COMMAND_BINARY TPC_BINARY [--no-qox]
 #
@@ -18,17 +20,6 @@ if [ "${4:-}" = "--no-qox" ]; then qox_folder=no; fi
 mkdir -p "$dir/c/TP/BIN" "$dir/a"
 cp "$tpc_binary" "$dir/c/TP/BIN/TPC.EXE"
 cp "$command_binary" "$dir/c/COMMAND.COM"
-for name in vesa256 WOBEdit window editor demo demo2 loader popwin gui calc cdplayer; do
-  case "$name" in
-    vesa256|window|editor) kind=unit ;;
-    *) kind=program ;;
-  esac
-  printf '%s %s;\r\n{ A sample source for trying the installer. }\r\n' "$kind" "$name" >"$dir/a/$name.pas"
-done
-printf 'Sample sources for trying the QOX installer.\r\n' >"$dir/a/README.TXT"
-if [ "$qox_folder" = yes ]; then
-  mkdir -p "$dir/a/QOX"
-  for name in fx bitmap io video ini mousei qox; do
-    printf 'unit %s;\r\n{ A sample unit for trying the installer. }\r\n' "$name" >"$dir/a/QOX/$name.pas"
-  done
-fi
+no_qox=()
+[ "$qox_folder" = yes ] || no_qox=(--no-qox)
+bash "$(dirname "${BASH_SOURCE[0]}")/../setup/sample-sources.sh" "$dir/a" ${no_qox[@]+"${no_qox[@]}"}

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build needs and configures and builds one
 # or more configurations of the project.
 #
@@ -48,11 +49,16 @@ QOX_PACKAGES=(
   tmux                # a terminal for the installer's end-to-end runs
   clang               # the fuzz configuration (fuzz/, scripts/fuzz.sh)
   libclang-rt-dev     # libFuzzer and clang's sanitizer run-times
+  clang-format        # the layout of .clang-format (CONTRIBUTING.md)
   dpkg-dev            # cpack -G DEB: dpkg-shlibdeps finds the run-time dependencies
   file                # cpack -G DEB: tells the ELF files from the rest
   lintian             # the Debian package's checks (tests/install/test_deb.sh)
   desktop-file-utils  # desktop-file-validate, for the menu entries
   shared-mime-info    # update-mime-database, for the WOB file type
+  help2man            # the commands' man pages, from their --help (docs/man/)
+  man-db              # man -l: the package test renders each man page
+  appstream           # appstreamcli validate, for WOBEdit's metainfo
+  debootstrap         # a clean Debian root for tests/install/test_clean_root.sh
 )
 
 # The browser build and its tests (scripts/web.sh, scripts/test-web.sh),

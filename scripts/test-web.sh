@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The browser tests: builds the browser build (and the native release build
 # it takes its assets and reference runs from), installs the tests' driver
 # from tests/web/package-lock.json, and runs tests/web/browser.test.mjs in

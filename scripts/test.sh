@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release and the sanitizer configuration and runs every test in
 # both with ctest, then the fuzz step: every target of fuzz/ for a bounded
 # time (scripts/fuzz.sh --ci, about a minute), then the browser build's tests

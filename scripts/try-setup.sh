@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Tries the installer in this terminal on scratch drives: builds it (with
 # the command interpreter and the stand-in compiler), lays out the drives
 # with scripts/setup-drives.sh in a fresh directory and runs setup there.

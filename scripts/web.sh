@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the programs for the browser (Emscripten) and serves their page on
 # this machine.
 #
@@ -7,10 +8,11 @@
 #   bash scripts/web.sh --build   build only
 #   source scripts/web.sh         defines the functions only
 #
-# The page is build-web/page/: index.html, qox.js, assets.data (the assets
-# every program reads) and NAME.js, NAME.wasm for each program (the
-# installer's with its terminal widget in xterm/), each file with its .br
-# and .gz forms beside it. The assets it packs come from the native release
+# The page is build-web/page/: index.html, qox.js, worker.js (where each
+# run of a program runs), assets.data (the assets every program reads) and
+# NAME.js, NAME.wasm for each program (the installer's with its terminal
+# widget in xterm/), each with a copy named by its contents that the page
+# names, and every file with its .br and .gz forms beside it. The assets it packs come from the native release
 # build (build/assets/), which is built first.
 #
 # Environment: as scripts/setup.sh (QOX_JOBS, QOX_WERROR, QOX_SKIP_PACKAGES).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command on a virtual X display of its own and stops the display
 # afterwards, with the command's exit status.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup/setup.h"
 
 #include <algorithm>
@@ -8,10 +9,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 #include "graphics/mouse.h"
 #include "graphics/video_mode.h"
@@ -34,6 +31,10 @@ constexpr int kPassesPerUnit = 2000;
 constexpr std::size_t kSearchResultLength = 79;
 constexpr int kProgressBarLength = 18;
 constexpr int kProgressBarColumn = 11;
+// The most rows a screen of the dialogue writes: its longest way (the
+// compiler typed in, the directory made) ends on row 24 before the
+// compiler's screen is cleared.
+constexpr int kDialogueRows = 24;
 
 constexpr std::array<const char*, kProgressBarLength> kCompileList = {
     "vesa256.pas",     "qox\\fx.pas",     "qox\\bitmap.pas", "qox\\io.pas",  "qox\\video.pas", "qox\\ini.pas",
@@ -41,24 +42,11 @@ constexpr std::array<const char*, kProgressBarLength> kCompileList = {
     "demo2.pas",       "loader.pas",      "popwin.pas",      "gui.pas",      "calc.pas",       "cdplayer.pas",
 };
 
-// The installer's program-wide state.
-struct SetupState {
-    std::string compiler_dir;
-    std::string search_result;
-    std::string compiler_path;
-    std::string install_dir;
-    std::string source_dir;
-    char answer_key = 0;
-    bool answer_done = false;
-    std::string redirect;
-    std::string command;
-    std::string current_file;
-    // Said after the screen is back in text mode when a directory failed.
-    std::string stop_message;
-    std::chrono::microseconds unit{1000};
-};
+// Where the copy and compile commands send their output.
+constexpr std::string_view kRedirect = " > NUL";
 
-SetupState st;
+// How long one pause unit lasts, read from the environment at the start.
+std::chrono::microseconds pause_unit{1000};
 
 std::chrono::microseconds unit_from_environment() {
     const std::string value = dos::get_env("QOX_PAUSE_UNIT_US");
@@ -70,27 +58,16 @@ std::chrono::microseconds unit_from_environment() {
 
 using Clock = std::chrono::steady_clock;
 
-void SleepUntil(Clock::time_point end) {
-#ifdef __EMSCRIPTEN__
-    // In the browser the page shows what was written only when it gets the
-    // time: once a frame's worth has gone by, the wait yields to it.
-    static Clock::time_point last_yield = Clock::now();
-    if (Clock::now() - last_yield >= std::chrono::milliseconds(16)) {
-        emscripten_sleep(0);
-        last_yield = Clock::now();
-    }
-#endif
-    std::this_thread::sleep_until(end);
-}
+void SleepUntil(Clock::time_point end) { std::this_thread::sleep_until(end); }
 
 // n units of kPassesPerUnit passes of a small computation, each unit
-// lasting st.unit (what the passes leave of it is slept). A signal ends the
+// lasting pause_unit (what the passes leave of it is slept). A signal ends the
 // installer within a slice of the sleep, however long the unit.
 volatile uint32_t g_sink = 0;
 constexpr std::chrono::milliseconds kBreakSlice{10};
 void Pause(int n, bool poll_mouse) {
     for (int u = 0; u < n; ++u) {
-        const Clock::time_point end = Clock::now() + st.unit;
+        const Clock::time_point end = Clock::now() + pause_unit;
         for (int pass = 0; pass < kPassesPerUnit; ++pass) {
             g_sink = g_sink * 31u + static_cast<uint32_t>(pass);
             if (poll_mouse) vesa256::PollMouse();
@@ -142,11 +119,12 @@ char UpCase(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<char>(k
 }
 
 // A directory that cannot be made or entered stops the installer here,
-// with the system's error number as its exit code.
-void Check(dos::Error error, const char* what, const std::string& dir) {
+// with the system's error number as its exit code; stop_message is said
+// once the screen is back in text mode.
+void Check(dos::Error error, const char* what, const std::string& dir, std::string& stop_message) {
     if (error == dos::kOk) return;
-    st.stop_message = std::string("Setup stopped: cannot ") + what + " directory " + dir + " (DOS error " +
-                     std::to_string(int{error}) + ").";
+    stop_message = std::string("Setup stopped: cannot ") + what + " directory " + dir + " (DOS error " +
+                   std::to_string(int{error}) + ").";
     platform::halt(int{error});
 }
 
@@ -160,25 +138,22 @@ void RunCommand(const std::string& command) {
     if (error != dos::kOk) console::put("Could not execute COMMAND.COM :" + std::to_string(int{error}) + "\n");
 }
 
-void CompileFile(const std::string& file) {
-    st.current_file = file;
-    st.command = st.compiler_path + " -B -U.\\QOX .\\" + file + " " + st.redirect;
+void CompileFile(const std::string& compiler_path, const std::string& file) {
     Typewrite(" ");
-    RunCommand(st.command);
+    RunCommand(compiler_path + " -B -U.\\QOX .\\" + file + " " + std::string(kRedirect));
 }
 
-void AskYesNo(bool new_line_per_key) {
-    st.answer_done = false;
-    while (!st.answer_done) {
-        st.answer_key = UpCase(console::read_key());
+// Reads keys until one is Y or N (either case); true for Y.
+bool AskYesNo(bool new_line_per_key) {
+    for (;;) {
+        const char key = UpCase(console::read_key());
         if (new_line_per_key) NewLine();
-        st.answer_done = st.answer_key == 'Y' || st.answer_key == 'N';
+        if (key == 'Y' || key == 'N') return key == 'Y';
     }
 }
 
-void Program() {
-    st = SetupState{};
-    st.unit = unit_from_environment();
+void Program(std::string& stop_message) {
+    pause_unit = unit_from_environment();
     vesa256::initialize();
 
     console::set_text_color(kWhite);
@@ -190,12 +165,12 @@ void Program() {
     NewLine();
 
     Typewrite("Enter Turbo Pascal Directory (ie C:\\tp): ");
-    st.compiler_dir = console::read_line();
+    const std::string compiler_dir = console::read_line();
     Typewrite("Thanks, Verifying...");
-    st.search_result = dos::search_file("tpc.exe", st.compiler_dir + ";" + st.compiler_dir + "\\bin")
-                          .substr(0, kSearchResultLength);
-    std::string compiler = st.search_result;
-    if (st.search_result.empty()) {
+    const std::string search_result =
+        dos::search_file("tpc.exe", compiler_dir + ";" + compiler_dir + "\\bin").substr(0, kSearchResultLength);
+    std::string compiler = search_result;
+    if (search_result.empty()) {
         Typewrite("Compiler not found");
         NewLine();
         Typewrite("Please Enter Path to Compiler: ");
@@ -203,19 +178,18 @@ void Program() {
         Typewrite("Ok...");
         NewLine();
     } else {
-        Typewrite("Found as " + dos::expand_path(st.search_result));
+        Typewrite("Found as " + dos::expand_path(search_result));
     }
     NewLine();
-    st.compiler_path = dos::expand_path(compiler);
+    const std::string compiler_path = dos::expand_path(compiler);
     NewLine();
 
     Typewrite("Enter Directory to install QOX: ");
-    st.install_dir = console::read_line();
+    const std::string install_dir = console::read_line();
     Typewrite("Thanks, Verifying...");
-    if (dos::change_dir(st.install_dir) != dos::kOk) {
+    if (dos::change_dir(install_dir) != dos::kOk) {
         Typewrite("Cannot find directory, Ok to Create (Y/N): ");
-        AskYesNo(true);
-        if (st.answer_key == 'N') {
+        if (!AskYesNo(true)) {
             Typewrite("No");
             NewLine();
             Typewrite("Ok, I wont. But i cant continue!");
@@ -225,7 +199,7 @@ void Program() {
         Typewrite("Yes");
         NewLine();
         Typewrite("Ok, ill make it then...");
-        Check(dos::make_dir(st.install_dir), "create", st.install_dir);
+        Check(dos::make_dir(install_dir), "create", install_dir, stop_message);
         Typewrite("Done!");
     } else {
         Typewrite("OK!");
@@ -234,9 +208,9 @@ void Program() {
     NewLine();
     NewLine();
     Typewrite("Please Enter Source Directory: ");
-    st.source_dir = console::read_line();
+    const std::string source_dir = console::read_line();
     Typewrite("Thanks, Verifiying...");
-    if (!dos::search_file("qox.pas", st.source_dir + "\\qox").empty()) {
+    if (!dos::search_file("qox.pas", source_dir + "\\qox").empty()) {
         Typewrite("Ok It Looks Authentic!");
     } else {
         Typewrite("I cant be sure but ill try!");
@@ -251,23 +225,21 @@ void Program() {
     Typewrite("Getting Ready To Copy...");
     NewLine();
     Typewrite("Copying QOX...");
-    if (dos::change_dir(st.install_dir + "\\qox") != dos::kOk) {
-        Check(dos::make_dir(st.install_dir + "\\QOX"), "create", st.install_dir + "\\QOX");
+    if (dos::change_dir(install_dir + "\\qox") != dos::kOk) {
+        Check(dos::make_dir(install_dir + "\\QOX"), "create", install_dir + "\\QOX", stop_message);
     }
-    Check(dos::change_dir(st.source_dir + "\\QOX"), "enter", st.source_dir + "\\QOX");
-    st.redirect = " > NUL";
-    RunCommand("Copy " + st.source_dir + "\\qox\\" + "*.* " + st.install_dir + "\\QOX" + st.redirect);
+    Check(dos::change_dir(source_dir + "\\QOX"), "enter", source_dir + "\\QOX", stop_message);
+    RunCommand("Copy " + source_dir + "\\qox\\" + "*.* " + install_dir + "\\QOX" + std::string(kRedirect));
     Typewrite("DONE!!!");
     NewLine();
     Typewrite("Copying QOX Demos & Examples...");
-    RunCommand("Copy " + st.source_dir + "\\" + "*.* " + st.install_dir + st.redirect);
+    RunCommand("Copy " + source_dir + "\\" + "*.* " + install_dir + std::string(kRedirect));
     Typewrite("DONE!!!");
     NewLine();
     NewLine();
 
     Typewrite("Ok To Compile?");
-    AskYesNo(false);
-    if (st.answer_key == 'N') {
+    if (!AskYesNo(false)) {
         Typewrite("No");
         NewLine();
         Typewrite("Ok, I wont. Enjoy Using QOX!");
@@ -278,15 +250,14 @@ void Program() {
     NewLine();
     Typewrite("Ok, ill do it then...");
 
-    Check(dos::change_dir(st.install_dir + "\\"), "enter", st.install_dir + "\\");
-    st.redirect = " > NUL";
+    Check(dos::change_dir(install_dir + "\\"), "enter", install_dir + "\\", stop_message);
     console::clear_screen();
     console::put("Compiling ");
     console::set_text_background(kCyan);
     console::put(std::string(kProgressBarLength, ' '));
     console::move_cursor(kProgressBarColumn, 1);
     console::set_text_background(kGreen);
-    for (const char* file : kCompileList) CompileFile(file);
+    for (const char* file : kCompileList) CompileFile(compiler_path, file);
 
     console::set_text_background(kBlue);
     NewLine();
@@ -299,8 +270,10 @@ void Program() {
 }  // namespace
 
 int run() {
-    const int code = platform::start_program("setup", Program, platform::ProgramKind::kText);
-    if (!st.stop_message.empty()) console::write_line(st.stop_message);
+    std::string stop_message;
+    const int code = platform::start_program(
+        "setup", [&stop_message] { Program(stop_message); }, platform::ProgramKind::kText, kDialogueRows);
+    if (!stop_message.empty()) console::write_line(stop_message);
     return code;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // setup, the installer: a text-mode dialogue that copies the library
 // sources and the demonstration programs from a source directory into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup/setup.h"
 
 int main() { return setup::run(); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A write error on demand, for root as for anyone: while a FileSizeLimit
 // lives, the process may not make a file grow past `bytes` (RLIMIT_FSIZE),

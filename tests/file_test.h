@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A test of the program's files: the machine switched on afresh, and a
 // fresh directory of the test's own as the current directory, with helpers
 // that put bytes into a host file and read them back.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,20 @@ protected:
         std::string bytes(std::filesystem::file_size(path), '\0');
         std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return bytes;
+    }
+
+    // Closes the host's descriptor open on path behind the file services'
+    // back, so that their own close of it fails, as a write the host
+    // deferred to the close would (a full disk, a lost server). False when
+    // no descriptor is open on it.
+    static bool close_behind_the_back(const std::filesystem::path& path) {
+        const std::filesystem::path target = std::filesystem::canonical(path);
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(entry.path(), error) == target)
+                return ::close(std::stoi(entry.path().filename().string())) == 0;
+        }
+        return false;
     }
 
     TempDir dir_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one way a test switches the emulated PC on: each program-side layer
 // the test program has back to program start through its one reset,

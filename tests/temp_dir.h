@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A directory of a test's own: made fresh by mkdtemp under the system's
 // temporary directory, optionally made the current directory, and removed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/asset_canvas.h"
 
 #include <filesystem>
@@ -6,7 +7,7 @@
 #include "graphics/vesa256.h"
 #include "platform/dos/files.h"
 #include "platform/dos/runtime.h"
-#include "platform/hardware/machine.h"
+#include "platform/machine.h"
 
 namespace qox_tools {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A drawing surface for the asset generators: the emulated PC in a
 // 640 x 480 mode with the default palette and no mouse driver (so that no

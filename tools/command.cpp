@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/command.h"
 
 #include <fcntl.h>
@@ -88,7 +89,7 @@ dos::Error copy_one(const std::string& from, const std::string& to) {
     dos::Handle in, out;
     if (const dos::Error e = dos::open(from, dos::OpenMode::kRead, in); e != dos::kOk) return e;
     if (const dos::Error e = dos::create(to, out); e != dos::kOk) {
-        dos::close(in);
+        (void)dos::close(in);
         return e;
     }
     dos::Error result = dos::kOk;
@@ -101,9 +102,9 @@ dos::Error copy_one(const std::string& from, const std::string& to) {
         if (result == dos::kOk && put != got) result = dos::kWriteFault;
         if (result != dos::kOk) break;
     }
-    dos::close(in);
-    dos::close(out);
-    return result;
+    (void)dos::close(in);  // read only: nothing to lose
+    const dos::Error closed = dos::close(out);
+    return result != dos::kOk ? result : closed;
 }
 
 // Output of the command to nowhere, for as long as it lives.
@@ -111,7 +112,7 @@ class OutputToNull {
 public:
     OutputToNull() {
         std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
+        saved_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null >= 0) {
             ::dup2(null, STDOUT_FILENO);
@@ -163,7 +164,7 @@ int run_program(const std::vector<std::string>& command, std::FILE* err) {
 void log_arguments(const std::vector<std::string>& arguments) {
     const char* log = std::getenv("QOX_COMMAND_LOG");
     if (log == nullptr || *log == '\0') return;
-    std::FILE* f = std::fopen(log, "a");
+    std::FILE* f = std::fopen(log, "ae");
     if (f == nullptr) return;
     std::string line;
     for (const std::string& a : arguments) line += (line.empty() ? "" : " ") + a;
@@ -191,12 +192,17 @@ int copy_files(std::string_view source, std::string_view destination, std::FILE*
         std::fprintf(err, "Path not found - %.*s\n", static_cast<int>(source.size()), source.data());
         return kFailure;
     }
-    const std::string host_dir = dos::host_path(dir.empty() ? "." : dir);
     std::vector<std::string> names;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(host_dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (matches_wildcard(pattern, name) && dos::exists(directory_prefix(dir) + name)) names.push_back(name);
+    if (!wildcard && !dos::device_name(source).empty()) {
+        // A device is a source of its own: NUL reads as an empty file.
+        names.push_back(pattern);
+    } else {
+        const std::string host_dir = dos::host_path(dir.empty() ? "." : dir);
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator(host_dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (matches_wildcard(pattern, name) && dos::exists(directory_prefix(dir) + name)) names.push_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
     if (names.empty()) {

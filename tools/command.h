@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A command interpreter for the installer: started as `command /C LINE`,
 // it runs one command line and ends with a meaningful status, 0 when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Code pages of the font tools: which Unicode character each byte shows.
 // BITMAPS.FNT keeps its glyphs in IBM code page 437 order; code page 737

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/font_sample.h"
 
 #include <unistd.h>
@@ -15,9 +16,10 @@
 #include "platform/dos/files.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/host_link.h"
-#include "platform/hardware/machine.h"
 #include "platform/host/headless/headless_backend.h"
 #include "platform/host/png_io.h"
+#include "platform/machine.h"
+#include "platform/host/regular_file.h"
 #include "tools/cp437.h"
 
 namespace fonttools {
@@ -29,7 +31,7 @@ constexpr int kSheetPitch = 9;  // an 8-pixel cell and a gap
 enum class Layout { kFixed, kProportional, kSheet };
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "pcxtool: %s\n", message.c_str());
+    std::fprintf(stderr, QOX_TOOL_NAME ": %s\n", message.c_str());
     return 1;
 }
 
@@ -102,7 +104,11 @@ int run(Layout layout, const std::string& font_file, const std::string& number, 
     if (number.empty() || *end != 0 || font_number < 0 || font_number > 255)
         return fail("the font number is 0 to 255 (0 counts as 1, above 61 as 61)");
     std::error_code error;
-    if (!std::filesystem::is_regular_file(font_file, error)) return fail(font_file + ": no such file");
+    // Told what it is, as every input of the tools: a FIFO, a directory ...
+    std::string why;
+    std::FILE* readable = platform::host::open_regular_file(font_file, why);
+    if (readable == nullptr) return fail(font_file + ": " + why);
+    std::fclose(readable);
     // The number as the library takes it, and whether the file holds it.
     const int font = std::clamp(static_cast<int>(font_number), int{vesa256::kFirstFont}, int{vesa256::kLastFont});
     const auto fonts = static_cast<int>(std::min<std::uintmax_t>(

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // pcxtool's font commands: text drawn with a font of a BITMAPS.FNT file the
 // way the library draws it (DrawText on the emulated PC, white on blue),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // measure_sdl: what the desktop backend costs. Opens modes of the emulated
 // PC in an SDL window, writes changing frames through the banked window and
 // times the poll that presents each (against copying the frame's bytes, the
@@ -21,10 +22,10 @@
 #include "platform/bios/keyboard.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/host_link.h"
-#include "platform/hardware/machine.h"
 #include "platform/hardware/vga_dac.h"
 #include "platform/host/sdl/sdl_backend.h"
-#include "platform/host/sdl/translate.h"
+#include "platform/host/sdl/window_scale.h"
+#include "platform/machine.h"
 #include "tools/tool_main.h"
 #include "tools/tool_options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the mouse cursor pictures as PCX files: the default shapes
 // NORMAL.PCX, BUSY.PCX and QUESTION.PCX and the window shapes resize.pcx and
 // move.pcx. Each is drawn from the text art below: '.' is colour 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkfont: builds BITMAPS.FNT from console fonts (PSF1 or PSF2, plain or
 // gzip-compressed, 8 pixels wide or narrower).
 //
@@ -15,6 +16,7 @@
 // The output depends on the recipe and the source files only, so a build
 // regenerates the same bytes.
 
+#include <fcntl.h>
 #include <zlib.h>
 
 #include <array>
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/regular_file.h"
 #include "tools/tool_options.h"
 #include "tools/cp437.h"
 #include "tools/tool_main.h"
@@ -64,8 +67,19 @@ struct Recipe {
     std::exit(1);
 }
 
+// The file opened the way the programs open what a user names: a regular
+// file only, without waiting on a FIFO.
+std::FILE* open_input(const std::filesystem::path& path) {
+    std::string why;
+    std::FILE* file = platform::host::open_regular_file(path.string(), why);
+    if (file == nullptr) die(path.string() + ": " + why);
+    return file;
+}
+
 std::vector<uint8_t> read_maybe_gzipped(const std::filesystem::path& path) {
-    gzFile file = gzopen(path.c_str(), "rb");
+    std::FILE* input = open_input(path);
+    gzFile file = gzdopen(::fcntl(::fileno(input), F_DUPFD_CLOEXEC, 0), "rb");
+    std::fclose(input);
     if (!file) die("cannot open " + path.string());
     std::vector<uint8_t> data;
     std::array<uint8_t, 65536> buffer{};
@@ -184,9 +198,18 @@ SourceFont load_source(const std::string& source, const std::vector<std::filesys
     return font;
 }
 
+// A recipe is a few lines; anything longer is no recipe.
+constexpr std::size_t kMostRecipeBytes = 1 << 20;
+
 std::vector<Recipe> read_recipe(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    if (!in) die("cannot open recipe " + path.string());
+    std::FILE* file = open_input(path);
+    std::string text(kMostRecipeBytes + 1, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) die("cannot read recipe " + path.string());
+    if (text.size() > kMostRecipeBytes) die(path.string() + ": larger than 1 MB, no recipe");
+    std::istringstream in(text);
     std::vector<Recipe> records;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the programs' desktop icons as WOB files, drawn here in the default
 // palette: each a small picture of the program, the GUI programs in a QOX
 // window (title bar in the theme's blue, grey body, light and dark edges),

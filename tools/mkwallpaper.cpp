@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the default desktop wallpaper, a 640 x 480 PCX picture in the
 // default palette: a calm sea-green gradient, ordered-dithered between the
 // levels of the palette's colour cube, with a soft diagonal weave.

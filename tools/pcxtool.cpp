@@ -1,4 +1,5 @@
-// pcxtool: PCX pictures and screen shots of the system, looked at and made
+// SPDX-License-Identifier: MIT
+// qox-pcxtool: PCX pictures and screen shots of the system, looked at and made
 // with today's tools. It works on host files with the graphics core's own
 // codec, so it reads and writes exactly what the programs do.
 //
@@ -17,7 +18,10 @@
 //                                     the default palette or the palette of
 //                                     the PCX picture given; with --size, at
 //                                     the largest whole-pixel scale no larger
-//                                     than N x N (the thumbnailer's command)
+//                                     than N x N (the thumbnailer's command);
+//                                     with --exact-size, at N x N, each pixel
+//                                     the icon's nearest (a menu icon of a
+//                                     size whole pixels do not reach, 48)
 //   pcxtool wobfrompng IN.PNG OUT.WOB a 32 x 32 PNG as an icon file: indexed
 //                                     pictures keep their indices, others
 //                                     are mapped to the default palette as
@@ -46,25 +50,25 @@
 #include "demos/wob.h"
 #include "graphics/palette.h"
 #include "graphics/pcx.h"
-#include "graphics/pcx_codec.h"
 #include "platform/dos/files.h"
-#include "platform/hardware/machine.h"
+#include "platform/formats/pcx_codec.h"
 #include "platform/host/atomic_file.h"
 #include "platform/host/png_io.h"
 #include "platform/host/regular_file.h"
+#include "platform/machine.h"
 #include "tools/font_sample.h"
 #include "tools/tool_main.h"
 #include "tools/tool_options.h"
 
 namespace {
 
-namespace pcx = vesa256::pcx;
+namespace pcx = platform::pcx;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitNotAccepted = 2;
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "pcxtool: %s\n", message.c_str());
+    std::fprintf(stderr, QOX_TOOL_NAME ": %s\n", message.c_str());
     return kExitFailure;
 }
 
@@ -165,7 +169,7 @@ int run_topng(std::span<char* const> args) {
     pcx::Picture picture;
     const pcx::DecodeStatus status = pcx::decode_file(file, picture);
     if (status != pcx::DecodeStatus::kOk) return fail(std::string(args[0]) + ": " + status_text(status));
-    if (picture.truncated) std::fprintf(stderr, "pcxtool: %s: pixel data truncated, the rest is colour 0\n", args[0]);
+    if (picture.truncated) std::fprintf(stderr, QOX_TOOL_NAME ": %s: pixel data truncated, the rest is colour 0\n", args[0]);
     const pcx::PaletteBytes palette = picture.has_palette ? picture.palette : default_palette();
     if (!platform::png::write_indexed_png(args[1], static_cast<uint32_t>(picture.width),
                                      static_cast<uint32_t>(picture.height), picture.pixels.data(), palette.data(), 256,
@@ -231,7 +235,8 @@ int run_frompng(std::span<char* const> args) {
     pcx::PaletteBytes palette{};
     indices_of(image, pixels, palette);
     const std::vector<uint8_t> file = pcx::encode_file(pixels, static_cast<int16_t>(image.width),
-                                                       static_cast<int16_t>(image.height), palette);
+                                                       static_cast<int16_t>(image.height), palette,
+                                                       vesa256::save_pcx_options());
     if (!write_file(args[1], file, error)) return fail(error);
     return 0;
 }
@@ -241,11 +246,12 @@ constexpr int kMaxIconSide = 4096;
 
 // The icon's rows, top first, at the largest whole-pixel scale whose side
 // is at most side: each pixel a k x k block from 32 on, below that every
-// d-th pixel of each row and column, from the first.
-std::vector<uint8_t> scaled_icon(const qox::wob::Icon& icon, int side, int& scaled_side) {
+// d-th pixel of each row and column, from the first. Exact: side x side,
+// each pixel the nearest of the icon's (k = side, d = 32).
+std::vector<uint8_t> scaled_icon(const qox::wob::Icon& icon, int side, bool exact, int& scaled_side) {
     constexpr int n = qox::wob::kIconSize;
-    const int k = side >= n ? side / n : 1;
-    const int d = side >= n ? 1 : n / (side + 1) + 1;
+    const int k = exact ? side : side >= n ? side / n : 1;
+    const int d = exact ? n : side >= n ? 1 : n / (side + 1) + 1;
     scaled_side = n * k / d;
     std::vector<uint8_t> pixels;
     pixels.reserve(static_cast<std::size_t>(scaled_side) * static_cast<std::size_t>(scaled_side));
@@ -254,19 +260,22 @@ std::vector<uint8_t> scaled_icon(const qox::wob::Icon& icon, int side, int& scal
     return pixels;
 }
 
-// "--size N" before the files: N from 1 to kMaxIconSide, digits only.
-bool take_size_option(std::span<char* const>& args, int& side, std::string& error) {
+// "--size N" or "--exact-size N" before the files: N from 1 to
+// kMaxIconSide, digits only.
+bool take_size_option(std::span<char* const>& args, int& side, bool& exact, std::string& error) {
     side = qox::wob::kIconSize;
-    if (args.empty() || std::strcmp(args[0], "--size") != 0) return true;
+    exact = !args.empty() && std::strcmp(args[0], "--exact-size") == 0;
+    if (args.empty() || (!exact && std::strcmp(args[0], "--size") != 0)) return true;
+    const std::string option = args[0];
     if (args.size() < 2) {
-        error = "--size needs a number of pixels";
+        error = option + " needs a number of pixels";
         return false;
     }
     const std::string text = args[1];
     const bool digits = !text.empty() && text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
     side = digits ? std::stoi(text) : 0;
     if (side < 1 || side > kMaxIconSide) {
-        error = "--size " + text + ": the side is a number of pixels from 1 to " + std::to_string(kMaxIconSide);
+        error = option + " " + text + ": the side is a number of pixels from 1 to " + std::to_string(kMaxIconSide);
         return false;
     }
     args = args.subspan(2);
@@ -277,13 +286,14 @@ int usage();
 
 int run_wobtopng(std::span<char* const> args) {
     int side = 0;
+    bool exact = false;
     std::string error;
-    if (!take_size_option(args, side, error)) return fail(error);
+    if (!take_size_option(args, side, exact, error)) return fail(error);
     if (args.size() < 2 || args.size() > 3) return usage();
     std::vector<uint8_t> file;
     if (!read_file(args[0], file, error)) return fail(error);
     if (file.size() < qox::wob::kFileBytes)
-        std::fprintf(stderr, "pcxtool: %s: %zu bytes, not %zu: the missing pixels are colour 26\n", args[0],
+        std::fprintf(stderr, QOX_TOOL_NAME ": %s: %zu bytes, not %zu: the missing pixels are colour 26\n", args[0],
                      file.size(), qox::wob::kFileBytes);
     const qox::wob::Icon icon = qox::wob::decode_file(file);
     pcx::PaletteBytes palette = default_palette();
@@ -297,7 +307,7 @@ int run_wobtopng(std::span<char* const> args) {
         palette = picture.palette;
     }
     int scaled_side = 0;
-    const std::vector<uint8_t> pixels = scaled_icon(icon, side, scaled_side);
+    const std::vector<uint8_t> pixels = scaled_icon(icon, side, exact, scaled_side);
     const auto png_side = static_cast<uint32_t>(scaled_side);
     if (!platform::png::write_indexed_png(args[1], png_side, png_side, pixels.data(), palette.data(), 256, error))
         return fail(error);
@@ -336,7 +346,7 @@ constexpr Command kCommands[] = {
     {"topng", "IN.PCX OUT.PNG", 2, run_topng},
     {"frompng", "IN.PNG OUT.PCX", 2, run_frompng},
     // Up to five words with --size N, counted again by the command.
-    {"wobtopng", "[--size N] IN.WOB OUT.PNG [PALETTE.PCX]", 5, run_wobtopng, 3},
+    {"wobtopng", "[--size N | --exact-size N] IN.WOB OUT.PNG [PALETTE.PCX]", 5, run_wobtopng, 3},
     {"wobfrompng", "IN.PNG OUT.WOB", 2, run_wobfrompng},
     {"font", "FONTFILE N TEXT OUT.PNG", 4, fonttools::run_font},
     {"pfont", "FONTFILE N TEXT OUT.PNG", 4, fonttools::run_pfont},
@@ -345,7 +355,7 @@ constexpr Command kCommands[] = {
 
 void print_usage(std::FILE* to) {
     std::fprintf(to, "usage:\n");
-    for (const Command& c : kCommands) std::fprintf(to, "  pcxtool %s %s\n", c.name, c.arguments);
+    for (const Command& c : kCommands) std::fprintf(to, "  " QOX_TOOL_NAME " %s %s\n", c.name, c.arguments);
 }
 
 int usage() {
@@ -360,7 +370,9 @@ static int run(int argc, char** argv) {
         print_usage(stdout);
         std::puts("PCX files on the host through the graphics core's own codec: header facts and\n"
                   "whether the core accepts a file (info), PCX to and from indexed PNG (topng,\n"
-                  "frompng), and text or a glyph sheet in a font of BITMAPS.FNT (font, pfont,\n"
+                  "frompng), WOB icons to and from PNG (wobtopng, wobfrompng; --size N scales\n"
+                  "by whole pixels to at most N x N, --exact-size N to N x N by the nearest\n"
+                  "pixel), and text or a glyph sheet in a font of BITMAPS.FNT (font, pfont,\n"
                   "fontsheet).");
         return 0;
     }
@@ -379,5 +391,5 @@ static int run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    return qox_tools::guarded_main("pcxtool", [&] { return run(argc, argv); });
+    return qox_tools::guarded_main(QOX_TOOL_NAME, [&] { return run(argc, argv); });
 }

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Draws a sample of what the graphics core can do in a 640 x 480 mode of
 // the emulated PC and writes the screen to a PNG file (showcase.png unless
 // named): fills in several write modes and patterns, lines, the palette and
 // the default cursor shapes' colours. Needs no assets.
 //
-//   showcase [OUTPUT.PNG]
+//   qox-showcase [OUTPUT.PNG]
 
 #include <cmath>
 #include <cstdio>
@@ -11,8 +12,8 @@
 
 #include "graphics/vesa256.h"
 #include "platform/dos/runtime.h"
-#include "platform/hardware/machine.h"
 #include "platform/host/headless/snapshot.h"
+#include "platform/machine.h"
 #include "tools/tool_main.h"
 #include "tools/tool_options.h"
 
@@ -53,7 +54,7 @@ void draw() {
 
 static int run(int argc, char** argv) {
     qox_tools::standard_options(argc, argv,
-        "usage: showcase [OUTPUT.PNG]\n"
+        "usage: " QOX_TOOL_NAME " [OUTPUT.PNG]\n"
         "Draws a sample of the graphics core in a 640 x 480 mode of the emulated PC\n"
         "(write modes, fill patterns, lines, the palette) and writes the screen to\n"
         "OUTPUT.PNG (showcase.png). Needs no assets.\n");
@@ -65,7 +66,7 @@ static int run(int argc, char** argv) {
     const int code = platform::run_program([&] {
         vesa256::initialize();
         if (!vesa256::OpenGraphics(0, 0)) {
-            std::fprintf(stderr, "showcase: the emulated adapter refused 640 x 480\n");
+            std::fprintf(stderr, QOX_TOOL_NAME ": the emulated adapter refused 640 x 480\n");
             platform::halt(1);
         }
         draw();
@@ -74,13 +75,13 @@ static int run(int argc, char** argv) {
     if (code != 0) return code;
     std::string error;
     if (!platform::host::write_png(picture, out, error)) {
-        std::fprintf(stderr, "showcase: %s\n", error.c_str());
+        std::fprintf(stderr, QOX_TOOL_NAME ": %s\n", error.c_str());
         return 1;
     }
-    std::printf("showcase: wrote %s (640 x 480, 256 colours)\n", out.c_str());
+    std::printf(QOX_TOOL_NAME ": wrote %s (640 x 480, 256 colours)\n", out.c_str());
     return 0;
 }
 
 int main(int argc, char** argv) {
-    return qox_tools::guarded_main("showcase", [&] { return run(argc, argv); });
+    return qox_tools::guarded_main(QOX_TOOL_NAME, [&] { return run(argc, argv); });
 }

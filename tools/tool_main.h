@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main of every tool: runs its body and turns an exception that would
 // otherwise end the process with an abort (a std::bad_alloc for memory

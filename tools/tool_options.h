@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The options every tool answers before its own: --help (what it does and
 // how it is called, on stdout) and --version ("NAME VERSION"), both exit 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/tpc.h"
 
 #include <cstdio>
@@ -25,20 +26,20 @@ dos::Error append(const std::string& name, const std::string& text) {
     uint16_t done = 0;
     e = dos::seek(h, 0, dos::SeekFrom::kEnd, end);
     if (e == dos::kOk) e = dos::write(h, text.data(), static_cast<uint16_t>(text.size()), done);
-    dos::close(h);
-    return e;
+    const dos::Error closed = dos::close(h);
+    return e != dos::kOk ? e : closed;
 }
 
 void record(const std::string& line) {
     const char* log = std::getenv("QOX_TPC_LOG");
     if (log != nullptr && *log != '\0') {
-        if (std::FILE* f = std::fopen(log, "a")) {
+        if (std::FILE* f = std::fopen(log, "ae")) {
             std::fprintf(f, "%s\n", line.c_str());
             std::fclose(f);
         }
         return;
     }
-    append("TPC.LOG", line + "\r\n");
+    (void)append("TPC.LOG", line + "\r\n");  // a log kept as best it can be, as the host one
 }
 
 bool starts_with_unit(const std::string& source) {
@@ -46,8 +47,8 @@ bool starts_with_unit(const std::string& source) {
     if (dos::open(source, dos::OpenMode::kRead, h) != dos::kOk) return false;
     char head[64] = {};
     uint16_t got = 0;
-    dos::read(h, head, sizeof head - 1, got);
-    dos::close(h);
+    if (dos::read(h, head, sizeof head - 1, got) != dos::kOk) got = 0;
+    (void)dos::close(h);  // read only: nothing to lose
     std::string_view text(head, got);
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' ||
                              text.front() == '\n'))
@@ -97,7 +98,8 @@ int tpc_main(const std::vector<std::string>& arguments) {
     dos::Error e = dos::create(output, h);
     if (e == dos::kOk) {
         e = dos::write(h, text.data(), static_cast<uint16_t>(text.size()), done);
-        dos::close(h);
+        const dos::Error closed = dos::close(h);
+        if (e == dos::kOk) e = closed;
     }
     if (e != dos::kOk) {
         std::printf("Fatal: cannot write %s (DOS error %d).\n", output.c_str(), int{e});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A stand-in for the Turbo Pascal command-line compiler, so that an
 // installation can be tried and tested: `tpc [OPTIONS] SOURCE[.PAS]`.

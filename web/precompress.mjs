@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes beside each file of the page its gzip and brotli forms, FILE.gz
 // and FILE.br, at the strongest settings: made once at build time, so the
 // server only picks one (serve.mjs). A form newer than its file is kept.
@@ -12,7 +13,7 @@ if (!dir) {
   console.error("usage: node web/precompress.mjs DIR");
   process.exit(2);
 }
-const compressible = /\.(html|js|mjs|wasm|data)$/;
+const compressible = /\.(html|js|mjs|wasm|data|css)$/;
 const forms = {
   ".gz": (bytes) => gzipSync(bytes, { level: 9 }),
   ".br": (bytes) =>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around one QOX program: starts NAME.js, hands its web backend
 // (platform/host/web/web_backend.cpp) the canvas at a whole scale, the
 // pointer and the keys, plays its speaker, keeps the directory it writes to
@@ -11,12 +12,16 @@
   };
   let program = wantedProgram();
   const dir = "/qox";          // the program's current directory, kept in IndexedDB
-  const assetDir = "/assets";  // the build's assets, packed with the program
 
   const $ = (id) => document.getElementById(id);
+  // A file of the page under the name the build gave it (with its content
+  // hash, window.QOX_FILES).
+  const pageFile = (name) => (window.QOX_FILES && window.QOX_FILES[name]) || name;
   const canvas = $("screen");
   const context = canvas.getContext("2d");
   const picture = $("picture");
+  // Full screen shows the picture with its keys for a touch screen.
+  const fullBox = $("picture-row");
   const stage = $("stage");
   const consoleArea = $("console");
   const status = $("status");
@@ -25,6 +30,7 @@
 
   // What the browser tests read.
   const page = (window.qox = { program, state: "loading", exitCode: null, synced: [], errors: [], tone: 0, runs: 0,
+                               firstFrame: null,
                                scale: 1, audio: () => (audio ? audio.state : "none") });
 
   const select = $("program");
@@ -67,9 +73,9 @@
   function fittingScale() {
     const ratio = window.devicePixelRatio || 1;
     let width, height;
-    if (document.fullscreenElement === picture) {
-      width = picture.clientWidth;
-      height = picture.clientHeight;
+    if (document.fullscreenElement === fullBox) {
+      [width, height] = touchMode ? touchSpace(fullBox.clientWidth, fullBox.clientHeight, keysBeside())
+                                  : [fullBox.clientWidth, fullBox.clientHeight];
     } else if (touchMode) {
       const view = document.documentElement;
       [width, height] = touchSpace(view.clientWidth, view.clientHeight, keysBeside());
@@ -101,12 +107,13 @@
     const sideways = upright ? wholeScale(...touchSpace(view.clientHeight, view.clientWidth, true), ratio) : 1;
     const small = textPrograms.includes(program) ? terminal !== null && terminal.options.fontSize < 10
                                                  : scale === 1 && sideways > 1;
-    $("turn").hidden = !(touchMode && upright && small && document.fullscreenElement !== picture);
+    $("turn").hidden = !(touchMode && upright && small);
   }
   // Sizes the canvas for the mode; true when its pixels changed.
   function layOut() {
     const ratio = window.devicePixelRatio || 1;
     touchKeys.hidden = !touchMode;
+    document.documentElement.classList.toggle("touch", touchMode);
     fitTerminal();
     const scale = fittingScale();
     page.scale = scale;
@@ -121,14 +128,14 @@
   }
   function relayOut() {
     // The program draws the new size at its next frame.
-    if (layOut() && page.state === "running") events.push({ type: 4, n: [] });
+    if (layOut() && page.state === "running") push({ type: 4, n: [] });
     bringPictureIntoView();
   }
   // On a touch screen the picture and its keys fill the window; the page
   // above them is a scroll away.
   function bringPictureIntoView() {
-    if (touchMode && document.fullscreenElement !== picture) {
-      ($("turn").hidden ? $("picture-row") : $("turn")).scrollIntoView({ block: "start" });
+    if (touchMode && document.fullscreenElement !== fullBox) {
+      fullBox.scrollIntoView({ block: "start" });
     }
   }
   window.addEventListener("resize", relayOut);
@@ -140,7 +147,7 @@
       .addEventListener("change", () => { relayOut(); watchRatio(); }, { once: true });
   })();
   document.addEventListener("fullscreenchange", () => {
-    const full = document.fullscreenElement === picture;
+    const full = document.fullscreenElement === fullBox;
     // Esc goes to the program in full screen where the browser lets a page
     // have it (holding it still leaves full screen).
     if (navigator.keyboard && navigator.keyboard.lock) {
@@ -153,24 +160,66 @@
   });
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else if (picture.requestFullscreen) {
-      picture.requestFullscreen().catch((e) => log("full screen: the browser refused it (" + e.message + ")", true));
+    else if (fullBox.requestFullscreen) {
+      fullBox.requestFullscreen().catch((e) => log("full screen: the browser refused it (" + e.message + ")", true));
     }
   }
   $("fullscreen").addEventListener("click", toggleFullscreen);
   $("leave-fullscreen").addEventListener("click", toggleFullscreen);
 
+  // The channel to the program's worker (web/worker.js reads it): 32-bit
+  // words, then a ring of messages ([length: u32][kind: u8][payload]).
+  const WAKE = 0, END = 1, SIZE_ANSWER = 2, SIZE_WIDTH = 3, SIZE_HEIGHT = 4, RING_WRITE = 5, RING_READ = 6;
+  const RING_START = 64, ringSize = 4 << 20;
+  const KIND_EVENT = 1, KIND_TERMINAL = 2, KIND_FILE = 3;
+  let control = null, ring = null, outbox = [], outboxTimer = 0;
+  function wake() {
+    Atomics.add(control, WAKE, 1);
+    Atomics.notify(control, WAKE);
+  }
+  // Writes what fits of the outbox into the ring; the rest follows as the
+  // program reads.
+  function flushOutbox() {
+    if (!control) { outbox = []; return; }
+    let write = Atomics.load(control, RING_WRITE);
+    const put = (bytes) => {
+      const first = Math.min(bytes.length, ringSize - write);
+      ring.set(bytes.subarray(0, first), write);
+      if (first < bytes.length) ring.set(bytes.subarray(first), 0);
+      write = (write + bytes.length) % ringSize;
+    };
+    const before = outbox.length;
+    while (outbox.length) {
+      const [kind, payload] = outbox[0];
+      const free = (Atomics.load(control, RING_READ) - write - 1 + ringSize) % ringSize;
+      if (5 + payload.length > free) break;
+      const n = payload.length;
+      put(new Uint8Array([n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF, (n >>> 24) & 0xFF, kind]));
+      put(payload);
+      outbox.shift();
+    }
+    if (outbox.length !== before) {
+      Atomics.store(control, RING_WRITE, write);
+      wake();
+    }
+    if (outbox.length && !outboxTimer) outboxTimer = setTimeout(() => { outboxTimer = 0; flushOutbox(); }, 5);
+  }
+  const send = (kind, payload) => { outbox.push([kind, payload]); flushOutbox(); };
   // Events for the backend, taken when the program polls: every place the
   // hand was reported at, in order. Only a program that takes none for long
-  // lets moves merge, so that the queue stays bounded.
-  let events = [];
+  // lets moves merge, so that what waits stays bounded.
   const eventLimit = 4096;
+  let lastEvent = null;
   const push = (e) => {
     if (page.state !== "running") return;
-    const last = events[events.length - 1];
-    if (e.type === 1 && last && last.type === 1 && events.length >= eventLimit) events[events.length - 1] = e;
-    else events.push(e);
+    const payload = new TextEncoder().encode(JSON.stringify(e));
+    const last = outbox[outbox.length - 1];
+    if (e.type === 1 && lastEvent && lastEvent.type === 1 && outbox.length >= eventLimit && last[0] === KIND_EVENT) {
+      outbox[outbox.length - 1] = [KIND_EVENT, payload];
+    } else send(KIND_EVENT, payload);
+    lastEvent = e;
   };
+  const sendTerminal = (codes) => { if (page.state === "running" && codes.length) send(KIND_TERMINAL, new Uint8Array(codes)); };
   // A place in the canvas's CSS pixels as canvas (device) pixels.
   const canvasPoint = (x, y) => [Math.floor((x * canvas.width) / canvas.clientWidth),
                                  Math.floor((y * canvas.height) / canvas.clientHeight)];
@@ -190,7 +239,7 @@
     for (const sample of e.getCoalescedEvents ? e.getCoalescedEvents() : []) {
       push({ type: 1, n: canvasPoint(sample.clientX + dx, sample.clientY + dy) });
     }
-    const last = events[events.length - 1];
+    const last = lastEvent;
     if (!last || last.type !== 1 || last.n[0] !== n[0] || last.n[1] !== n[1]) push({ type: 1, n });
   });
   canvas.addEventListener("pointerdown", (e) => {
@@ -211,9 +260,27 @@
   });
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
   window.addEventListener("blur", () => push({ type: 5, n: [] }));
+  // F9, which no program takes, gives the keys back to the page: the next
+  // Tab or Shift+Tab moves on to the page's controls, as anywhere else. Any
+  // other key, a click or the focus coming back gives the program the keys
+  // again. True for a key the page keeps.
+  const releaseKey = "F9";
+  function keysToPage(e) {
+    if (e.key === releaseKey) {
+      picture.classList.add("released");
+      e.preventDefault();
+      return true;
+    }
+    if (e.key === "Tab" && picture.classList.contains("released")) return true;
+    // A modifier alone (Shift of Shift+Tab) keeps them the page's.
+    if (!["Shift", "Control", "Alt", "AltGraph", "Meta"].includes(e.key)) picture.classList.remove("released");
+    return false;
+  }
+  picture.addEventListener("focusin", () => picture.classList.remove("released"));
+  picture.addEventListener("pointerdown", () => picture.classList.remove("released"), true);
   canvas.addEventListener("keydown", (e) => {
     // The browser keeps its own keys for reloading, full screen and tools.
-    if (e.key === "F5" || e.key === "F11" || e.key === "F12") return;
+    if (e.key === "F5" || e.key === "F11" || e.key === "F12" || keysToPage(e)) return;
     const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey && !e.getModifierState("AltGraph") ? 4 : 0) |
                  (e.getModifierState("AltGraph") ? 8 : 0) | (e.getModifierState("NumLock") ? 16 : 0);
     push({ type: 3, n: [mods], code: e.code, key: e.key });
@@ -228,10 +295,7 @@
   function sendKey(code, key, mods = 0) {
     if (page.state !== "running") return;
     if (!toTerminal()) { push({ type: 3, n: [mods], code, key }); return; }
-    for (const ch of terminalKeys[code] || key) {
-      const c = ch.codePointAt(0);
-      if (c < 256) terminalInput.push(c);
-    }
+    sendTerminal([...(terminalKeys[code] || key)].map((ch) => ch.codePointAt(0)).filter((c) => c < 256));
   }
   // A character as the key of a US keyboard that types it; one that has
   // none there comes from the key beside left Shift, as on the keyboards
@@ -275,6 +339,7 @@
   textInput.addEventListener("compositionend", () => { composing = false; takeText(); });
   textInput.addEventListener("input", () => { if (!composing) takeText(); });
   textInput.addEventListener("keydown", (e) => {
+    if (keysToPage(e)) return;
     // Text and Backspace come through the field; the other keys as keys.
     if (["Enter", "Escape", "Tab", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "Delete"]
         .includes(e.key) && !e.isComposing) {
@@ -323,41 +388,71 @@
   window.addEventListener("pointerdown", startAudio, true);
   window.addEventListener("keydown", startAudio, true);
 
-  // Files: the directory's contents, its saving into IndexedDB and the list.
-  // FS is the running (or last) program's file system.
-  let FS = null;
-  let assets = new Map();  // asset name -> bytes as packed
-  let syncing = false, syncAgain = false, lastSignature = "", afterSync = [];
+  // Files: the program's directory as the browser's storage keeps it
+  // (IndexedDB, a record per file under its path, as Emscripten's IDBFS
+  // keeps one, so that what earlier versions of the page kept is read), the
+  // changes the running program hands over, and the list of its files.
+  const storeName = "FILE_DATA";
+  const storedFiles = new Map();  // path below the directory -> bytes
+  const laidOutFiles = new Map();  // path -> the bytes the last run put there
   const sameBytes = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
-  // Every file below the directory, as a path from it ("setup/c/QOX/X").
-  function allFiles(below = "") {
-    const names = [];
-    for (const name of FS.readdir(dir + "/" + below)) {
-      if (name === "." || name === "..") continue;
-      const path = below + name, st = FS.stat(dir + "/" + path);
-      if (FS.isDir(st.mode)) names.push(...allFiles(path + "/"));
-      else if (FS.isFile(st.mode)) names.push(path);
-    }
-    return names;
+  let database = null;
+  function openStorage() {
+    if (database) return database;
+    database = new Promise((resolve, reject) => {
+      const request = indexedDB.open(dir, 21);
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        if (!db.objectStoreNames.contains(storeName)) db.createObjectStore(storeName).createIndex("timestamp", "timestamp", { unique: false });
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    return database;
   }
-  // The files a program wrote: not the assets or drive files the page
-  // put there, as it put them.
-  function written() {
-    return allFiles().filter((name) => {
-      const original = assets.get(name);
-      return !original || !sameBytes(original, FS.readFile(dir + "/" + name));
+  // Reads every kept file into storedFiles.
+  async function readKept() {
+    const db = await openStorage();
+    const records = db.transaction(storeName).objectStore(storeName).openCursor();
+    await new Promise((resolve, reject) => {
+      records.onsuccess = () => {
+        const at = records.result;
+        if (!at) return resolve();
+        const path = String(at.key);
+        if (path.startsWith(dir + "/") && at.value && at.value.contents) storedFiles.set(path.slice(dir.length + 1), new Uint8Array(at.value.contents));
+        at.continue();
+      };
+      records.onerror = () => reject(records.error);
     });
   }
-  function signature() {
-    return allFiles().map((name) => {
-      const st = FS.stat(dir + "/" + name);
-      return name + ":" + st.size + ":" + st.mtime.getTime();
-    }).join("|");
+  // Saves changed files ([name, bytes, mtime]) and forgets removed ones; a
+  // save follows the one before it, and whenSaved waits for them all.
+  let saving = Promise.resolve();
+  function save(changed, removed) {
+    for (const [name, bytes] of changed) storedFiles.set(name, bytes);
+    for (const name of removed) storedFiles.delete(name);
+    saving = saving.then(async () => {
+      const db = await openStorage();
+      const transaction = db.transaction(storeName, "readwrite"), store = transaction.objectStore(storeName);
+      for (const [name, bytes, mtime] of changed) store.put({ timestamp: new Date(mtime), mode: 0o100666, contents: bytes }, dir + "/" + name);
+      for (const name of removed) store.delete(dir + "/" + name);
+      await new Promise((resolve, reject) => {
+        transaction.oncomplete = resolve;
+        transaction.onerror = transaction.onabort = () => reject(transaction.error);
+      });
+    }).catch((e) => log("files: cannot save to the browser's storage: " + e, true));
+    return saving;
+  }
+  const whenSaved = (then) => { saving.then(then); };
+  // The files a program wrote, once kept: listed, each with a download link.
+  function keptFiles(written) {
+    page.synced = written;
+    showFiles(written);
+    $("synced").textContent = "(kept in this browser)";
   }
   function showFiles(names) {
     const list = $("file-list");
     list.textContent = "";
-    const files = FS;
     for (const name of names) {
       const item = document.createElement("li");
       const link = document.createElement("a");
@@ -365,7 +460,7 @@
       link.href = "#";
       link.addEventListener("click", (e) => {
         e.preventDefault();
-        const blob = new Blob([files.readFile(dir + "/" + name)], { type: "application/octet-stream" });
+        const blob = new Blob([storedFiles.get(name) || new Uint8Array()], { type: "application/octet-stream" });
         const url = URL.createObjectURL(blob);
         const a = document.createElement("a");
         a.href = url;
@@ -377,34 +472,11 @@
       list.appendChild(item);
     }
   }
-  // Saves the directory when it changed (always when forced); then the list
-  // shows what is kept. A save asked for during one follows it, so what a
-  // program writes on its way out is kept and listed too.
-  function persist(force) {
-    if (!FS) return;
-    if (syncing) { if (force) syncAgain = true; return; }
-    let now;
-    try { now = signature(); } catch (e) { return; }
-    if (!force && now === lastSignature) return;
-    syncing = true;
-    const files = FS;
-    files.syncfs(false, (err) => {
-      syncing = false;
-      if (err) log("files: cannot save to the browser's storage: " + err, true);
-      else if (files === FS) {
-        lastSignature = now;
-        page.synced = written();
-        showFiles(page.synced);
-        $("synced").textContent = "(kept in this browser)";
-      }
-      if (syncAgain) { syncAgain = false; persist(true); return; }
-      for (const then of afterSync.splice(0)) then();
-    });
-  }
-  // Calls then once no save is under way.
-  const whenSaved = (then) => (syncing ? afterSync.push(then) : then());
+  // A kept file's bytes, for the browser tests.
+  page.file = (name) => (storedFiles.has(name) ? Array.from(storedFiles.get(name)) : null);
 
-  // A file from the user's machine, under a plain DOS-like name only.
+  // A file from the user's machine, under a plain DOS-like name only: kept,
+  // and handed to the running program's directory.
   $("upload").addEventListener("change", async (e) => {
     for (const file of e.target.files) {
       const name = file.name;
@@ -412,12 +484,28 @@
         log("upload: '" + name + "' is not taken: names of letters, digits, '_', '-' and '.' only", true);
         continue;
       }
-      if (!FS) { log("upload: wait until the program has loaded", true); continue; }
-      FS.writeFile(dir + "/" + name, new Uint8Array(await file.arrayBuffer()));
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      if (bytes.length + 64 > ringSize) {
+        log("upload: '" + name + "' is larger than " + (ringSize >> 20) + " MB and is not taken", true);
+        continue;
+      }
+      await save([[name, bytes, Date.now()]], []);
+      if (page.state === "running") {
+        const nameBytes = new TextEncoder().encode(name);
+        const payload = new Uint8Array(2 + nameBytes.length + bytes.length);
+        payload.set([nameBytes.length & 0xFF, nameBytes.length >> 8]);
+        payload.set(nameBytes, 2);
+        payload.set(bytes, 2 + nameBytes.length);
+        send(KIND_FILE, payload);
+      } else {
+        // Listed unless it is the asset or laid-out file as it was.
+        const original = laidOutFiles.get(name);
+        const others = page.synced.filter((n) => n !== name);
+        keptFiles(original && sameBytes(original, bytes) ? others : [...others, name]);
+      }
       log("upload: " + name + " put into the program's directory");
     }
     e.target.value = "";
-    persist(true);
   });
 
   // How the run ended, over the picture: the code and what the program
@@ -440,18 +528,18 @@
   // for byte; what is typed into it waits for the program's reads.
   const textPrograms = ["setup"];
   const terminalBox = $("terminal");
-  let terminal = null, terminalInput = [], terminalOut = [];
+  let terminal = null, terminalOut = [];
   // Its style sheet is read as text, so that a server that does not know
   // the type of .css files still serves it.
   function withTerminalWidget(then) {
     if (window.Terminal) return then();
     const failed = (what) => setStatus("Cannot load the terminal widget (" + what + ")", "failed");
-    fetch("xterm/xterm.css").then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status)))).then((css) => {
+    fetch(pageFile("xterm/xterm.css")).then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status)))).then((css) => {
       const style = document.createElement("style");
       style.textContent = css;
       document.head.appendChild(style);
       const script = document.createElement("script");
-      script.src = "xterm/xterm.js";
+      script.src = pageFile("xterm/xterm.js");
       script.onload = then;
       script.onerror = () => failed("xterm/xterm.js");
       document.head.appendChild(script);
@@ -473,16 +561,25 @@
       });
       terminal.open(terminalBox);
       fitTerminal();
+      // Ctrl+C and Ctrl+Break end the installer as they do in a terminal
+      // on the desktop.
       terminal.onData((data) => {
         if (page.state !== "running") return;
-        for (const ch of data) {
-          const code = ch.codePointAt(0);
-          if (code < 256) terminalInput.push(code);
-        }
+        if (data.includes("\x03")) { stopRun(); return; }
+        sendTerminal([...data].map((ch) => ch.codePointAt(0)).filter((c) => c < 256));
+      });
+      terminal.attachCustomKeyEventHandler((e) => {
+        if (e.type !== "keydown") return true;
+        if (keysToPage(e)) return false;
+        if (!(e.ctrlKey && (e.code === "Pause" || e.key === "Cancel"))) return true;
+        stopRun();
+        return false;
       });
     }
     terminal.reset();
     terminal.focus();
+    // Its type size decides whether the word to turn the device shows.
+    layOut();
   }
   // Standard output in bytes: to the terminal at the next chance, and its
   // "Runtime error" lines to the page's word on the end.
@@ -520,162 +617,236 @@
     }
     return files;
   }
-  // The drives' files as laid out: not listed as written, whichever
-  // program lists the directory (all share it).
-  for (const [name, text] of Object.entries(driveFiles())) assets.set(drives + "/" + name, new TextEncoder().encode(text));
-  function layOutDrives() {
-    for (const name of Object.keys(driveFiles())) {
-      const path = dir + "/" + drives + "/" + name;
-      FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
-      if (!FS.analyzePath(path).exists) FS.writeFile(path, assets.get(drives + "/" + name));
-    }
-  }
+  // The drives' files as laid out (not listed as written, whichever
+  // program lists the directory: all share it).
+  const laidOut = Object.entries(driveFiles()).map(([name, text]) => [drives + "/" + name, new TextEncoder().encode(text)]);
 
-  let persistTimer = 0, realm = null;
-  // Loads the program's module afresh: a new Module for each run, its files
-  // read back from the browser's storage.
-  function start() {
+  // The run: a worker of its own for each (web/worker.js), so each starts
+  // from a clean runtime, with the channel it reads the page's input from.
+  let worker = null, stopTimer = 0, afterEnd = [], starts = 0;
+  // The page's files, each fetched once a visit: a program chosen again, or
+  // another one (all share the assets package), starts from what came.
+  const fetched = new Map();
+  function fetchOnce(name, as) {
+    const url = pageFile(name);
+    if (!fetched.has(url)) {
+      const response = fetch(url).then((r) => (r.ok ? r[as]() : Promise.reject(new Error(name + ": " + r.status))));
+      response.catch(() => fetched.delete(url));
+      fetched.set(url, response);
+    }
+    return fetched.get(url);
+  }
+  // A script of the page as a URL a worker loads (a blob of what came).
+  const scripts = new Map();
+  async function scriptUrl(name) {
+    if (!scripts.has(name)) {
+      const text = await fetchOnce(name, "text");
+      scripts.set(name, URL.createObjectURL(new Blob([text], { type: "text/javascript" })));
+    }
+    return scripts.get(name);
+  }
+  async function start() {
     if (!program) return;
+    const thisStart = ++starts;
     page.program = program;
     page.state = "loading";
     page.exitCode = null;
     page.picture = undefined;
+    page.stopAsked = page.stopTook = null;
     ++page.runs;
     const text = textPrograms.includes(program);
     if (text && !window.Terminal) { withTerminalWidget(start); --page.runs; return; }
     canvas.hidden = text;
     terminalBox.hidden = !text;
     if (text) openTerminal();
-    terminalInput = [];
-    events = [];
+    outbox = [];
+    lastEvent = null;
     runErrors = [];
     ended.hidden = true;
     startButton.disabled = true;
+    stopButton.disabled = true;
     select.value = program;
     setStatus("Loading " + program + "…");
     showHowTo();
     document.title = program + " - QOX";
-    clearInterval(persistTimer);
-    const stderr = (text) => {
-      runErrors.push(text);
-      log(text, /error|cannot|missing/i.test(text));
+    if (!window.crossOriginIsolated) {
+      setStatus("The page cannot run programs: its server does not isolate it (see the guide's web server section)", "failed");
+      page.state = "aborted";
+      return;
+    }
+    let code;
+    try {
+      code = await Promise.all([scriptUrl(program + ".js"), fetchOnce(program + ".wasm", "arrayBuffer"),
+                                fetchOnce("assets.data", "arrayBuffer"), scriptUrl("worker.js"),
+                                readKept().catch((e) => log("files: the browser's storage cannot be read (" + e +
+                                                            "); starting without it", true))]);
+    } catch (e) {
+      if (thisStart !== starts) return;
+      page.state = "aborted";
+      setStatus("Cannot load " + program + " (" + e.message + ")", "failed");
+      startButton.disabled = false;
+      return;
+    }
+    if (thisStart !== starts) return;  // another start came meanwhile
+    const channel = new SharedArrayBuffer(RING_START + ringSize);
+    control = new Int32Array(channel, 0, RING_START / 4);
+    ring = new Uint8Array(channel, RING_START);
+    const env = {};
+    if (text) {
+      env.QOX_DRIVE_C = dir + "/" + drives + "/c";
+      env.QOX_DRIVE_A = dir + "/" + drives + "/a";
+      env.COMSPEC = "C:\\COMMAND.COM";
+      // Shorter pauses for the tests: ?pause-unit=MICROSECONDS.
+      const unit = new URLSearchParams(location.search).get("pause-unit");
+      if (unit && /^[0-9]{1,6}$/.test(unit)) env.QOX_PAUSE_UNIT_US = unit;
+    }
+    const run = (worker = new Worker(code[3]));
+    run.onmessage = (m) => { if (run === worker) fromProgram(m.data); };
+    // What the worker could not handle ends the run with its word.
+    run.onerror = (e) => {
+      e.preventDefault();
+      if (run === worker) aborted(e.message || "the program's worker failed");
     };
-    let errorLine = [];
-    const errorByte = (code) => {
-      if (code === null || code === undefined) return;
-      terminalByte(code);
-      if (code === 10) { stderr(String.fromCharCode(...errorLine)); errorLine = []; }
-      else errorLine.push(code & 0xFF);
-    };
-    const Module = (window.Module = {
-      canvas,
-      qoxEvents: events,
-      qoxTerminalInput: terminalInput,
-      print: (text) => {
-        if (/^Runtime error/.test(text)) runErrors.push(text);
-        log(text, false);
-      },
-      printErr: stderr,
+    run.postMessage({
+      type: "start", channel, text, env, laidOut, kept: [...storedFiles],
+      script: code[0], wasm: code[1], assets: code[2],
+      cwd: text ? dir + "/" + drives + "/c" : dir,
+    });
+  }
+
+  // What the program's worker says.
+  let errorLine = [];
+  function fromProgram(m) {
+    const text = textPrograms.includes(program);
+    switch (m.type) {
+      // A graphics program runs once its mode shows.
+      case "running":
+        if (text) running();
+        break;
+      case "mode":
+        page.picture = m.picture;
+        if (page.state === "loading") running();
+        break;
+      case "print":
+        if (/^Runtime error/.test(m.text)) runErrors.push(m.text);
+        log(m.text, false);
+        break;
+      case "printErr":
+        runErrors.push(m.text);
+        log(m.text, /error|cannot|missing/i.test(m.text));
+        break;
       // The installer's output is its terminal's (a line end there starts
       // the next line at its left, as a terminal's output modes do); its
       // errors show there and in the console.
-      stdout: text ? terminalByte : undefined,
-      stderr: text ? errorByte : undefined,
-      qoxCanvasSize(width, height) {
-        if (width > 0 && height > 0) { modeWidth = width; modeHeight = height; }
+      case "stdout":
+        for (const code of m.bytes) terminalByte(code);
+        break;
+      case "stderrByte":
+        if (m.code === 10) {
+          const line = String.fromCharCode(...errorLine);
+          errorLine = [];
+          runErrors.push(line);
+          log(line, /error|cannot|missing/i.test(line));
+        } else errorLine.push(m.code);
+        break;
+      case "size": {
+        if (m.width > 0 && m.height > 0) { modeWidth = m.width; modeHeight = m.height; }
         layOut();
         bringPictureIntoView();
-        return [canvas.width, canvas.height];
-      },
-      qoxPutRows(bytes, width, first, count) {
-        if (count <= 0 || width !== canvas.width) return;
-        context.putImageData(new ImageData(new Uint8ClampedArray(bytes), width, count), 0, first);
-      },
-      qoxModeChanged(mode) { page.picture = mode; },
-      qoxTextEntry: textEntry,
-      qoxTone(hz) { toneHz = page.tone = hz; applyTone(); },
-      preRun: [() => {
-        FS = Module.FS;
-        FS.mkdir(dir);
-        FS.mount(realm.contentWindow.IDBFS, {}, dir);
-        if (text) {
-          const env = realm.contentWindow.ENV;
-          env.QOX_DRIVE_C = dir + "/" + drives + "/c";
-          env.QOX_DRIVE_A = dir + "/" + drives + "/a";
-          env.COMSPEC = "C:\\COMMAND.COM";
-          // Shorter pauses for the tests: ?pause-unit=MICROSECONDS.
-          const unit = new URLSearchParams(location.search).get("pause-unit");
-          if (unit && /^[0-9]{1,6}$/.test(unit)) env.QOX_PAUSE_UNIT_US = unit;
+        Atomics.store(control, SIZE_WIDTH, canvas.width);
+        Atomics.store(control, SIZE_HEIGHT, canvas.height);
+        Atomics.store(control, SIZE_ANSWER, m.id);
+        Atomics.notify(control, SIZE_ANSWER);
+        break;
+      }
+      case "rows":
+        // The first picture of this visit, in ms from its start (the load
+        // benchmark reads it).
+        if (page.firstFrame === null) page.firstFrame = performance.now();
+        if (m.count > 0 && m.width === canvas.width) {
+          context.putImageData(new ImageData(new Uint8ClampedArray(m.bytes.buffer), m.width, m.count), 0, m.first);
         }
-        Module.addRunDependency("qox-files");
-        FS.syncfs(true, (err) => {
-          if (err) log("files: the browser's storage cannot be read (" + err + "); starting without it", true);
-          Module.removeRunDependency("qox-files");
-        });
-      }],
-      onRuntimeInitialized() {
-        // The build's assets join the files kept from earlier runs; those
-        // stay as they are.
-        for (const name of FS.readdir(assetDir)) {
-          if (name === "." || name === "..") continue;
-          const bytes = FS.readFile(assetDir + "/" + name);
-          assets.set(name, bytes);
-          if (!FS.analyzePath(dir + "/" + name).exists) FS.writeFile(dir + "/" + name, bytes);
-        }
-        if (text) {
-          layOutDrives();
-          FS.chdir(dir + "/" + drives + "/c");
-        } else FS.chdir(dir);
-        page.synced = written();
-        showFiles(page.synced);
-        lastSignature = signature();
-        page.state = "running";
-        setStatus(program + " is running");
-        if (text) terminal.focus();
-        else canvas.focus({ preventScroll: true });
-        bringPictureIntoView();
-        persistTimer = setInterval(() => persist(false), 500);
-      },
-      onExit(code) {
-        clearInterval(persistTimer);
-        page.exitCode = code;
-        page.state = "exited";
-        setStatus(program + " ended with exit code " + code + (code === 0 ? "" : " (see the console)"),
-                  code === 0 ? "ended" : "failed");
-        toneHz = page.tone = 0;
-        applyTone();
-        showEnd(code);
-        persist(true);
-        whenSaved(() => { startButton.disabled = false; });
-      },
-      onAbort(what) {
-        clearInterval(persistTimer);
-        page.state = "aborted";
-        setStatus(program + " stopped: " + what, "failed");
-        log(String(what), true);
-        runErrors.push(String(what));
-        showEnd(-1);
-        startButton.disabled = false;
-      },
-    });
-    // The program's runtime keeps state of its own from run to run, so
-    // each run gets a window of its own; its canvas, events and files stay
-    // this page's.
-    if (realm) realm.remove();
-    realm = document.createElement("iframe");
-    realm.hidden = true;
-    realm.title = program + "'s runtime";
-    realm.src = "run.html";
-    realm.addEventListener("load", () => {
-      const runtime = realm.contentWindow;
-      runtime.Module = Module;
-      const script = runtime.document.createElement("script");
-      script.src = program + ".js";
-      script.onerror = () => setStatus("Cannot load " + program + ".js", "failed");
-      runtime.document.body.appendChild(script);
-    }, { once: true });
-    document.body.appendChild(realm);
+        break;
+      case "textEntry": textEntry(m.editing); break;
+      case "tone": toneHz = page.tone = m.hz; applyTone(); break;
+      case "files":
+        for (const [name, bytes] of m.original) laidOutFiles.set(name, bytes);
+        save(m.changed, m.removed).then(() => keptFiles(m.written));
+        break;
+      case "exit": finished(m.code, ""); break;
+      case "abort": aborted(m.what); break;
+    }
   }
+
+  function running() {
+    page.state = "running";
+    stopButton.disabled = false;
+    setStatus(program + " is running");
+    if (textPrograms.includes(program)) terminal.focus();
+    else canvas.focus({ preventScroll: true });
+    bringPictureIntoView();
+  }
+
+  // The end of the run, with its exit code (and what the page did to end
+  // it, if it had to).
+  function finished(code, how) {
+    clearTimeout(stopTimer);
+    stopTimer = 0;
+    if (worker) worker.terminate();
+    worker = null;
+    control = null;
+    page.exitCode = code;
+    page.state = "exited";
+    // How long a Stop took, from the press to the program's end.
+    if (page.stopAsked !== null) page.stopTook = performance.now() - page.stopAsked;
+    stopButton.disabled = true;
+    setStatus(program + " ended with exit code " + code + how + (code === 0 ? "" : " (see the console)"),
+              code === 0 ? "ended" : "failed");
+    toneHz = page.tone = 0;
+    applyTone();
+    showEnd(code);
+    whenSaved(() => {
+      startButton.disabled = false;
+      for (const then of afterEnd.splice(0)) then();
+    });
+  }
+  function aborted(what) {
+    clearTimeout(stopTimer);
+    stopTimer = 0;
+    if (worker) worker.terminate();
+    worker = null;
+    control = null;
+    page.state = "aborted";
+    stopButton.disabled = true;
+    setStatus(program + " stopped: " + what, "failed");
+    log(String(what), true);
+    runErrors.push(String(what));
+    showEnd(-1);
+    startButton.disabled = false;
+    for (const then of afterEnd.splice(0)) then();
+  }
+
+  // Stop: the program ends as on Ctrl+C on the desktop (exit code 130),
+  // through its exit chain, at its next poll; then comes `then`. One that
+  // does not poll within a second is ended at once, with what it had
+  // handed over kept.
+  const stopSignal = 2, hardStopMs = 1000;
+  function stopRun(then) {
+    if (then) afterEnd.push(then);
+    if (!worker) { for (const next of afterEnd.splice(0)) next(); return; }
+    if (stopTimer) return;
+    page.stopAsked = performance.now();
+    setStatus("Stopping " + program + "…");
+    Atomics.store(control, END, stopSignal);
+    wake();
+    stopTimer = setTimeout(() => {
+      stopTimer = 0;
+      log(program + " did not stop in time; ended at once", true);
+      finished(128 + stopSignal, " (ended at once)");
+    }, hardStopMs);
+  }
+  const stopButton = $("stop");
+  stopButton.addEventListener("click", () => stopRun());
 
   // Starts the chosen program again once its files are saved.
   function restart() {
@@ -685,30 +856,23 @@
   startButton.addEventListener("click", restart);
   $("restart").addEventListener("click", restart);
 
-  // Another program: at once when none runs; a running one cannot be
-  // stopped from outside, so its files are saved and the page loads anew.
+  // Another program: a running one is stopped first (its exit chain saves
+  // what it has), then the other starts, in this page.
+  function switchTo(name) {
+    stopRun(() => {
+      program = name;
+      start();
+    });
+  }
   select.addEventListener("change", () => {
     const search = new URLSearchParams(location.search);
     search.set("program", select.value);
-    const url = "?" + search;
-    if (page.state === "running" || page.state === "loading") {
-      if (!confirm(program + " is still running: what it has not saved is lost. Start " + select.value + " instead?")) {
-        select.value = program;
-        return;
-      }
-      persist(true);
-      whenSaved(() => { location.search = url; });
-      return;
-    }
-    program = select.value;
-    history.pushState(null, "", url);
-    whenSaved(start);
+    history.pushState(null, "", "?" + search);
+    switchTo(select.value);
   });
   window.addEventListener("popstate", () => {
     const wanted = wantedProgram();
-    if (wanted === program) return;
-    if (page.state === "running" || page.state === "loading") location.reload();
-    else { program = wanted; whenSaved(start); }
+    if (wanted !== program) switchTo(wanted);
   });
 
   function showHowTo() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serves the page of the browser build on this machine only.
 //
 //   node web/serve.mjs DIR [PORT]
@@ -14,7 +15,7 @@
 import { createServer } from "node:http";
 import { realpathSync } from "node:fs";
 import { lstat, readFile, realpath, stat } from "node:fs/promises";
-import { extname, resolve, sep } from "node:path";
+import { basename, extname, resolve, sep } from "node:path";
 
 const [dirArg, portArg = "0"] = process.argv.slice(2);
 if (!dirArg || !/^\d+$/.test(portArg) || Number(portArg) > 65535) {
@@ -38,6 +39,7 @@ const types = {
   ".mjs": "text/javascript; charset=utf-8",
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
+  ".css": "text/css; charset=utf-8",
 };
 
 // The encodings a request's Accept-Encoding takes (a q of 0 refuses one).
@@ -75,6 +77,14 @@ async function pick(file, acceptEncoding) {
   return { path: file, info: plain, encoding: null, varies };
 }
 
+// Cross-origin isolation: the page shares memory with its program's
+// worker (SharedArrayBuffer), which a browser allows only to an isolated
+// page.
+// A name with its content's hash (hash-names.mjs) never changes what it
+// names: the browser keeps it without asking again.
+const immutable = /\.[0-9a-f]{10}\.[a-z]+$/;
+const isolation = { "Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp" };
+
 const server = createServer(async (request, response) => {
   let path;
   try {
@@ -96,8 +106,9 @@ const server = createServer(async (request, response) => {
     const tag = `"${sent.info.size.toString(16)}-${Math.floor(sent.info.mtimeMs).toString(16)}${sent.encoding ? "-" + sent.encoding : ""}"`;
     const headers = {
       "Content-Type": types[extname(file)] || "application/octet-stream",
-      "Cache-Control": "no-cache",
+      "Cache-Control": immutable.test(basename(file)) ? "public, max-age=31536000, immutable" : "no-cache",
       ETag: tag,
+      ...isolation,
     };
     if (sent.varies) headers.Vary = "Accept-Encoding";
     if (request.headers["if-none-match"] === tag) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer's outside programs in the browser build, where no host
 // processes are: the command interpreter and the stand-in compiler run
 // inside the installer's module, under the names its COMSPEC and command

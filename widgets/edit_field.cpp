@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/edit_field.h"
 
 #include <string>

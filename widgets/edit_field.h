@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The edit field: a one-line text entry box inside a window, drawn sunken in
 // the button colours. A click into it runs Edit, a modal loop that reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The input box: a small modal window at (200, 200) that asks for one line
 // of text, with an edit field and the buttons "Ok" and "Cancel". It runs its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/menu.h"
 
 #include <algorithm>
@@ -123,12 +124,14 @@ bool Menu::PollMenu() {
     DrawDropDown();
 
     int previous = 1;
+    bool highlighted = false;  // a row was highlighted in this call
     const auto over_row = [&](int i) { return pointer_in_row(i) && mousei::MouseY() < ListTop + ListHeight; };
     const auto highlight = [&](int i) {
         selection = static_cast<int16_t>(i);
         if (previous != i) draw_row(previous, false);
         draw_row(i, true);
         previous = i;
+        highlighted = true;
     };
     // A press chooses the row under it, highlighted yet or not: a touch
     // comes with its place, not after a hover.
@@ -138,7 +141,7 @@ bool Menu::PollMenu() {
             highlight(i);
             return true;  // the list stays drawn
         }
-        return close_on_press();
+        return close_on_press(highlighted);
     };
     bool held = true;  // the opening press is still down
     for (;;) {
@@ -160,9 +163,13 @@ bool Menu::PollMenu() {
     }
 }
 
-// A press on no row closes the list; outside the list nothing is chosen.
-bool Menu::close_on_press() {
-    if (!mousei::MouseIn(ListLeft, ListTop, to_coord(ListLeft + ListWidth), to_coord(ListTop + ListHeight)))
+// A press on no row closes the list. Outside the list nothing is chosen;
+// on a row border the row highlighted in this call stays chosen, and
+// without one (a touch, which comes without a hover) nothing is: a
+// selection left from an earlier call would run its command again.
+bool Menu::close_on_press(bool highlighted) {
+    if (!highlighted ||
+        !mousei::MouseIn(ListLeft, ListTop, to_coord(ListLeft + ListWidth), to_coord(ListTop + ListHeight)))
         selection = -1;
     CloseMenu();
     return true;

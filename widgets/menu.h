@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drop-down menu: a small title box just below its window's title bar
 // that opens a list of items when pressed. The user picks an item with a
@@ -19,6 +20,13 @@
 // press on a separator reports the separator's index.
 //
 // Rules of our own:
+// - A press chooses the row under it, whether or not a hover highlighted it
+//   first: a touch comes with its place, not after a hover.
+// - A press on the one-pixel border between two rows keeps the row last
+//   highlighted in this PollMenu call; when none was (a touch straight
+//   onto the border), selection is -1 and the list closes, as after a
+//   press beside it. With a mouse a hover always comes first, so the
+//   border keeps the highlighted row.
 // - An AddItem index outside 0..25 is refused: nothing is stored and the
 //   count stays as it was. The count never grows past 26, so adding to an
 //   index twice can not make the list show rows that are not there.
@@ -110,7 +118,7 @@ private:
     void draw_row(int i, bool highlighted);
     void draw_separator(int i);
     bool pointer_in_row(int i) const;
-    bool close_on_press();
+    bool close_on_press(bool highlighted);
 };
 
 #pragma GCC diagnostic pop

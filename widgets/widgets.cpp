@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/widgets.h"
 
 #include "widgets/edit_field.h"

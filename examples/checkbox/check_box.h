@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CheckBox: a widget of this project's own on the installed QOX, as
 // docs/adding-a-widget.md builds it. A 16 x 16 sunken box with a caption to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // checkbox: a program with a widget of its own (check_box.h), built
 // against the installed QOX as an outside project builds one. Two check
 // boxes and a label that says what they are; the marks are drawn in a

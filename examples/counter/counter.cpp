@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program of its own on QOX, as an outside project writes one: a
 // window with a button that counts its clicks in a label; Esc or the close
 // box ends it. The install test builds it once through find_package(qox)

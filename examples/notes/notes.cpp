@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // notes: a small program of its own on QOX and its widgets. A window with
 // a File menu (Clear, Exit), an edit field for a line of text, a button
 // that files the line, and a label showing the last one filed with a count.

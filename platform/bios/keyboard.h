@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The BIOS keyboard buffer: 15 keys of type-ahead, each an ASCII code and a
 // scan code, and INT 16h functions 00h and 01h (10h and 11h alike). The

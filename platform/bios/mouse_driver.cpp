@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/bios/mouse_driver.h"
 
 #include <algorithm>

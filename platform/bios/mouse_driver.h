@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A virtual DOS mouse driver behind INT 33h: functions 0, 1, 2, 3, 4, 7, 8,
 // 14h and 21h, and kFollowPointer, an extension of our own. Its own coordinates are the 640 x 200 virtual screen that
@@ -69,6 +70,7 @@ public:
     uint16_t raw_y() const { return raw_y_; }  // the raw vertical mickey counter, wrapping
     int x() const { return x_; }  // the driver's x, 0..639 (or its limits)
     int y() const { return y_; }  // the driver's y, 0..199 (or its limits)
+    uint8_t buttons() const { return buttons_; }  // the buttons down now (kButton* bits), latch aside
     uint16_t event_mask() const { return mask_; }  // the conditions the handler is called for
     FarPtr event_handler() const { return handler_; }  // the installed handler; null: none
     bool cursor_visible() const { return visibility_ >= 0; }  // the driver's own cursor would show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's console: standard output for messages and run-time errors,
 // and the text console of text mode 3 (80 columns, 16 colours for text and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Code page 437, the PC's character set: which Unicode character each byte
 // shows on the screen and in BITMAPS.FNT's glyph order. One table for the

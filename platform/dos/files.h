@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // DOS-style file services on the host's file system: open, create, read,
 // write, seek, size and close by handle, with DOS error numbers; and the
@@ -24,7 +25,8 @@
 // order. A file without its owner's write bit counts as read-only, also
 // for root. As DOS does, a component drops its trailing dots and blanks and
 // the blanks before its extension ("NOTE .TXT." is NOTE.TXT); a component
-// with a wildcard ("*", "?") or a control character names nothing: open
+// with a wildcard ("*", "?") or a control character, or of blanks and dots
+// only, names nothing (cause_of says which): open
 // gives kFileNotFound and create kAccessDenied for such a file name,
 // kPathNotFound for such a directory on the way.
 //
@@ -35,8 +37,10 @@
 // takes every write and gives end of file at once; CON writes to the
 // console and reads a line from it (with its CR LF); seek and size give 0
 // on both, and a replacing create commits to nothing. The others are
-// devices this PC does not have: open and create give kAccessDenied. A
-// device is neither a file (exists) nor a directory, and has no host path.
+// devices this PC does not have: open and create give kAccessDenied.
+// COM5 to COM9 and LPT4 to LPT9 are no devices, as on DOS: ordinary names of
+// host files. A device is neither a file (exists) nor a directory, and has
+// no host path.
 //
 // No name reaches outside the drive's root: a symbolic link whose target
 // lies outside it counts as a directory that is not there on the way
@@ -65,8 +69,11 @@
 
 namespace platform::dos {
 
-// What a file service reports: the DOS error numbers.
-enum Error : uint16_t {
+// What a file service reports: the DOS error numbers. Every service's
+// result is to be checked (or dropped on purpose, with a cast to void, where
+// a failure cannot matter: closing a file read to the end, a cleanup on the
+// way out of an error).
+enum [[nodiscard]] Error : uint16_t {
     kOk = 0,  // done
     kFileNotFound = 2,  // no such file
     kPathNotFound = 3,  // a directory on the way is missing, or the name names no file
@@ -144,7 +151,9 @@ Error seek(Handle handle, int32_t offset, SeekFrom from, uint32_t& position);
 Error size(Handle handle, uint32_t& bytes);
 // Closes the handle (a replacing one without commit discards its
 // temporary; the standard devices stay open); kInvalidHandle when it is not
-// open.
+// open. kWriteFault, recorded as a failed write, when the host reports that
+// data written through a handle open for writing could not be stored (a
+// write it deferred to the close); the handle is free all the same.
 Error close(Handle handle);
 
 // What tells one state of an open file from another without reading it: the
@@ -183,6 +192,10 @@ bool exists(std::string_view dos_name);
 // Whether a directory of that DOS name exists (a bare drive "A:" or "\"
 // included).
 bool directory_exists(std::string_view dos_name);
+// Whether the name is taken: a device, or any host entry answers to it (a
+// file, a directory, a symbolic link, also one to nothing or out of the
+// drive, a FIFO ...), so that a new file of that name cannot be made.
+bool name_taken(std::string_view dos_name);
 
 // Maps a drive to a host directory (empty: unmapped). False, leaving the
 // map as it was, when host_dir is not a directory or letter not A to Z.
@@ -191,11 +204,20 @@ bool directory_exists(std::string_view dos_name);
 // for tests.
 bool map_drive(char letter, std::string_view host_dir);
 // A DOS name for a file the host names, as a program's command line gets
-// it from a launcher or a file manager: an absolute host path becomes
-// "L:\NAME" on the drive whose root is the file's directory, mapping that
-// directory to the first unmapped drive from D: on when none is. Anything
-// else (a relative name, a directory that is not there, no drive left) is
-// returned as it came and taken as a DOS name.
+// it from a launcher, a file manager or a shell: the host path (relative to
+// the directory the program started in, a symbolic link followed to its file)
+// becomes "L:\NAME" on the drive whose root is the file's directory,
+// mapping that directory to the first unmapped drive from D: on when none
+// is; a file in the current directory is NAME alone. The name is the
+// host's whatever it is: one that no DOS name reaches as written (a
+// device's name such as nul.wob, a wildcard, a trailing dot, a backslash,
+// more than fits a program's 79 characters) gets a short name, "NUL~1.WOB",
+// that stands for exactly that host file from then on. When the directory
+// is not there, the nearest one above it is the drive and the rest follows
+// ("L:\GONE\X.WOB", so that opening it says the path is not found). A
+// name written the DOS way (with a drive or a backslash) that is no host
+// file's, and any name when no drive is left, is returned as it came and
+// taken as a DOS name.
 std::string name_for_host_file(std::string_view host_file);
 // The root of a drive as a canonical host path; empty when unmapped.
 std::string drive_root(char letter);

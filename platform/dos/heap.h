@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's heap. Blocks come from the host allocator but are charged
 // against the budget of a DOS program's free memory; asking for more stops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The key codes a program compares with what platform::read_key returns.
 //

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/process.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,12 +51,13 @@ void run_registered(const ProgramMain& main, const std::vector<std::string>& arg
     const int code = main(arguments);
     std::fflush(stdout);
     std::fflush(stderr);
+    // A directory the child removed stays left; there is nothing to go back to.
     std::string current;
     for (const std::string& dir : dirs) {
         if (dir.front() == drive) current = dir;
-        else change_dir(dir);
+        else (void)change_dir(dir);
     }
-    if (!current.empty()) change_dir(current);
+    if (!current.empty()) (void)change_dir(current);
     g_last_exit_code = code & 0xFF;  // as a process's status keeps it
 }
 
@@ -118,20 +123,48 @@ pid_t reap(pid_t child, int& status) {
     return done;
 }
 
+// Whether a process of the group is left, its ended members reaped first:
+// those this program adopted (see adopt_orphans) are its children then.
+bool group_alive(pid_t group) {
+    int status = 0;
+    while (::waitpid(-group, &status, WNOHANG) > 0) {
+    }
+    return ::kill(-group, 0) == 0 || errno != ESRCH;
+}
+
+// The programs a child started are this program's children once the child
+// ended, not init's: so the end of a group can be waited for, and none is
+// left a zombie that still counts as the group's.
+void adopt_orphans() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+}
+
 // Waits for the child, looking at the end flag every few milliseconds: a
 // signal for this program is passed on to the child's own process group,
-// which gets kChildGrace to end before it is killed, so that no program it
-// started outlives it. False when the child cannot be waited for.
+// which gets kChildGrace to end before the whole group is killed, so that
+// no program it started outlives it, also one that ignores the signal
+// while the child itself ended at once. After a signal the wait lasts
+// until the group is gone. False when the child cannot be waited for.
 bool wait_for(pid_t child, int& status, bool own_group) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kPoll = std::chrono::milliseconds(2);
     constexpr auto kChildGrace = std::chrono::milliseconds(500);
+    // A group member killed hard is gone within this; one that is not (a
+    // process stuck in the kernel) is not waited for longer.
+    constexpr auto kKillWait = std::chrono::milliseconds(500);
     enum class Ending { kNo, kSignalled, kKilled } ending = Ending::kNo;
     Clock::time_point deadline{};
+    bool waited = false;
     for (;;) {
-        const pid_t done = reap(child, status);
-        if (done == child) return true;
-        if (done < 0) return false;
+        if (!waited) {
+            const pid_t done = reap(child, status);
+            if (done < 0) return false;
+            waited = done == child;
+        }
+        if (waited && ending == Ending::kNo && (!own_group || host::pending_end_signal() == 0)) return true;
+        if (waited && !group_alive(child)) return true;
         const int signal_number = host::pending_end_signal();
         if (!own_group) {
             // Nothing to pass on: the signals are the system's.
@@ -142,6 +175,9 @@ bool wait_for(pid_t child, int& status, bool own_group) {
         } else if (ending == Ending::kSignalled && Clock::now() > deadline) {
             ::kill(-child, SIGKILL);
             ending = Ending::kKilled;
+            deadline = Clock::now() + kKillWait;
+        } else if (ending == Ending::kKilled && waited && Clock::now() > deadline) {
+            return true;
         }
         std::this_thread::sleep_for(kPoll);
     }
@@ -181,10 +217,19 @@ Error execute(std::string_view program, const std::vector<std::string>& argument
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
     const bool own_group = catches_end_signals();
+    // The file size limit's signal, which this program ignores, is the
+    // child's own affair again.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    short flags = POSIX_SPAWN_SETSIGDEF;
     if (own_group) {
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        adopt_orphans();
+        flags |= POSIX_SPAWN_SETPGROUP;
         ::posix_spawnattr_setpgroup(&attributes, 0);
     }
+    ::posix_spawnattr_setflags(&attributes, flags);
     pid_t child = 0;
     const int err = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), envp.data());
     ::posix_spawnattr_destroy(&attributes);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The process and environment services of DOS programs: the environment,
 // and running another program synchronously (Exec, DosExitCode).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's run-time: the exit-handler chain, normal end and halt, the
 // fatal run-time errors ("Runtime error N at XXXX:YYYY." and exit code N),
@@ -126,14 +127,17 @@ enum class ProgramKind : uint8_t { kGraphics, kText };
 // first statement: the PC at power-on state (reset_machine), the host
 // chosen from the environment (QOX_BACKEND, QOX_SCRIPT, QOX_WAV,
 // QOX_RECORD, a display), the handlers that end the program on SIGINT,
-// SIGTERM, SIGHUP and SIGQUIT, and, for a text program, the terminal as its
-// console; then run_program(body). When no host can run the program it
+// SIGTERM, SIGHUP and SIGQUIT, SIGXFSZ ignored (a write beyond the file
+// size limit fails as on a full disk, run-time error 101), and, for a text
+// program, the terminal as its console; then run_program(body). When no host can run the program it
 // says why on standard error and exits with 123 without running body; a
-// text program on a terminal smaller than 80 x 25 says so and exits with
+// text program on a terminal of fewer than 80 columns or fewer than
+// text_rows rows (the most its screens use) says so and exits with
 // kExitTerminalTooSmall without running body.
 // Returns the exit code. Implemented by the host side (platform/host/),
 // which programs never include.
-int start_program(const char* name, const std::function<void()>& body, ProgramKind kind = ProgramKind::kGraphics);
+int start_program(const char* name, const std::function<void()>& body, ProgramKind kind = ProgramKind::kGraphics,
+                  int text_rows = 25);
 
 // Waiting-key test and key read, through INT 16h functions 01h and 00h. An
 // extended key (ASCII 0) is read as 0 and then its scan code, which the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's speaker calls (Crt's Sound and NoSound), made through the
 // PIT and speaker ports as a DOS program makes them:

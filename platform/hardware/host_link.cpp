@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/hardware/host_link.h"
 
 #include <utility>

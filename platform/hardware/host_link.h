@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PC's link to its host: where its display is shown, where its input
 // comes from, where its speaker sounds, and how the host asks the program
@@ -59,8 +60,10 @@ Backend& backend();
 // Makes backend the active one; null goes back to the default.
 void set_backend(std::unique_ptr<Backend> backend);
 
-// The default backend, a headless one without input. Made by the one place
-// that chooses backends, host/select.cpp.
+// The default backend, a headless one without input
+// (host/default_backend.cpp, apart from the choice of backends in
+// host/select.cpp, so that a tool that never chooses links no desktop
+// backend).
 std::unique_ptr<Backend> make_default_backend();
 
 // An end the host asked for (SIGINT, SIGTERM, SIGHUP or SIGQUIT, see

@@ -1,13 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "platform/hardware/machine.h"
 
-#include <array>
 #include <vector>
 
-#include "platform/bios/keyboard.h"
-#include "platform/bios/mouse_driver.h"
-#include "platform/dos/console.h"
-#include "platform/dos/heap.h"
-#include "platform/dos/runtime.h"
 #include "platform/hardware/host_link.h"
 #include "platform/hardware/speaker.h"
 #include "platform/hardware/vga_dac.h"
@@ -18,17 +13,16 @@ namespace {
 // Far procedures of the program live in a segment of their own, one
 // offset per routine, so that their addresses are stable and recognisable.
 constexpr uint16_t kProcSegment = 0x0800;
+constexpr FarPtr kTransferBuffer{0x0900, 0x0000};
 
 struct Machine {
     VbeAdapter adapter;
     VgaDac dac;
     Speaker speaker;
-    MouseDriver mouse;
-    Keyboard keyboard;
     bool interrupts_on = true;
     std::vector<FarProc> procs;
     std::array<uint8_t, kTransferBufferSize> transfer{};
-    uint16_t last_mode_seen = kTextMode3;
+    Wiring wiring;
 };
 
 Machine& machine() {
@@ -36,57 +30,21 @@ Machine& machine() {
     return m;
 }
 
-constexpr FarPtr kTransferBuffer{0x0900, 0x0000};
-
-void notify_mode_change(Machine& m) {
-    if (m.adapter.current_mode() == m.last_mode_seen) return;
-    m.last_mode_seen = m.adapter.current_mode();
-    host::backend().display_mode_changed(m.adapter.width(), m.adapter.height());
-}
-
 }  // namespace
 
-void reset_machine(const MachineConfig& config) {
+void install_wiring(const Wiring& wiring) { machine().wiring = wiring; }
+
+void reset_hardware(const AdapterConfig& config) {
     Machine& m = machine();
-    m.adapter.reset(config.adapter);
+    m.adapter.reset(config);
     m.dac.reset();
     m.speaker.reset();
-    m.mouse.reset(config.mouse_present);
-    m.keyboard.reset();
     m.interrupts_on = true;
     m.transfer.fill(0);
-    m.last_mode_seen = kTextMode3;
 }
 
 void intr(uint8_t vector, Registers& regs) {
-    Machine& m = machine();
-    switch (vector) {
-        case 0x10: {
-            // Function 00h, mode 3 (bit 7 clear: with the screen cleared):
-            // the text console shows the cleared screen.
-            const bool clears_text = regs.ah() == 0x00 && regs.al() == 0x03;
-            m.adapter.int10(regs);
-            notify_mode_change(m);
-            if (clears_text) console::text_mode_set();
-            break;
-        }
-        case 0x16:
-            host::act_on_end_signal();
-            host::backend().poll(host::PollKind::kKeyboard);
-            m.keyboard.int16(regs);
-            break;
-        case 0x33: {
-            const uint16_t function = regs.ax;
-            if (function == 0x00 || function == 0x03) {
-                host::act_on_end_signal();
-                host::backend().poll(host::PollKind::kMouse);
-            }
-            m.mouse.int33(regs);
-            break;
-        }
-        default:
-            break;
-    }
+    if (const InterruptHandler service = machine().wiring.vectors[vector]) service(regs);
 }
 
 FarPtr register_far_proc(FarProc proc) {
@@ -107,7 +65,7 @@ void far_call_full(FarPtr entry, Registers& regs) {
         m.procs[entry.offset - 1u](regs);
         return;
     }
-    run_error(kErrInvalidPointer);
+    if (m.wiring.stray_far_call) m.wiring.stray_far_call(entry);
 }
 
 uint8_t port_in(uint16_t port) {
@@ -145,7 +103,7 @@ void enable_interrupts() {
     Machine& m = machine();
     if (m.interrupts_on) return;
     m.interrupts_on = true;
-    m.mouse.deliver_pending();
+    if (m.wiring.deliver_held_interrupts) m.wiring.deliver_held_interrupts();
 }
 
 bool interrupts_enabled() { return machine().interrupts_on; }
@@ -156,7 +114,7 @@ uint8_t* far_memory(FarPtr p, std::size_t size) {
         if (p.offset > kTransferBufferSize || size > kTransferBufferSize - p.offset) return nullptr;
         return m.transfer.data() + p.offset;
     }
-    return heap::resolve(p, size);
+    return m.wiring.memory ? m.wiring.memory(p, size) : nullptr;
 }
 
 FarPtr transfer_buffer() { return kTransferBuffer; }
@@ -164,7 +122,5 @@ FarPtr transfer_buffer() { return kTransferBuffer; }
 VbeAdapter& adapter() { return machine().adapter; }
 VgaDac& dac() { return machine().dac; }
 Speaker& speaker() { return machine().speaker; }
-MouseDriver& mouse_driver() { return machine().mouse; }
-Keyboard& keyboard() { return machine().keyboard; }
 
 }  // namespace platform

@@ -1,10 +1,15 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The emulated PC as the program's code sees it: software interrupts, far
 // calls into BIOS code, byte ports, the interrupt flag and the 64 KB video
-// memory window at segment A000h. Every device behind it has one instance,
-// owned here; reset_machine() puts them all back to power-on state, and
-// power_on() (platform/power_on.h) does that for the whole PC.
+// memory window at segment A000h, over the hardware's devices (one of
+// each, owned here). What sits behind the software interrupts, the
+// program's memory, a stray far call and the interrupts held while they
+// were disabled are plugged in from above by the machine's wiring
+// (platform/machine.h), as a BIOS and DOS set their vectors at boot: this
+// room knows none of them.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,28 +18,41 @@
 
 namespace platform {
 
-class MouseDriver;
-class Keyboard;
 class VgaDac;
 class Speaker;
 
-// What the PC is fitted with.
-struct MachineConfig {
-    AdapterConfig adapter;  // the display adapter
-    bool mouse_present = true;  // false: no mouse driver is installed
+// A service behind a software interrupt, or the program's own far routine.
+using InterruptHandler = void (*)(Registers& regs);
+
+// What the wiring plugs into the machine. Null entries do nothing.
+struct Wiring {
+    // INT n's service (10h video BIOS and VBE, 16h keyboard BIOS, 33h mouse
+    // driver); a vector without one returns the registers unchanged.
+    std::array<InterruptHandler, 256> vectors{};
+    // The program's memory beyond the transfer buffer (its heap): the
+    // bytes p names, or nullptr where it does not name size bytes it owns.
+    uint8_t* (*memory)(FarPtr p, std::size_t size) = nullptr;
+    // A far call to an address nothing lives at: a fatal fault of the
+    // program, which does not return.
+    void (*stray_far_call)(FarPtr entry) = nullptr;
+    // At STI: the hardware interrupts held while interrupts were disabled
+    // (the mouse driver's events).
+    void (*deliver_held_interrupts)() = nullptr;
 };
+// Plugs the wiring in, in place of the one before. It stays across
+// reset_hardware.
+void install_wiring(const Wiring& wiring);
+// Power-on state of the hardware's devices (the adapter as config
+// describes it), interrupts enabled, the transfer buffer cleared. The far
+// routines registered and the wiring stay.
+void reset_hardware(const AdapterConfig& config);
 
-// Power-on state for every device, with the given configuration. Does not
-// touch the run-time (exit chain, heap, files) or the host backend.
-void reset_machine(const MachineConfig& config = {});
-
-// INT n with a register record: 10h (video BIOS and VBE), 16h (keyboard
-// BIOS) and 33h (mouse driver). Other vectors return the registers unchanged.
+// INT n with a register record, answered by the service wired to n.
 void intr(uint8_t vector, Registers& regs);
 
 // A direct far call into real-mode code: the VBE window function, or a
 // routine of the program's own registered with register_far_proc. A call to
-// an address nothing lives at is a fatal fault of the program (run-time
+// an address nothing lives at goes to the wiring's stray_far_call (run-time
 // error 204, as an invalid pointer would be).
 void far_call_full(FarPtr entry, Registers& regs);
 // The far call where it is answered without leaving the caller: the window
@@ -51,7 +69,7 @@ inline void far_call(FarPtr entry, Registers& regs) {
 }
 
 // A routine of the program's own that real-mode code can far-call.
-using FarProc = void (*)(Registers& regs);
+using FarProc = InterruptHandler;
 // Gives a program routine a far address that can be handed to the BIOS or a
 // driver (the mouse event handler). The same routine always gets the same
 // address.
@@ -73,8 +91,8 @@ void enable_interrupts();
 bool interrupts_enabled();
 
 // Memory that a far pointer names, for BIOS calls that take a buffer
-// (ES:DI). Resolves heap blocks and the transfer buffer; nullptr when the
-// pointer does not name `size` bytes the program owns.
+// (ES:DI): the transfer buffer, or the wiring's memory (heap blocks);
+// nullptr when the pointer does not name `size` bytes the program owns.
 uint8_t* far_memory(FarPtr p, std::size_t size);
 
 // A 512-byte block of conventional memory that the program may hand to the
@@ -82,12 +100,11 @@ uint8_t* far_memory(FarPtr p, std::size_t size);
 FarPtr transfer_buffer();
 constexpr std::size_t kTransferBufferSize = 512;  // bytes of the transfer buffer
 
-// The devices, for the host backends and for tests.
+// The hardware's devices, for the wiring, the host backends and tests (the
+// BIOS's are in platform/machine.h).
 VbeAdapter& adapter();
 VgaDac& dac();  // the colour look-up table and the retrace bit
 Speaker& speaker();  // the PC speaker and its timer channel
-MouseDriver& mouse_driver();  // the mouse driver behind INT 33h
-Keyboard& keyboard();  // the BIOS keyboard buffer behind INT 16h
 
 // The video memory window at A000:0000, 64 KB. The CPU's read cycles go
 // through `read` and its write cycles through `write`; both move whenever a

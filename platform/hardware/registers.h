@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 8086 register record that software interrupts and far calls take and
 // give back, and real-mode far addresses.

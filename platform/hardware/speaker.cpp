@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/hardware/speaker.h"
 
 namespace platform {

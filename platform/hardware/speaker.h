@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PIT channel 2 (ports 42h, 43h) and the speaker gate (port 61h bits 0 and 1).
 

@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "platform/hardware/vbe_adapter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/hardware/machine.h"
 #include "platform/hardware/vga_dac.h"
 
 namespace platform {
@@ -80,7 +80,7 @@ const VbeModeInfo* VbeAdapter::find_mode(uint16_t number) const {
     return nullptr;
 }
 
-void VbeAdapter::int10(Registers& regs) {
+void VbeAdapter::int10(Registers& regs, const VideoBiosLinks& links) {
     if (regs.ah() == 0x00) {
         if ((regs.al() & 0x7F) == 0x03) set_text_mode();
         return;
@@ -95,7 +95,7 @@ void VbeAdapter::int10(Registers& regs) {
     switch (regs.al()) {
         case 0x00: {
             namespace at = vbe_controller;
-            uint8_t* block = far_memory({regs.es, regs.di}, kVbeBlockSize);
+            uint8_t* block = links.memory({regs.es, regs.di}, kVbeBlockSize);
             if (!block) { regs.ax = kVbeFailed; return; }
             std::memset(block, 0, kVbeBlockSize);
             std::memcpy(block + at::kSignature, config_.signature.data(), 4);
@@ -119,7 +119,7 @@ void VbeAdapter::int10(Registers& regs) {
             return;
         }
         case 0x01: {
-            uint8_t* block = far_memory({regs.es, regs.di}, kVbeBlockSize);
+            uint8_t* block = links.memory({regs.es, regs.di}, kVbeBlockSize);
             const VbeModeInfo* mode = find_mode(regs.cx & kModeNumberMask);
             if (!block || !mode || config_.mode_info_fails) { regs.ax = kVbeFailed; return; }
             describe_mode(*mode, block);
@@ -128,7 +128,7 @@ void VbeAdapter::int10(Registers& regs) {
         }
         case 0x02: set_vbe_mode(regs); return;
         case 0x03: regs.bx = mode_; regs.ax = kVbeSuccess; return;
-        case 0x04: video_state(regs); return;
+        case 0x04: video_state(regs, links); return;
         case 0x05: window_function(regs); return;
         default: regs.ax = kVbeFailed; return;
     }
@@ -197,7 +197,7 @@ void VbeAdapter::set_text_mode() {
     remap();
 }
 
-void VbeAdapter::video_state(Registers& regs) {
+void VbeAdapter::video_state(Registers& regs, const VideoBiosLinks& links) {
     if (!config_.state_functions || (regs.cx & 0x0F) == 0) {
         regs.ax = kVbeFailed;
         return;
@@ -208,7 +208,7 @@ void VbeAdapter::video_state(Registers& regs) {
             regs.ax = kVbeSuccess;
             return;
         case 0x01: {
-            uint8_t* buf = far_memory({regs.es, regs.bx}, kStateBytes);
+            uint8_t* buf = links.memory({regs.es, regs.bx}, kStateBytes);
             if (!buf) { regs.ax = kVbeFailed; return; }
             std::memcpy(buf, kStateMagic, 4);
             put16(buf + 4, mode_);
@@ -216,7 +216,7 @@ void VbeAdapter::video_state(Registers& regs) {
             put16(buf + 8, height_);
             put16(buf + 10, quick_.position[0]);
             put16(buf + 12, quick_.position[1]);
-            const auto& entries = dac().entries();
+            const auto& entries = links.dac.entries();
             for (int i = 0; i < 256; ++i) {
                 buf[14 + 3 * i] = entries[i].red;
                 buf[15 + 3 * i] = entries[i].green;
@@ -226,7 +226,7 @@ void VbeAdapter::video_state(Registers& regs) {
             return;
         }
         case 0x02: {
-            const uint8_t* buf = far_memory({regs.es, regs.bx}, kStateBytes);
+            const uint8_t* buf = links.memory({regs.es, regs.bx}, kStateBytes);
             if (!buf || std::memcmp(buf, kStateMagic, 4) != 0) { regs.ax = kVbeFailed; return; }
             const uint16_t mode = get16(buf + 4);
             const VbeModeInfo* info = find_mode(mode);
@@ -240,7 +240,7 @@ void VbeAdapter::video_state(Registers& regs) {
                 entries[i] = {static_cast<uint8_t>(buf[14 + 3 * i] & 63),
                               static_cast<uint8_t>(buf[15 + 3 * i] & 63),
                               static_cast<uint8_t>(buf[16 + 3 * i] & 63)};
-            dac().set_entries(entries);
+            links.dac.set_entries(entries);
             remap();
             regs.ax = kVbeSuccess;
             return;

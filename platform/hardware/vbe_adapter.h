@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A virtual super-VGA adapter with the VESA BIOS Extensions: controller and
 // mode information blocks, mode set, video state save/restore, and banked
 // 64 KB windows at segment A000h positioned by the window function.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -90,6 +92,17 @@ struct QuickWindow {
     uint8_t read_window = 2, write_window = 2;
 };
 
+class VgaDac;
+
+// What the video BIOS reaches beyond the card: the DAC, whose table the
+// video state holds, and the program's memory that ES:DI or ES:BX name
+// (memory gives nullptr where the pointer does not name size bytes the
+// program owns).
+struct VideoBiosLinks {
+    VgaDac& dac;  // the DAC the state functions save and restore
+    uint8_t* (*memory)(FarPtr p, std::size_t size);  // the program's buffer at p
+};
+
 // The super-VGA adapter: its video memory, its mode, the windows through
 // which the CPU sees that memory, and the BIOS functions that change them.
 class VbeAdapter {
@@ -105,7 +118,7 @@ public:
     const AdapterConfig& config() const { return config_; }  // the card as reset described it
 
     // INT 10h: AH = 00h (set mode, AL = 03h) and AX = 4F00h..4F05h.
-    void int10(Registers& regs);
+    void int10(Registers& regs, const VideoBiosLinks& links);
     // The window function (far call): BH = 00h set, 01h get; BL window; DX position.
     void window_function(Registers& regs);
     // The same call where it costs a pointer update: a set of a window
@@ -154,7 +167,7 @@ public:
 private:
     void set_vbe_mode(Registers& regs);
     void set_text_mode();
-    void video_state(Registers& regs);
+    void video_state(Registers& regs, const VideoBiosLinks& links);
     void set_position(uint8_t window, uint16_t position);
     void remap();
     void update_quick();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The VBE information blocks as the BIOS fills them and programs read them:
 // the controller block of function 4F00h and the mode block of 4F01h, 256

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/hardware/vga_dac.h"
 
 namespace platform {

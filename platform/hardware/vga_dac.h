@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The VGA colour look-up table and the input status register: ports 3C7h
 // (read index), 3C8h (write index), 3C9h (data, 6-bit components, the index

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/atomic_file.h"
 
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "platform/dos/temporary_file.h"
 
 namespace platform::host {
 namespace {
@@ -77,23 +80,26 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
     std::string target;
     mode_t mode;
     if (!resolve_target(path, target, mode, error)) return false;
-    const std::size_t slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = directory + "." + base + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
+    std::string temporary;
+    const int fd = dos::create_temporary(target, mode == static_cast<mode_t>(-1) ? new_file_mode() : mode, temporary);
     if (fd < 0) {
-        error = std::strerror(errno);
+        const int saved = errno;
+        // A directory that is there and still takes no new file (/proc, say)
+        // is named: the host's words alone would deny the file is there.
+        const std::size_t slash = target.rfind('/');
+        const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+        struct stat st {};
+        error = std::strerror(saved);
+        if (::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            error = "no file can be made beside it, in " + directory + ": " + error;
         return false;
     }
-    if (::fchmod(fd, mode == static_cast<mode_t>(-1) ? new_file_mode() : mode) != 0 ||
-        (stream_ = ::fdopen(fd, "w+b")) == nullptr) {
+    if ((stream_ = ::fdopen(fd, "w+b")) == nullptr) {
         error = std::strerror(errno);
-        ::close(fd);
-        ::unlink(pattern.c_str());
+        dos::remove_temporary(fd, temporary);
         return false;
     }
-    temporary_ = std::move(pattern);
+    temporary_ = std::move(temporary);
     target_ = std::move(target);
     return true;
 }
@@ -109,14 +115,15 @@ bool AtomicFile::commit(std::string& error) {
         ok = false;
         saved = errno;
     }
-    if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        ok = false;
-        saved = errno;
+    if (ok) {
+        saved = dos::rename_over(temporary_, target_);
+        ok = saved == 0;
+    } else {
+        ::unlink(temporary_.c_str());
     }
     if (!ok) {
         // A write error the stream kept may leave errno at 0.
         error = saved != 0 ? std::strerror(saved) : "write error";
-        ::unlink(temporary_.c_str());
     }
     temporary_.clear();
     target_.clear();
@@ -126,7 +133,7 @@ bool AtomicFile::commit(std::string& error) {
 void AtomicFile::discard() {
     if (stream_ == nullptr) return;
     std::fclose(std::exchange(stream_, nullptr));
-    ::unlink(temporary_.c_str());
+    dos::remove_temporary(-1, temporary_);
     temporary_.clear();
     target_.clear();
 }

@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Replacing a host file as a whole, so that nothing of the previous file is
-// lost until the new one is complete: the bytes go to a temporary file in
-// the same directory (".NAME.XXXXXX", made with O_EXCL), which is flushed,
-// synced and then renamed over NAME. On any failure only the temporary file
-// is removed; the file that stood at NAME stays byte for byte. A program
-// killed while it writes leaves NAME as it was and, at most, a temporary
-// file beside it.
+// lost until the new one is complete, the same way as the DOS side's saves
+// (platform/dos/temporary_file.h): the bytes go to a temporary file in the
+// same directory ("~NAME.PID.XXXXXX", PID this process, close-on-exec),
+// which is flushed, synced and then renamed over NAME. On any failure only
+// the temporary file is removed; the file that stood at NAME stays byte for
+// byte. A program killed while it writes leaves NAME as it was and, at
+// most, its temporary beside it, which the next write of NAME removes once
+// that program is gone.
 //
 // What the path may name:
 // - nothing yet: the file is created (mode 0666 less the umask);
@@ -39,14 +42,14 @@ public:
     // Checks the path and creates the temporary file to write into. False,
     // with the reason, when the path is refused or nothing can be created.
     // An AtomicFile that is open is discarded first.
-    bool open(const std::string& path, std::string& error);
+    [[nodiscard]] bool open(const std::string& path, std::string& error);
     // Where the bytes go while open (seekable); null when not open.
     std::FILE* stream() const { return stream_; }
     bool is_open() const { return stream_ != nullptr; }  // opened and not yet committed or discarded
     // Flushes, syncs and closes the temporary file and renames it over the
     // target. False, with the reason, when any step fails: the temporary
     // file is removed then and the target is left as it was.
-    bool commit(std::string& error);
+    [[nodiscard]] bool commit(std::string& error);
     // Closes and removes the temporary file; the target is left as it was.
     void discard();
 
@@ -62,6 +65,6 @@ private:
 };
 
 // Replaces path with exactly these bytes, as above.
-bool replace_file(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+[[nodiscard]] bool replace_file(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 
 }  // namespace platform::host

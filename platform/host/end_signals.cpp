@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/hardware/host_link.h"
 #include "platform/host/end_signals.h"
 
@@ -27,6 +28,7 @@ struct SignalState {
     std::atomic<bool> acted{false};
     std::atomic<int> restorers{0};
     void (*restore[kMaxRestorers])() = {};
+    int (*asked)() = nullptr;  // read outside the handlers only
 };
 
 SignalState& signal_state() {
@@ -72,14 +74,20 @@ void catch_end_signals() {
     ::sigaction(SIGALRM, &action, nullptr);
 }
 
+void set_end_request_source(int (*asked)()) { signal_state().asked = asked; }
+
 int pending_end_signal() {
-    const SignalState& s = signal_state();
+    SignalState& s = signal_state();
+    if (s.asked != nullptr && s.pending.load() == 0) {
+        int expected = 0;
+        s.pending.compare_exchange_strong(expected, s.asked());
+    }
     return s.acted.load() ? 0 : s.pending.load();
 }
 
 void act_on_end_signal() {
     SignalState& s = signal_state();
-    const int sig = s.pending.load();
+    const int sig = pending_end_signal();
     if (sig == 0 || s.acted.load() || in_exit_chain()) return;
     ::alarm(0);
     s.acted.store(true);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT end a program the way its own end
 // does (SIGQUIT writes no core file): the
@@ -29,6 +30,12 @@ void catch_end_signals();
 // act_on_end_signal and pending_end_signal, the PC's side of it, are
 // declared with the PC's host link (platform/hardware/host_link.h) and
 // defined here: acting on a signal also stops the watchdog.
+
+// Where else an end can be asked for, without a signal (the browser page's
+// Stop): asked() gives the signal number to end with, or 0. Every
+// pending_end_signal and act_on_end_signal looks at it, so the program ends
+// at its next poll as if that signal had come.
+void set_end_request_source(int (*asked)());
 
 // An async-signal-safe restoration for a hard exit (at most 4).
 void on_hard_exit(void (*restore)());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Deterministic input: a sequence of steps that a host backend hands to the
 // program one at a time as it polls, so that a test or a script can drive a

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/png_io.h"
 
 #include <png.h>
 
 #include "platform/host/atomic_file.h"
+#include "platform/host/regular_file.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -147,9 +149,11 @@ bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, const png_co
 
 bool read_png(const std::string& path, Image& image, std::string& error) {
     image = Image{};
-    File file{std::fopen(path.c_str(), "rb")};
+    // What a user names: a regular file only, never a FIFO waited on.
+    std::string why;
+    File file{host::open_regular_file(path, why)};
     if (!file.handle) {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + why;
         return false;
     }
     png_byte signature[8] = {};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PNG files on the host, for snapshots and the developers' tools:
 // indexed pictures read and written with their indices and palette exactly
@@ -29,12 +30,12 @@ inline constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
 // Reads a PNG. Palette pictures of 1, 2, 4 or 8 bits come out indexed, one
 // byte per pixel; grey and true-colour ones, with or without alpha, of 8 or
 // 16 bits, as 8-bit RGBA. False with a message when the file cannot be read.
-bool read_png(const std::string& path, Image& image, std::string& error);
+[[nodiscard]] bool read_png(const std::string& path, Image& image, std::string& error);
 
 // Writes an 8-bit indexed PNG: width x height indices, palette_entries RGB
 // triples (1 to 256). The file is replaced as a whole (atomic_file.h): on
 // failure whatever stood at path is left as it was.
-bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height, const uint8_t* pixels,
+[[nodiscard]] bool write_indexed_png(const std::string& path, uint32_t width, uint32_t height, const uint8_t* pixels,
                        const uint8_t* palette, int palette_entries, std::string& error);
 
 }  // namespace platform::png

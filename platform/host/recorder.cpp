@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/recorder.h"
 
 #include <fcntl.h>

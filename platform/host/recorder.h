@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Recording a run's input as an input script (script.h) that replays it:
-// the desktop backend reports each thing the hand did, as it hands it to
-// the emulated PC, and each becomes one line.
+// the desktop backend's hand-over (hand_over.h) reports each thing the hand
+// did as it hands it to the emulated PC, and each becomes one line.
 //
 //   motion DX DY   the mickeys the mouse driver was given (exact, whatever
 //                  the program did with its pointer in between)
@@ -36,7 +37,7 @@ public:
 
     // Creates or replaces path and writes the script's header; false with
     // the reason in error when it cannot be created.
-    bool open(const std::string& path, std::string_view program, std::string& error);
+    [[nodiscard]] bool open(const std::string& path, std::string_view program, std::string& error);
     bool recording() const { return file_.is_open(); }
 
     void motion(int dx, int dy);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Opening a host file to read it whole, for the readers that take a path
 // from the user (the input script, the tools' inputs): without blocking,

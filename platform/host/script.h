@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Input scripts: the text form of an InputSequence, as QOX_SCRIPT names it.
 // One command a line; blank lines and lines whose first character other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/select.h"
 
 #include <cstdio>
@@ -136,8 +137,6 @@ void end_recording_at_exit() {
 }
 
 }  // namespace
-
-std::unique_ptr<Backend> make_default_backend() { return std::make_unique<HeadlessBackend>(); }
 
 BackendEnvironment BackendEnvironment::from_process() {
     BackendEnvironment env;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one place where a program's host backend is chosen, from its
 // environment, before the program starts:

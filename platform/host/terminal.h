@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text console on the host's terminal. When standard input and output
 // are both a terminal, attach_terminal() makes it the console's host: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demos/wob.h"
 
 #include <gtest/gtest.h>
@@ -216,18 +217,22 @@ TEST_F(WobTest, ARescueTakesTheFirstFreeNameAndReplacesNothing) {
     make_file("RESCUE.WOB", other);
     fs::create_directory("rescue1.wob");
     make_file("Rescue2.Wob", other);
+    // Links count as taken names: one to nothing, one that leads out of the drive.
+    fs::create_symlink("nowhere.wob", "RESCUE3.WOB");
+    fs::create_symlink("/etc/hostname", "rescue4.WOB");
     const Icon icon = numbered_icon();
     const qox::wob::Rescued r = qox::wob::SaveRescue(icon);
     EXPECT_EQ(r.error, "");
-    EXPECT_EQ(r.name, "RESCUE3.WOB");
-    EXPECT_EQ(r.host_path, (fs::current_path() / "RESCUE3.WOB").string());
-    EXPECT_EQ(file_bytes("RESCUE3.WOB"), layout_of(icon));
+    EXPECT_EQ(r.name, "RESCUE5.WOB");
+    EXPECT_EQ(r.host_path, (fs::current_path() / "RESCUE5.WOB").string());
+    EXPECT_EQ(file_bytes("RESCUE5.WOB"), layout_of(icon));
+    EXPECT_TRUE(fs::is_symlink("RESCUE3.WOB") && !fs::exists("nowhere.wob"));
     Icon back;
     qox::wob::Load(back, r.name);
     EXPECT_EQ(back, icon);
     EXPECT_EQ(file_bytes("RESCUE.WOB"), other);
     EXPECT_EQ(file_bytes("Rescue2.Wob"), other);
-    EXPECT_EQ(entries(), 4u);
+    EXPECT_EQ(entries(), 6u);
     EXPECT_EQ(dos::open_handles(), 0);
 }
 
@@ -270,26 +275,51 @@ TEST_F(WobTest, AFailedRescueSaysWhyAndEndsNothing) {
     EXPECT_EQ(entries("ro"), 0u);
 }
 
-// A file far larger than an icon's is refused before any of it is read: one
-// without line ends would otherwise be read whole as the header.
-TEST_F(WobTest, FilesFarBeyondTheFormatAreRefusedBeforeReading) {
+// An icon followed by more bytes loads, however many: nothing after the last
+// row is read. A line that does not end within kMostLineBytes is no icon
+// file's: refused there, so a huge file without line ends is not read on.
+TEST_F(WobTest, WhatFollowsTheRowsIsIgnoredAndALineWithoutEndIsRefused) {
+    const Icon icon = numbered_icon();
+    const Bytes valid = layout_of(icon);
+    const std::size_t most = qox::wob::kMostLineBytes;
+    const auto with_header = [&](std::size_t length) {
+        Bytes file(length, 'h');
+        file.insert(file.end(), valid.begin() + 9, valid.end());  // from the header's CR LF on
+        return file;
+    };
     struct Case {
-        uint64_t bytes;
+        const char* what;
+        Bytes file;
+        uint64_t sparse_bytes;  // > 0: the file made this long with zero bytes, no line end in them
         int error;
     };
-    for (const Case& c : {Case{qox::wob::kMostFileBytes, 0}, Case{qox::wob::kMostFileBytes + 1, 100},
-                          Case{uint64_t{5} << 30, 100}}) {
-        SCOPED_TRACE(c.bytes);
-        fs::remove("big.wob");
-        std::ofstream("big.wob", std::ios::binary) << "x";
-        fs::resize_file("big.wob", c.bytes);  // sparse: no line end in it
-        Icon icon;
-        icon.fill(7);
-        EXPECT_EQ(run([&] { qox::wob::Load(icon, "BIG.WOB"); }), c.error);
+    Bytes followed = valid;
+    followed.resize(valid.size() + 200'000, 'x');
+    Bytes long_row = valid;
+    // Row 0's rest of line, its "|" included, the longest: most bytes.
+    long_row.insert(long_row.begin() + 11 + 32, most - 1, 'r');
+    const Case cases[] = {
+        {"an icon and 200 000 bytes more", followed, 0, 0},
+        {"an icon and 5 GB of zero bytes", valid, uint64_t{5} << 30, 0},
+        {"a header of the longest length", with_header(most), 0, 0},
+        {"a header one byte longer", with_header(most + 1), 0, 100},
+        {"a row whose rest is the longest", long_row, 0, 0},
+        {"no line end in 5 GB", Bytes{'x'}, uint64_t{5} << 30, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_file("big.wob", c.file);
+        if (c.sparse_bytes > 0) fs::resize_file("big.wob", c.sparse_bytes);
+        Icon loaded;
+        loaded.fill(7);
+        EXPECT_EQ(run([&] { qox::wob::Load(loaded, "BIG.WOB"); }), c.error);
         EXPECT_EQ(dos::open_handles(), 0);
-        if (c.error == 0) continue;
-        EXPECT_EQ(icon.at(1, 1), 7) << "nothing read";
-        EXPECT_EQ(platform::error_cause(), "open BIG.WOB: larger than 65536 bytes, far more than an icon file's 1131 (" +
+        if (c.error == 0) {
+            EXPECT_EQ(loaded, icon);
+            continue;
+        }
+        EXPECT_EQ(loaded.at(1, 1), 7) << "the editor's icon untouched";
+        EXPECT_EQ(platform::error_cause(), "read BIG.WOB: a line of more than 65536 bytes, which no icon file has (" +
                                                fs::canonical("big.wob").string() + ")");
     }
     fs::remove("big.wob");

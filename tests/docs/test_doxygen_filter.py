@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The header filter of the API reference: which comments become whose
 documentation. A fault here shows as a description on the wrong name, which
 Doxygen's check for undocumented names does not catch.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The keyboard screen computed from the drawing rules, the theme, the
 // wallpaper and BITMAPS.FNT: the desktop, the window "Key Board" with its

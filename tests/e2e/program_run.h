@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A built program run whole by the end-to-end tests: the asset files copied
 // into a run directory of the test's own, then the program started there as

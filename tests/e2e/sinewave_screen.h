@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The sinewave screen computed from the drawing rules, the theme, the
 // wallpaper and BITMAPS.FNT, as a 640 x 480 grid of palette indices, for
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/pcx_codec.h"
+#include "platform/formats/pcx_codec.h"
 
 namespace sinewave_screen {
 
@@ -30,9 +31,9 @@ inline std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
 }
 
 // False, with the reason, when the file is not a PCX picture.
-inline bool read_pcx(const std::filesystem::path& path, vesa256::pcx::Picture& picture, std::string& error) {
+inline bool read_pcx(const std::filesystem::path& path, platform::pcx::Picture& picture, std::string& error) {
     const std::vector<uint8_t> bytes = file_bytes(path);
-    if (vesa256::pcx::decode_file(bytes, picture) != vesa256::pcx::DecodeStatus::kOk) {
+    if (platform::pcx::decode_file(bytes, picture) != platform::pcx::DecodeStatus::kOk) {
         error = path.string() + " is not a PCX picture";
         return false;
     }
@@ -57,7 +58,7 @@ inline std::map<std::string, std::string> read_theme(const std::filesystem::path
 struct Assets {
     int tb_color = 0, win_color = 0, light = 0, dark = 0, font_color = 0, btn_face = 0, btn_font = 0;
     int menu_off = 0;
-    vesa256::pcx::Picture wallpaper;
+    platform::pcx::Picture wallpaper;
     int cursor_w = 0, cursor_h = 0;
     int glyph_h = 0;
     std::vector<uint8_t> glyphs;  // glyph_h rows of each of the 256 characters
@@ -81,7 +82,7 @@ struct Assets {
         btn_font = std::stoi(theme.at("BTNFont"));
         menu_off = std::stoi(theme.at("MenuOff"));
         if (!read_pcx(dir / theme.at("WallPaper"), wallpaper, error)) return false;
-        vesa256::pcx::Picture cursor;
+        platform::pcx::Picture cursor;
         if (!read_pcx(dir / "NORMAL.PCX", cursor, error)) return false;
         cursor_w = cursor.width;
         cursor_h = cursor.height;
@@ -151,7 +152,7 @@ public:
 
     // Mismatches with a snap of the mode, the first few spelt out; empty
     // when every given pixel matches.
-    std::string compare(const vesa256::pcx::Picture& snap) const {
+    std::string compare(const platform::pcx::Picture& snap) const {
         if (snap.width != kScreenW || snap.height != kScreenH)
             return "snap is " + std::to_string(snap.width) + " x " + std::to_string(snap.height);
         std::ostringstream out;

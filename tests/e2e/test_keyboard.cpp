@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keyboard end to end: the built program under the headless backend and an
 // input script, in a copy of the asset directory, with the speaker recorded
 // (QOX_WAV). The tones are measured in the recording; the snaps are compared
@@ -17,10 +18,10 @@
 #include <vector>
 
 #include "demos/keyboard.h"
-#include "graphics/pcx_codec.h"
 #include "graphics/vesa256.h"
 #include "platform/dos/heap.h"
 #include "platform/dos/runtime.h"
+#include "platform/formats/pcx_codec.h"
 #include "platform/hardware/machine.h"
 #include "platform/hardware/speaker.h"
 #include "platform/hardware/vbe_adapter.h"
@@ -124,7 +125,7 @@ protected:
     }
 
     void expect_screen(const char* snap, const State& state) {
-        vesa256::pcx::Picture picture;
+        platform::pcx::Picture picture;
         std::string error;
         ASSERT_TRUE(sinewave_screen::read_pcx(dir_ / snap, picture, error)) << error;
         EXPECT_EQ(keyboard_screen::expected_screen(assets_, state, kParkX, kParkY).compare(picture), "") << snap;

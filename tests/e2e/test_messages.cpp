@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a user meets when a run goes wrong: the built sinewave started where
 // a file is missing, headless without input, and on a display that cannot
 // be opened. Each message names its cause; the run-time error line and the
@@ -153,6 +154,17 @@ TEST_F(Messages, AThemeWithLfLineEndsIsToldToBeSavedWithCrLf) {
                          "screen mode; save it with CR LF.\n"),
               std::string::npos)
         << o.out;
+}
+
+// A recording that cannot be made where it is asked for says why, not that
+// an existing file is not there.
+TEST_F(Messages, ARecordingThatCannotBeMadeSaysWhy) {
+    copy_assets_but("");
+    std::ofstream(dir_ / "esc.qs") << "key Esc\n";
+    const Outcome o = run({{"QOX_SCRIPT", "esc.qs"}, {"QOX_WAV", "/proc/self/mem"}});
+    EXPECT_EQ(o.code, 123);
+    EXPECT_EQ(o.err, "sinewave: QOX_WAV=/proc/self/mem cannot be written: no file can be made beside it, in "
+                     "/proc/self: No such file or directory.\n");
 }
 
 TEST_F(Messages, HeadlessWithoutAScriptSaysThereIsNoInput) {

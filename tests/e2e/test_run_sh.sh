@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/run.sh as a newcomer meets it, without a display, on an existing
 # build (QOX_RUN_BUILT): the run directory gets the assets and nothing of
 # CMake's, and the pictures named at the end are this run's only: neither a
 # picture an earlier run left nor one its script did not write, and nothing
-# else but the demonstration's saved icon; and the example scripts of
+# else but the demonstration's saved icon; the other demonstrations, run
+# as QOX_MAIN_PROGRAM, end by their own scripts; and the example scripts of
 # scripts/examples/ run as the README says.
 #
 #   test_run_sh.sh RUN_SH BUILD_DIR
@@ -51,6 +53,19 @@ listed="$(grep '^picture: ' <<<"$out" | sed 's/^picture: //')"
 [ "$listed" = "$work/qox-run/mine.png" ] || fail "with a script of its own run.sh named: $listed
 ($out)"
 echo "own script: named mine.png only"
+
+# The other programs the README names for QOX_MAIN_PROGRAM: each runs its
+# own demonstration and ends with 0, naming its own pictures.
+for program in sinewave keyboard; do
+  out="$(run env -u QOX_SCRIPT QOX_MAIN_PROGRAM="demos/$program" 2>&1)" ||
+    fail "QOX_MAIN_PROGRAM=demos/$program ended with $?: $out"
+  mapfile -t snaps < <(awk 'tolower($1) == "snap" { print $2 }' "$(dirname "$run_sh")/demo-$program.script")
+  listed="$(grep '^picture: ' <<<"$out" | sed 's/^picture: //')"
+  [ "$listed" = "$(printf "$work/qox-run/%s\n" "${snaps[@]}")" ] ||
+    fail "QOX_MAIN_PROGRAM=demos/$program named the pictures
+$listed"
+  echo "QOX_MAIN_PROGRAM=demos/$program: exit code 0, named ${snaps[*]}"
+done
 
 # The example scripts, as the README's Scripted runs runs them: in the run
 # directory, sinewave ends by itself (exit code 0) and writes every snap.

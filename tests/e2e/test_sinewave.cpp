@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sinewave end to end: the built program under the headless backend and an
 // input script, in a copy of the asset directory, its snaps compared with
 // screens computed here from the drawing rules and the asset files.
@@ -14,11 +15,11 @@
 #include <vector>
 
 #include "demos/sinewave.h"
-#include "graphics/pcx_codec.h"
 #include "graphics/vesa256.h"
 #include "platform/dos/files.h"
 #include "platform/dos/heap.h"
 #include "platform/dos/runtime.h"
+#include "platform/formats/pcx_codec.h"
 #include "platform/hardware/machine.h"
 #include "platform/hardware/vbe_adapter.h"
 #include "tests/e2e/program_run.h"
@@ -40,8 +41,8 @@ ExpectedScreen expected_screen(const Assets& a, int x, int y) {
 }
 
 // A snap the program wrote.
-vesa256::pcx::Picture read_pcx(const fs::path& path) {
-    vesa256::pcx::Picture picture;
+platform::pcx::Picture read_pcx(const fs::path& path) {
+    platform::pcx::Picture picture;
     std::string error;
     EXPECT_TRUE(sinewave_screen::read_pcx(path, picture, error)) << error;
     return picture;
@@ -64,7 +65,7 @@ protected:
         return program_run::run(dir_, QOX_SINEWAVE, "sinewave", script);
     }
     std::string output() const { return program_run::output(dir_); }
-    vesa256::pcx::Picture snap(const char* name) const { return read_pcx(dir_ / name); }
+    platform::pcx::Picture snap(const char* name) const { return read_pcx(dir_ / name); }
 
     qox_test::TempDir files_;
     fs::path dir_;

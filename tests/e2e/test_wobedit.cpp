@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WOBEdit end to end: the built program under the headless backend and an
 // input script, in a copy of the asset directory; its snaps, screen shot
 // and icon files compared with what the drawing rules and the file layout
@@ -22,9 +23,9 @@
 
 #include "demos/wob.h"
 #include "demos/wobedit.h"
-#include "graphics/pcx_codec.h"
 #include "graphics/vesa256.h"
 #include "platform/dos/runtime.h"
+#include "platform/formats/pcx_codec.h"
 #include "platform/hardware/machine.h"
 #include "platform/hardware/vbe_adapter.h"
 #include "tests/e2e/program_run.h"
@@ -89,11 +90,12 @@ protected:
 
     // Runs the built program in the copy with the script; its exit code, or
     // -1 when it did not exit by itself. file_limit > 0 lets no file of the
-    // program grow beyond that many bytes: a disk that fills up.
-    int run(const std::string& script, rlim_t file_limit = 0) {
-        return program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", script, nullptr, [file_limit] {
+    // program grow beyond that many bytes: a disk that fills up, or, with
+    // size_signal, a shell's ulimit -f, whose SIGXFSZ would end it.
+    int run(const std::string& script, rlim_t file_limit = 0, bool size_signal = false) {
+        return program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", script, nullptr, [file_limit, size_signal] {
             if (file_limit > 0) {
-                std::signal(SIGXFSZ, SIG_IGN);
+                std::signal(SIGXFSZ, size_signal ? SIG_DFL : SIG_IGN);
                 rlimit limit{};
                 ::getrlimit(RLIMIT_FSIZE, &limit);
                 limit.rlim_cur = file_limit;
@@ -125,8 +127,8 @@ protected:
         fs::current_path(previous);
         return code;
     }
-    vesa256::pcx::Picture picture(const std::string& name) const {
-        vesa256::pcx::Picture p;
+    platform::pcx::Picture picture(const std::string& name) const {
+        platform::pcx::Picture p;
         std::string error;
         EXPECT_TRUE(read_pcx(dir_ / name, p, error)) << error;
         return p;
@@ -369,15 +371,19 @@ TEST_F(WobEditRun, AFailedSaveKeepsTheOldFile) {
         const char* what;
         std::string name;
         rlim_t limit;
+        bool size_signal;  // SIGXFSZ left at its default, as a shell's ulimit -f leaves it
         int error;
         std::string cause;   // the line before the run-time error's, naming the file
         std::string rescue;  // what the rescue says
     };
     const Case cases[] = {
-        {"a directory that cannot be written", "RO\\OLD.WOB", 0, 5,
+        {"a directory that cannot be written", "RO\\OLD.WOB", 0, false, 5,
          "create RO\\OLD.WOB: access denied (looked for " + (dir_ / "ro" / "OLD.WOB").string() + ")",
          "WOBEdit: the unsaved icon is kept in RESCUE.WOB (" + (dir_ / "RESCUE.WOB").string() + ")\n"},
-        {"a disk that fills up part way", "OLD.WOB", 600, 101,
+        {"a disk that fills up part way", "OLD.WOB", 600, false, 101,
+         "write OLD.WOB: write fault (" + (dir_ / "OLD.WOB").string() + ")",
+         "WOBEdit: the unsaved icon could not be kept: write RESCUE1.WOB: "},
+        {"a file size limit with its signal", "OLD.WOB", 600, true, 101,
          "write OLD.WOB: write fault (" + (dir_ / "OLD.WOB").string() + ")",
          "WOBEdit: the unsaved icon could not be kept: write RESCUE1.WOB: "},
     };
@@ -386,7 +392,8 @@ TEST_F(WobEditRun, AFailedSaveKeepsTheOldFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> before = names();
-        EXPECT_EQ(run(paint + hand.menu(3) + Hand::input(c.name) + "wait 2000\n", c.limit), c.error) << output();
+        EXPECT_EQ(run(paint + hand.menu(3) + Hand::input(c.name) + "wait 2000\n", c.limit, c.size_signal), c.error)
+            << output();
         EXPECT_NE(output().find(c.rescue), std::string::npos) << output();
         EXPECT_TRUE(std::regex_search(output(), std::regex("Runtime error " + std::to_string(c.error) +
                                                            " at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
@@ -445,6 +452,60 @@ TEST_F(WobEditRun, AFileNamedOnTheCommandLineIsOpenedAtStart) {
         const std::string script = kPark + "snap start.pcx\nkey Esc\n";
         ASSERT_EQ(program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", script, nullptr, {}, {name}), 0) << output();
         EXPECT_EQ(compare("start.pcx", v), "");
+    }
+    elsewhere.remove();
+}
+
+// A host path on the command line is that host file whatever its name, as
+// a file manager or a shell passes it: a device's name, a wildcard, a
+// trailing dot, a name longer than a DOS name holds, relative to where the
+// editor starts or absolute. A bare name typed in Save then lands beside
+// it, not in the run directory. What is not a file is said so at once.
+TEST_F(WobEditRun, AHostFileOnTheCommandLineIsThatFileWhateverItsName) {
+    Icon icon;
+    for (int x = 1; x <= 32; ++x)
+        for (int y = 1; y <= 32; ++y) icon.at(x, y) = static_cast<uint8_t>((5 * x + 11 * y) % 251);
+    const std::vector<uint8_t> bytes = qox::wob::encode_file(icon);
+    const auto write = [&](const fs::path& p) {
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    qox_test::TempDir elsewhere;
+    ASSERT_TRUE(elsewhere.make("qox-wobedit-names"));
+    const fs::path pictures = fs::canonical(elsewhere.path()) / "My Pictures";
+    fs::create_directories(pictures);
+    const std::string long_name = std::string(90, 'L') + ".wob";
+    std::vector<std::string> arguments = {"nul.wob"};  // in the run directory, named from there
+    write(dir_ / "nul.wob");
+    for (const std::string& name : {std::string("nul.wob"), std::string("a*b?.wob"), std::string("dots."), long_name}) {
+        write(pictures / name);
+        arguments.push_back((pictures / name).string());
+    }
+    const Hand hand;
+    View v;
+    v.icon = icon;
+    for (const std::string& argument : arguments) {
+        SCOPED_TRACE(argument);
+        const fs::path folder = argument.front() == '/' ? pictures : dir_;
+        fs::remove(pictures / "COPY.WOB");
+        fs::remove(dir_ / "COPY.WOB");
+        const std::string script = kPark + "snap start.pcx\n" + hand.menu(3) + Hand::input("COPY.WOB") + "key Esc\n";
+        ASSERT_EQ(program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", script, nullptr, {}, {argument}), 0) << output();
+        EXPECT_EQ(compare("start.pcx", v), "") << "the host file's icon";
+        EXPECT_EQ(file_bytes(folder / "COPY.WOB"), bytes) << "saved beside the opened file";
+        if (folder != dir_) {
+            EXPECT_FALSE(fs::exists(dir_ / "COPY.WOB"));
+        }
+        EXPECT_EQ(file_bytes(fs::path(argument).is_absolute() ? fs::path(argument) : dir_ / argument), bytes);
+    }
+
+    ASSERT_EQ(::mkfifo((pictures / "pipe.wob").c_str(), 0644), 0);
+    for (const auto& [name, what] : {std::pair<std::string, std::string>{"pipe.wob", "a FIFO"}, {"", "a directory"}}) {
+        SCOPED_TRACE(what);
+        const fs::path path = name.empty() ? pictures : pictures / name;
+        EXPECT_EQ(program_run::run(dir_, QOX_WOBEDIT, "WOBEdit", "wait 2000\n", nullptr, {}, {path.string()}), 5);
+        EXPECT_NE(output().find(": access denied: it is " + what + ", not a file (" + path.string() + ")"),
+                  std::string::npos)
+            << output();
     }
     elsewhere.remove();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The tones in a recording of the speaker: the headless backend's WAV file
 // (16-bit PCM) or the raw 32-bit float samples of SDL's disk audio driver,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The WOBEdit screen computed from the drawing rules, the theme, the
 // wallpaper and BITMAPS.FNT (tests/e2e/sinewave_screen.h gives the desktop,

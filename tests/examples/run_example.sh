@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # An example program under its input script, headless, in a fresh copy of
 # the assets: it must end with exit code 0 and write every picture its
 # script snaps, each different from the one before (the input reached it).

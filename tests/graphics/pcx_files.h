@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writes small PCX pictures for tests: version 5, 8 bits, one plane, run
 // encoded, with the default palette of the graphics core as its trailer.

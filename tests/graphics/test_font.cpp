@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -545,7 +546,7 @@ TEST_F(FontTest, TheGeneratedFontFileHasEveryRecordInCodePage437Order) {
         const auto glyph = [&](int ch) { return std::vector<uint8_t>(record + 6 + ch * h, record + 6 + (ch + 1) * h); };
         const auto ink = [&](int ch) {
             int bits = 0;
-            for (uint8_t b : glyph(ch)) bits += std::popcount(b);
+            for (int row = 0; row < h; ++row) bits += std::popcount(record[6 + ch * h + row]);
             return bits;
         };
         EXPECT_EQ(ink(0), 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/dos/files.h"
 
 using namespace vesa256;
+namespace pcx = platform::pcx;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -446,7 +448,7 @@ TEST_F(PcxTest, SaveScreenPcxRoundTripsTheWholeScreen) {
     EXPECT_FALSE(view.clip);
 
     // The same bytes as the codec gives for the screen at (0, 0).
-    EXPECT_EQ(read("SCREEN.PCX"), pcx::encode_file(before, 1024, 768, palette));
+    EXPECT_EQ(read("SCREEN.PCX"), pcx::encode_file(before, 1024, 768, palette, save_pcx_options()));
 
     ResetViewport();
     ClearScreen(0);

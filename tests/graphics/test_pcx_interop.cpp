@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCX files exchanged with other implementations: ImageMagick, netpbm and
 // PIL write the accepted variant and the graphics core loads it pixel for
 // pixel; what SavePcx writes opens pixel for pixel in all three; and the

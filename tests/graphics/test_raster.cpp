@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -287,6 +288,18 @@ TEST_F(GraphicsTest, VerticalRunsCrossBanks) {
     VSpan(639, 0, 479);
     for (int y = 0; y < 480; ++y) ASSERT_EQ(pixel(639, y), 6) << "y " << y;
     EXPECT_EQ(pixel(638, 479), 0);
+}
+
+TEST_F(GraphicsTest, PatternedVerticalRunsKeepTheirPatternAcrossBanks) {
+    open(0);
+    SetRasterWriteMode(0);
+    SetRasterColors(7, 3);
+    SetPatternWord(0x8421);
+    VSpan(639, 0, 479);  // five banks, each boundary at another phase of the pattern
+    for (int y = 0; y < 480; ++y) ASSERT_EQ(pixel(639, y), (0x8421 >> (15 - y % 16)) & 1 ? 7 : 3) << "y " << y;
+    SetRasterWriteMode(1);  // exclusive or: the same rows again give 0
+    VSpan(639, 0, 479);
+    for (int y = 0; y < 480; ++y) ASSERT_EQ(pixel(639, y), 0) << "y " << y;
 }
 
 TEST_F(GraphicsTest, RasterWritersStayOnTheScreen) {

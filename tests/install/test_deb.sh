@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian packages as `cpack -G DEB` makes them from the build, taken
 # apart and checked the way a desktop meets them:
-#   - qox and qox-dev: the version of CHANGELOG.md's newest release, a
-#     description, the run-time dependencies of what the programs link
-#     (qox-dev: qox of the same version and the -dev packages), every file
-#     under /usr, and lintian finding no error;
+#   - qox, qox-dev and qox-doc: the version of CHANGELOG.md's newest
+#     release, a description, the run-time dependencies of what the
+#     programs link (qox-dev: qox of the same version and the -dev
+#     packages), every file under /usr, a machine-readable copyright, and
+#     lintian with every tag (info, pedantic, experimental) finding no
+#     error or warning and no hardening or unstripped tag;
+#   - the commands on the PATH named qox-*, each with a man page that
+#     man -l renders, every option it names one the command's source
+#     takes; the thumbnailer loading no SDL2 or X11; the libraries in
+#     /usr/lib/MULTIARCH; the HTML reference in qox-doc;
+#   - WOBEdit's metainfo valid under appstreamcli;
 #   - the menu entries valid under desktop-file-validate, each starting an
-#     installed program through qox-run, with its icon in every hicolor
-#     size, scaled by whole pixels from the 32 x 32 one;
+#     installed program through qox-run, the window programs' with their
+#     window class, with its icon in every hicolor size (48 too), scaled
+#     from the 32 x 32 one;
 #   - the WOB file type, read by update-mime-database: the glob and the
 #     header line as magic;
 #   - the thumbnailer's own command line run on a WOB of this test's making
@@ -29,7 +38,8 @@ python=""
 for candidate in /usr/bin/python3 python3; do
   if "$candidate" -c 'import PIL.Image' 2>/dev/null; then python="$candidate"; break; fi
 done
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate update-mime-database; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate update-mime-database man appstreamcli \
+  readelf; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is missing (bash scripts/setup.sh installs it)"; exit 77; }
 done
 [ -n "$python" ] || { echo "SKIP: no python3 with PIL (Debian package python3-pil)"; exit 77; }
@@ -46,6 +56,9 @@ fail() {
 }
 ok() { echo "ok    $*"; }
 
+# The packages hold the API reference: built first, as the deb target does.
+cmake --build "$build" --target api_docs >"$work/api_docs.log" 2>&1 ||
+  fail "building the API reference: $(tail -20 "$work/api_docs.log")"
 # Into a directory of the test's own, so that build/packages stays as it was.
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/packages" >"$work/cpack.log" 2>&1 ||
   fail "cpack -G DEB: $(cat "$work/cpack.log")"
@@ -54,12 +67,13 @@ version="$(sed -n 's/^## \[\([0-9]*\.[0-9]*\.[0-9]*\)\].*/\1/p' "$source/CHANGEL
 arch="$(dpkg --print-architecture)"
 deb="$work/packages/qox_${version}_${arch}.deb"
 dev="$work/packages/qox-dev_${version}_${arch}.deb"
-[ -f "$deb" ] && [ -f "$dev" ] || fail "no qox and qox-dev $version: $(ls "$work/packages")"
-ok "cpack -G DEB made qox and qox-dev $version"
+doc="$work/packages/qox-doc_${version}_all.deb"
+[ -f "$deb" ] && [ -f "$dev" ] && [ -f "$doc" ] || fail "no qox, qox-dev and qox-doc $version: $(ls "$work/packages")"
+ok "cpack -G DEB made qox, qox-dev and qox-doc $version"
 
 # The control fields.
 field() { dpkg-deb -f "$1" "$2"; }
-for package in "$deb" "$dev"; do
+for package in "$deb" "$dev" "$doc"; do
   [ "$(field "$package" Version)" = "$version" ] || fail "${package##*/}: Version $(field "$package" Version)"
   description="$(field "$package" Description)"
   [ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] || fail "${package##*/}: no long description: $description"
@@ -77,16 +91,72 @@ dev_depends="$(field "$dev" Depends)"
   fail "qox-dev does not depend on qox (= $version) and libpng-dev: $dev_depends"
 ok "versions, descriptions and dependencies ($depends)"
 
-lintian --fail-on error "$deb" "$dev" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
-ok "lintian finds no error ($(grep -c '^W:' "$work/lintian.log") warnings)"
+lintian --display-info --pedantic --display-experimental --fail-on error,warning "$deb" "$dev" "$doc" \
+  >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+grep -E '^[EW]:|hardening|unstripped' "$work/lintian.log" && fail "lintian: $(cat "$work/lintian.log")"
+ok "lintian with every tag finds no error, warning, hardening or unstripped tag ($(grep -c '^[IPX]:' \
+  "$work/lintian.log") infos, pedantic and experimental)"
 
 root="$work/root"
-dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x ${deb##*/}"
-share="$root/usr/share"
-for file in usr/bin/qox-run usr/bin/pcxtool usr/libexec/qox/WOBEdit usr/share/qox/BITMAPS.FNT \
-  usr/share/doc/qox/copyright usr/share/doc/qox/changelog.gz; do
-  [ -f "$root/$file" ] || fail "qox holds no /$file"
+for package in "$deb" "$dev" "$doc"; do
+  dpkg-deb -x "$package" "$root" || fail "dpkg-deb -x ${package##*/}"
 done
+share="$root/usr/share"
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+for file in usr/bin/qox-run usr/bin/qox-pcxtool usr/libexec/qox/WOBEdit usr/libexec/qox/dos/command \
+  usr/libexec/qox/dos/tpc usr/share/qox/BITMAPS.FNT usr/share/qox-setup/QOX/qox.pas \
+  usr/share/doc/qox/copyright usr/share/doc/qox/changelog.gz usr/share/doc/qox-doc/copyright \
+  usr/share/doc/qox/html/index.html "usr/lib/$multiarch/libqox_platform.a" "usr/lib/$multiarch/pkgconfig/qox.pc" \
+  "usr/lib/$multiarch/cmake/qox/qoxConfig.cmake"; do
+  [ -f "$root/$file" ] || fail "the packages hold no /$file"
+done
+dpkg-deb -c "$doc" >"$work/doc-files.txt" && grep -q '/usr/share/doc/qox/html/index.html$' "$work/doc-files.txt" ||
+  fail "qox-doc holds no HTML reference"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$root/usr/share/doc/qox/copyright" && grep -q '^License: Expat' "$root/usr/share/doc/qox/copyright" ||
+  fail "the copyright is not machine-readable with the MIT licence"
+ok "the files in place: the libraries in /usr/lib/$multiarch, the HTML reference in qox-doc"
+
+# The PATH: qox-* only, each with its man page; the options a page names
+# are ones its command's source takes (a case of qox-run's loop, a string
+# the tool compares).
+declare -A command_source=([qox-run]=tools/qox-run.in [qox-pcxtool]=tools/pcxtool.cpp
+  [qox-showcase]=tools/showcase.cpp)
+takes_option() {  # takes_option SOURCE_FILE OPTION
+  case "$1" in
+    *.in) grep -qE -- "(^|[ |])$2( \||\))" "$source/$1" ;;
+    *) grep -qF -- "\"$2\"" "$source/$1" "$source/tools/tool_options.h" ;;
+  esac
+}
+for command in "$root"/usr/bin/*; do
+  name="${command##*/}"
+  [[ "$name" == qox-* ]] || fail "/usr/bin/$name: not named qox-*"
+  page="$share/man/man1/$name.1.gz"
+  [ -f "$page" ] || fail "no man page for $name"
+  LANG=C MANWIDTH=200 man --warnings -l "$page" >"$work/$name.txt" 2>"$work/$name.man.log" ||
+    fail "man -l $name: $(cat "$work/$name.man.log")"
+  [ -s "$work/$name.man.log" ] && fail "man -l $name warns: $(cat "$work/$name.man.log")"
+  grep -q "^NAME" "$work/$name.txt" && grep -q "$name" "$work/$name.txt" || fail "the man page of $name: $(head "$work/$name.txt")"
+  source_file="${command_source[$name]:-}"
+  [ -n "$source_file" ] || fail "$name: the test knows no source for it"
+  options=0
+  while IFS= read -r option; do
+    takes_option "$source_file" "$option" || fail "the man page of $name names $option, which $source_file does not take"
+    options=$((options + 1))
+  done < <(grep -oE -- '(^|[^[:alnum:]-])--?[[:alpha:]][[:alnum:]-]*' "$work/$name.txt" | sed 's/^[^-]*//' | sort -u)
+  echo "      $name(1): $options options, each taken"
+done
+ok "the commands are qox-*, each with a man page whose options it takes"
+for tool in "$root"/usr/bin/qox-pcxtool "$root"/usr/bin/qox-showcase; do
+  readelf -d "$tool" | grep -E 'NEEDED.*(SDL|X11|asound|pulse)' && fail "${tool##*/} loads the desktop backend's libraries"
+done
+ok "the tools load no SDL2, X11 or sound library"
+
+metainfo="$share/metainfo/org.example.qox.wobedit.metainfo.xml"
+appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+  fail "appstreamcli validate: $(cat "$work/appstream.log")"
+grep -q '<launchable type="desktop-id">qox-wobedit.desktop</launchable>' "$metainfo" || fail "the metainfo launches no qox-wobedit.desktop"
+ok "WOBEdit's metainfo passes appstreamcli validate"
 
 # The menu entries, their programs and icons.
 declare -A terminal=([qox-wobedit]=false [qox-keyboard]=false [qox-sinewave]=false [qox-setup]=true)
@@ -102,6 +172,10 @@ for name in "${!terminal[@]}"; do
   [ -x "$root/usr/libexec/qox/$started" ] || fail "$name.desktop starts $started, which is not installed"
   [ "$(entry_key "$entry" Terminal)" = "${terminal[$name]}" ] || fail "$name.desktop: Terminal is not ${terminal[$name]}"
   [ "$(entry_key "$entry" Icon)" = "$name" ] || fail "$name.desktop: Icon=$(entry_key "$entry" Icon)"
+  # The programs' windows are of the class qox-PROGRAM (the desktop backend).
+  if [ "${terminal[$name]}" = false ]; then
+    [ "$(entry_key "$entry" StartupWMClass)" = "$name" ] || fail "$name.desktop: StartupWMClass is not $name"
+  fi
 done
 wobedit_entry="$share/applications/qox-wobedit.desktop"
 [ "$(entry_key "$wobedit_entry" Exec)" = "qox-run WOBEdit %f" ] || fail "WOBEdit's entry takes no file"
@@ -114,16 +188,15 @@ for name in names:
     small = Image.open(f"{base}/32x32/apps/{name}.png")
     icon = [[small.getpixel((x, y)) for x in range(32)] for y in range(32)]
     assert len({p for row in icon for p in row}) > 2, f"{name}: a blank icon"
-    for size in (16, 32, 64, 128, 256):
+    for size in (16, 32, 48, 64, 128, 256):
         png = Image.open(f"{base}/{size}x{size}/apps/{name}.png")
         assert png.size == (size, size), f"{name}: {png.size} in {size}x{size}"
         assert png.getpalette() == small.getpalette(), f"{name} {size}: another palette"
-        step = 32 / size
         for y in range(size):
             for x in range(size):
-                assert png.getpixel((x, y)) == icon[int(y * step)][int(x * step)], f"{name} {size}: pixel {x}, {y}"
+                assert png.getpixel((x, y)) == icon[y * 32 // size][x * 32 // size], f"{name} {size}: pixel {x}, {y}"
 PY
-ok "four menu entries, valid, started through qox-run, each with its icon in 16 to 256 pixels"
+ok "four menu entries, valid, started through qox-run, each with its icon in 16 to 256 pixels and 48"
 
 # The file type, as the desktop's database takes it in.
 mkdir -p "$work/mime"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed QOX as an outside project and a user meet it: cmake
 # --install into a scratch prefix, then
 #   - the public headers: each compiles on its own, and none of the
@@ -43,7 +44,8 @@ version="$(sed -n 's/^#define QOX_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/includ
 
 # Public headers only, each one whole by itself.
 for internal in platform/host/sdl platform/host/web platform/host/recorder.h platform/host/pacing.h \
-  platform/host/png_io.h platform/host/headless/snapshot.h platform/dos/cp437.h; do
+  platform/host/png_io.h platform/host/headless/snapshot.h platform/dos/cp437.h platform/dos/temporary_file.h \
+  platform/dos/files_internal.h; do
   [ -e "$prefix/include/qox/$internal" ] && fail "the internal $internal is installed"
 done
 headers=0
@@ -55,7 +57,11 @@ while IFS= read -r header; do
   headers=$((headers + 1))
 done < <(find "$prefix/include/qox" -name '*.h' | sort)
 ok "$headers public headers compile on their own; no internal header is installed"
-for dir in lib/cmake/qox share/qox libexec/qox; do
+# The libraries' directory: lib/MULTIARCH where the compiler names one.
+libdir="$(dirname "$(find "$prefix/lib" -name qox.pc -path '*/pkgconfig/*' | head -n 1)")"
+libdir="${libdir%/pkgconfig}"
+[ -f "$libdir/libqox_platform.a" ] || fail "no libqox_platform.a beside pkgconfig/qox.pc in $libdir"
+for dir in "${libdir#"$prefix/"}/cmake/qox" share/qox share/qox-setup libexec/qox libexec/qox/dos; do
   [ -d "$prefix/$dir" ] || fail "$dir is not installed"
 done
 # The API reference, when the build made it: installed whole beside the docs.
@@ -82,10 +88,10 @@ cmake --build "$work/cmake-build" >"$work/cmake-build.log" 2>&1 ||
 run_counter cmake "$work/cmake-build/counter" "$example/counter.qs"
 ok "find_package(qox): built and run"
 
-pc_version="$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --modversion qox)" || fail "pkg-config finds no qox"
+pc_version="$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --modversion qox)" || fail "pkg-config finds no qox"
 [ "$pc_version" = "$version" ] || fail "pkg-config says $pc_version, version.h $version"
 # shellcheck disable=SC2046  # the flags are words
-"$cxx" -o "$work/counter-pc" "$example/counter.cpp" $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config \
+"$cxx" -o "$work/counter-pc" "$example/counter.cpp" $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config \
   --cflags --libs qox) >"$work/pc.log" 2>&1 || fail "building through pkg-config: $(cat "$work/pc.log")"
 run_counter pkg-config "$work/counter-pc" "$example/counter.qs"
 ok "pkg-config qox ($pc_version): built and run"
@@ -131,15 +137,22 @@ printf 'snap start.png\nkey Esc\n' >"$work/elsewhere/end.qs"
 programs="$("$run" --list)" || fail "qox-run --list"
 [ -n "$programs" ] || fail "qox-run lists no program"
 # The installer is a text-mode program: it takes its answers from standard
-# input, and declining to create the install directory ends it with 0.
-printf 'C:\\tp\nC:\\tp\nC:\\NEW\nN' >"$work/elsewhere/setup.answers"
+# input. The whole dialogue, as its guide answers it: the compiler in
+# C:\tp, a new C:\LIB (Y), the sources on A:, a key to copy, Y to compile
+# and a key at the end.
+printf 'C:\\tp\nC:\\LIB\nYA:\n YY ' >"$work/elsewhere/setup.answers"
 for program in $programs; do
   case "$program" in
     setup)
       (cd "$work/elsewhere" && env -u XDG_DATA_HOME -u QOX_RUN_DIR -u QOX_SCRIPT -u QOX_WAV HOME="$home" \
         QOX_PAUSE_UNIT_US=1 timeout 60 "$run" setup <setup.answers >"$work/setup.log" 2>&1) ||
         fail "qox-run setup ended with $?: $(cat "$work/setup.log")"
-      grep -q "Good Bye" "$work/setup.log" || fail "qox-run setup: no Good Bye: $(cat "$work/setup.log")"
+      grep -q "ENJOY USING QOX!" "$work/setup.log" || fail "qox-run setup did not finish: $(cat "$work/setup.log")"
+      installed="$home/.local/share/qox/LIB"
+      for file in QOX/qox.pas QOX/qox.TPU vesa256.TPU WOBEdit.EXE cdplayer.EXE; do
+        [ -f "$installed/$file" ] ||
+          fail "qox-run setup: no $file in C:\\LIB: $(cd "$installed" && find . | sort | tr '\n' ' ')"
+      done
       ;;
     *)
       (cd "$work/elsewhere" && env -u XDG_DATA_HOME -u QOX_RUN_DIR -u QOX_RECORD -u QOX_WAV HOME="$home" \
@@ -196,6 +209,21 @@ cmp -s "$work/plain.png" "$work/relative.png" && fail "qox-run WOBEdit icons/fac
 grep -qF "open GONE.WOB: file not found (looked for $home/.local/share/qox/GONE.WOB)" "$work/gone.log" ||
   fail "qox-run WOBEdit GONE.WOB: no cause in the working directory: $(cat "$work/gone.log")"
 ok "qox-run hands WOBEdit the file named from where it starts"
+# An upgrade: the installed font and theme change. The font qox-run copied
+# and nobody touched is renewed; the theme the user edited stays theirs.
+data="$home/.local/share/qox"
+cp "$work/edited.ini" "$data/theme.ini"
+printf '\0\0\0\0' >>"$prefix/share/qox/BITMAPS.FNT"
+echo "; upgraded" >>"$prefix/share/qox/theme.ini"
+printf 'mine' >"$data/wallpaper.pcx.user"
+(cd "$work/elsewhere" && env -u XDG_DATA_HOME -u QOX_RUN_DIR HOME="$home" QOX_BACKEND=headless \
+  QOX_SCRIPT="$work/elsewhere/end.qs" timeout 60 "$run" "$first" >"$work/upgrade.log" 2>&1) ||
+  fail "qox-run $first after the upgrade: $(cat "$work/upgrade.log")"
+cmp -s "$prefix/share/qox/BITMAPS.FNT" "$data/BITMAPS.FNT" || fail "qox-run did not renew the font it copied"
+cmp -s "$work/edited.ini" "$data/theme.ini" || fail "qox-run replaced the theme the user edited"
+[ "$(cat "$data/wallpaper.pcx.user")" = mine ] || fail "qox-run touched a file of the user's own"
+ls -A "$data" | grep -q 'qox-run-new' && fail "qox-run left a temporary"
+ok "qox-run renews the assets it copied after an upgrade and keeps those the user changed"
 
 passed=1
 echo "passed"

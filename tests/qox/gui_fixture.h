@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A graphics test with a theme and a small font file of our own: font 1 is
 // 14 rows high and its glyph for every character is a filled 2 x 2 block

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Files made to break a reader of text lines: one endless line, random
 // bytes, and nothing but line ends, Ctrl-Z or key separators. Shared by the

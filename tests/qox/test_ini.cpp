@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: MIT
 #include "qox/ini.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -181,6 +184,42 @@ TEST_F(IniTest, IntegerConversion) {
     };
     for (const IntCase& c : cases) {
         EXPECT_EQ(qox::ini::integer_value(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+// find tells the empty value of a key that is there from a key that no
+// line matches; ReadString gives the empty text for both.
+TEST_F(IniTest, FindTellsAnEmptyValueFromAMissingKey) {
+    make_file("theme.ini", "Res=\r\n#Wall=x\r\nBKColor=7\r\n");
+    IniFile file;
+    file.Init("theme.ini");
+    EXPECT_EQ(file.find("Res", '='), std::optional<std::string>(""));
+    EXPECT_EQ(file.find("BKColor", '='), std::optional<std::string>("7"));
+    EXPECT_EQ(file.find("Wall", '='), std::nullopt);
+    EXPECT_EQ(file.find("Missing", '='), std::nullopt);
+    EXPECT_EQ(dos::open_handles(), 0);
+    file.Done();
+}
+
+// The number form alone, before ReadInt keeps its low 16 bits: a number
+// whose low bits are 0 is still a number, one out of range is none.
+TEST_F(IniTest, NumberValueTellsANumberFromOtherText) {
+    struct NumberCase {
+        std::string text;
+        std::optional<int32_t> value;
+    };
+    const NumberCase cases[] = {
+        {"65536", 65536},
+        {"0", 0},
+        {" -$10", -16},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"7a", std::nullopt},
+        {"", std::nullopt},
+        {"5 ", std::nullopt},
+    };
+    for (const NumberCase& c : cases) {
+        EXPECT_EQ(qox::ini::number_value(c.text), c.value) << '"' << c.text << '"';
     }
 }
 

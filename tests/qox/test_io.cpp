@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qox/io.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,29 @@ TEST_F(IoTest, LongLinesAreCutAndTheRestSkipped) {
     EXPECT_TRUE(file.AtEnd()) << "skipping the rest of a line stops at Ctrl-Z";
     EXPECT_EQ(file.ReadChar(), 26);
     EXPECT_EQ(file.ReadLine(), "tail");
+    file.CloseFile();
+}
+
+// SkipLine ends a line where ReadLine does (CR and one LF taken, Ctrl-Z and
+// the file's end left), keeping nothing; a line longer than its bound is
+// given up after the bound's bytes.
+TEST_F(IoTest, SkipLineEndsWhereReadLineDoesOrGivesUpAtItsBound) {
+    make_file("skip.txt", "abc\r\n\nx\r\r\n" "12345\x1a" "tail" "\r\n" "0123456789");
+    IoFile file;
+    file.SetFileName("skip.txt");
+    file.OpenRead();
+    EXPECT_TRUE(file.SkipLine(3)) << "three characters, then its end";
+    EXPECT_EQ(file.ReadChar(), '\n') << "one LF belongs to a line end, not two";
+    EXPECT_TRUE(file.SkipLine(1));
+    EXPECT_EQ(file.ReadLine(), "") << "a CR alone ended the line before";
+    EXPECT_TRUE(file.SkipLine(5));
+    EXPECT_TRUE(file.AtEnd()) << "in front of the Ctrl-Z";
+    EXPECT_EQ(file.ReadChar(), 26);
+    EXPECT_FALSE(file.SkipLine(3)) << "tail has four";
+    EXPECT_EQ(file.ReadLine(), "l");
+    EXPECT_TRUE(file.SkipLine(10)) << "the file's end ends the last line";
+    EXPECT_TRUE(file.AtEnd());
+    EXPECT_EQ(file.line(), "l") << "nothing kept";
     file.CloseFile();
 }
 
@@ -300,6 +324,14 @@ TEST_F(IoTest, FailuresEndTheProgramWithTheirRunTimeError) {
              f.SetFileName("full.txt");
              f.OpenWrite();
              f.WriteLine("lost");
+             f.CloseFile();
+         },
+         101},
+        {"write error the host reports only at the close",
+         [](IoFile& f) {
+             f.SetFileName("late.txt");
+             f.OpenWrite();  // nothing buffered: the close is the file's last word
+             ASSERT_TRUE(close_behind_the_back("late.txt"));
              f.CloseFile();
          },
          101},

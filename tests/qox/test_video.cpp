@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "gui_fixture.h"
@@ -107,6 +108,10 @@ TEST_F(GuiTest, UnusableResFromThemeSaysWhatTheFileHolds) {
          "theme.ini: Res=65536 was written, kept as Res=0 (its low byte), which names no screen mode; use 1 to 4."},
         {"Res=two\r\n",
          "theme.ini: Res=two was written, kept as Res=0 (not a number), which names no screen mode; use 1 to 4."},
+        {"Res=4294967296\r\n",  // beyond the 32-bit range: ReadInt takes it for no number
+         "theme.ini: Res=4294967296 was written, kept as Res=0 (not a number), which names no screen mode; use 1 to 4."},
+        {"BKColor=2\r\nRes=\r\n",
+         "theme.ini: Res= was written, kept as Res=0 (not a number), which names no screen mode; use 1 to 4."},
     };
     for (const Case& c : cases) {
         reset(platform::MachineConfig{});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The table slot a pointer to a virtual member names, for tests of the
 // fixed slot order: the Itanium C++ ABI (x86-64) stores it as 1 + the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/command.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,18 @@ TEST_F(CommandTest, CopyToNulCopiesToNothing) {
     EXPECT_EQ(errors(), "Cannot copy A:\\readme.txt to PRN: DOS error 5\n");
     EXPECT_EQ(files("c"), std::vector<std::string>{});
     EXPECT_EQ(files("c/LIB"), (std::vector<std::string>{"keep.pas", "readme.txt"}));
+
+    // NUL as the source reads as an empty file, in any directory; a device
+    // this PC lacks cannot be read.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run("Copy NUL C:\\LIB\\EMPTY.TXT"), 0);
+    EXPECT_EQ(run("Copy A:\\qox\\nul.wob C:\\LIB\\EMPTY2.TXT"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "NUL\n        1 file(s) copied\nA:\\qox\\nul.wob\n        1 file(s) copied\n");
+    EXPECT_EQ(read("c/LIB/EMPTY.TXT"), "");
+    EXPECT_EQ(read("c/LIB/EMPTY2.TXT"), "");
+    EXPECT_EQ(run("Copy PRN C:\\LIB\\P.TXT > NUL"), 1);
+    EXPECT_EQ(errors(), "Cannot copy A:\\readme.txt to PRN: DOS error 5\nCannot copy PRN to C:\\LIB\\P.TXT: DOS error 5\n");
 }
 
 TEST_F(CommandTest, WildcardsMatchNameAndExtension) {
@@ -146,7 +159,7 @@ TEST_F(CommandTest, FailuresSayWhatAndEndWithStatusOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        std::freopen(nullptr, "w+", err_);
+        ASSERT_NE(std::freopen(nullptr, "w+", err_), nullptr);
         EXPECT_EQ(run(c.line), 1);
         EXPECT_EQ(errors(), c.message);
     }

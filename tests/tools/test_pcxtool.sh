@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # pcxtool end to end: PNG to PCX and back, WOB icons to PNG and back, with
 # the pictures made and checked by PIL. Exits 77 (skipped) without a python3
 # that has PIL.
@@ -148,6 +149,15 @@ for bad in ("0", "4097", "-5", "12x", "", "99999999999"):
     refused = run("wobtopng", "--size", bad, f"{work}/icon.wob", f"{work}/bad.png")
     check(f"--size '{bad}' refused", refused.returncode == 1 and "--size" in refused.stderr
           and not os.path.exists(f"{work}/bad.png"))
+# --exact-size N: N x N whatever whole pixels reach, each pixel the icon's
+# nearest (x * 32 // N); its number is checked as --size's is.
+for asked in (48, 20, 1):
+    result = run("wobtopng", "--exact-size", str(asked), f"{work}/icon.wob", f"{work}/exact.png")
+    got = Image.open(f"{work}/exact.png") if result.returncode == 0 else None
+    want = [rows[y * 32 // asked][x * 32 // asked] for y in range(asked) for x in range(asked)]
+    check(f"--exact-size {asked}", got is not None and got.size == (asked, asked) and list(got.getdata()) == want)
+refused = run("wobtopng", "--exact-size", "0", f"{work}/icon.wob", f"{work}/bad.png")
+check("--exact-size 0 refused", refused.returncode == 1 and "--exact-size 0" in refused.stderr)
 check("--size without a number", run("wobtopng", "--size").returncode == 1)
 check("--size and too many files", run("wobtopng", "--size", "64", "a", "b", "c", "d").returncode == 1)
 # Inputs are regular files of up to 16 MB: an endless device is refused, not

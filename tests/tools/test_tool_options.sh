@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every tool of the build, installed or not, answers --version with
 # "NAME VERSION" and --help with a usage line on stdout, both exit 0.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs of the browser build in headless Chromium, driven with real
 // input events, their canvas compared pixel for pixel with the headless
 // backend's snapshots of the same steps run natively.
@@ -6,11 +7,12 @@
 //   QOX_WEB_PAGE      the page (build-web/page)
 //   QOX_NATIVE_BUILD  the native release build (build)
 //   QOX_CHROMIUM      the browser (default /usr/bin/chromium)
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, utimesSync, writeFileSync } from "node:fs";
 import { get as httpGet } from "node:http";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -203,9 +205,15 @@ async function newPage(viewport = { width: 1400, height: 1000 }) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport(viewport);
-  page.on("pageerror", (e) => console.error("page error:", e.message));
+  page.on("pageerror", (e) => pageErrors.push(e.message));
   return page;
 }
+// An uncaught error in any page fails the test that made it.
+const pageErrors = [];
+afterEach(() => {
+  const errors = pageErrors.splice(0);
+  assert.deepEqual(errors, [], "uncaught page errors");
+});
 
 describe("sinewave in the page", () => {
   test("its window dragged by the title bar is the headless run's screen, and Esc ends it with code 0", async () => {
@@ -241,7 +249,7 @@ describe("the page's files", () => {
     await page.reload();
     await openProgram(page, "sinewave");
     await until("UP.WOB to be kept over the reload", 10000, listed);
-    const back = await page.evaluate(() => Array.from(Module.FS.readFile("/qox/UP.WOB")));
+    const back = await page.evaluate(() => window.qox.file("UP.WOB"));
     assert.deepEqual(Buffer.from(back), bytes);
     // Names that could leave the directory or hide are refused.
     const bad = join(scratch, "..hidden");
@@ -293,7 +301,7 @@ async function kept(page, name) {
     () => page.evaluate((n) => (window.qox.synced.includes(n) ? true : undefined), name),
     () => page.evaluate(() => "; kept: " + window.qox.synced.join(", ")));
 }
-const pageFile = async (page, name) => Buffer.from(await page.evaluate((n) => Array.from(Module.FS.readFile("/qox/" + n)), name));
+const pageFile = async (page, name) => Buffer.from(await page.evaluate((n) => window.qox.file(n), name));
 
 describe("WOBEdit in the page", () => {
   test("paints, picks a colour and saves an icon as the native build does, and the icon outlives a reload", async () => {
@@ -399,8 +407,11 @@ async function transfers(page, load) {
   await cdp.send("Network.enable");
   const files = new Map();
   cdp.on("Network.responseReceived", ({ requestId, response }) => {
-    const name = new URL(response.url).pathname.slice(1) || "index.html";
-    files.set(requestId, { name, status: response.status, encoding: response.headers["Content-Encoding"] || response.headers["content-encoding"] || "", bytes: 0 });
+    if (!response.url.startsWith("http")) return;  // the worker's blob of the program's script
+    // A name with its contents' hash as the name it stands for.
+    const name = new URL(response.url).pathname.slice(1).replace(/\.[0-9a-f]{10}(\.[a-z]+)$/, "$1") || "index.html";
+    files.set(requestId, { name, status: response.status, encoding: response.headers["Content-Encoding"] || response.headers["content-encoding"] || "", bytes: 0,
+                          cached: Boolean(response.fromDiskCache || response.fromMemoryCache) });
   });
   cdp.on("Network.loadingFinished", ({ requestId, encodedDataLength }) => {
     if (files.has(requestId)) files.get(requestId).bytes = encodedDataLength;
@@ -413,7 +424,7 @@ async function transfers(page, load) {
 const listing = (files) => files.map((f) => `${f.name} ${f.status} ${f.encoding || "identity"} ${f.bytes}`).join(", ");
 
 describe("the page's transfer", () => {
-  test("WOBEdit on a cold cache carries at most 700 KB, compressed, and a second program fetches no assets again", async (t) => {
+  test("WOBEdit on a cold cache carries at most 700 KB, compressed; a second program fetches no assets again; a warm reload asks for the page alone", async (t) => {
     const page = await newPage();
     const cold = await transfers(page, () => openProgram(page, "WOBEdit"));
     const total = cold.reduce((sum, f) => sum + f.bytes, 0);
@@ -429,6 +440,13 @@ describe("the page's transfer", () => {
     const assets = next.find((f) => f.name === "assets.data");
     assert.ok(!assets || assets.status === 304 || assets.bytes < 1000, `assets.data again: ${listing(next)}`);
     assert.ok(next.some((f) => f.name === "sinewave.wasm" && f.status === 200), listing(next));
+    // A warm reload asks for the page alone: every other file is kept
+    // under its contents' name.
+    const warm = await transfers(page, async () => {
+      await page.reload();
+      await until("sinewave after the reload", 30000, () => page.evaluate(() => (window.qox.picture && window.qox.state === "running") || undefined));
+    });
+    assert.deepEqual(warm.filter((f) => !f.cached && f.bytes > 0).map((f) => f.name), ["index.html"], listing(warm));
     await page.browserContext().close();
   });
 });
@@ -504,6 +522,54 @@ describe("the end of a program", () => {
     assert.ok(lines.some((l) => /^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.$/.test(l)), lines.join(" | "));
     await page.browserContext().close();
   });
+
+  test("WOBEdit ended by \"Exit\" and by its close box: code 0 each, nothing rescued", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await click(page, ...editor.menuTitle());
+    await moveTo(page, ...editor.menuItem(6));
+    await click(page, ...editor.menuItem(6));
+    assert.equal(await exitCode(page), 0);
+    await page.click("#restart");
+    await waitState(page, "the second run", (s) => s.state === "running" && s.runs === 2, 30000);
+    await settle(page);
+    await click(page, editor.wx + 500 - 20 + 8, editor.wy + 5 + 8);
+    assert.equal(await exitCode(page), 0);
+    assert.ok(!(await page.evaluate(() => window.qox.synced)).includes("RESCUE.WOB"));
+    await page.browserContext().close();
+  });
+
+  test("Stop ends WOBEdit within 0.2 s through its exit chain: code 130, the changed icon kept in RESCUE.WOB and named", async () => {
+    const page = await newPage();
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    await click(page, ...editor.colour(1, 4));
+    await click(page, ...editor.cell(3, 3));
+    await settle(page);
+    await page.click("#stop");
+    assert.equal(await exitCode(page), 130);
+    const took = await page.evaluate(() => window.qox.stopTook);
+    assert.ok(took < 200, `the program ended ${took} ms after Stop`);
+    await kept(page, "RESCUE.WOB");
+    const rescued = await pageFile(page, "RESCUE.WOB");
+    assert.ok(rescued.equals(wobFile((x, y) => (x === 3 && y === 3 ? 4 : 0))), "RESCUE.WOB is the painted icon");
+    assert.match(await page.$eval("#ended", (e) => e.textContent), /exit code 130[\s\S]*RESCUE\.WOB/);
+    await page.browserContext().close();
+  });
+
+  test("Ctrl+C in the installer's terminal ends it with code 130, as on the desktop", async () => {
+    const page = await newPage();
+    await page.goto(baseUrl + "?program=setup&pause-unit=50");
+    await until("setup", 30000, () => page.evaluate(() => (window.qox.state === "running") || undefined));
+    await page.click("#terminal");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    assert.equal(await exitCode(page), 130);
+    assert.ok(await page.evaluate(() => window.qox.stopTook) < 200);
+    await page.browserContext().close();
+  });
 });
 
 describe("keyboard in the page", () => {
@@ -527,6 +593,20 @@ describe("keyboard in the page", () => {
     await page.keyboard.press("Enter");
     await moveTo(page, ...park, 5);
     await expectScreen(page, pngRgb(join(dir, "typed.png")), 640, "keyboard-typed");
+    // Enter sets the label only; after On a typed frequency sounds at once,
+    // as the how-to says.
+    assert.match(await page.$eval("#howto", (e) => e.textContent.replace(/\s+/g, " ")),
+      /press Enter: the label shows it, and after On it sounds at once/);
+    assert.equal(await page.evaluate(() => window.qox.tone), 0, "Enter alone sounds nothing");
+    const tone = (hz) => until(`the ${hz} Hz tone`, 5000, () => page.evaluate((hz) => (window.qox.tone === hz ? true : undefined), hz),
+      () => page.evaluate(() => `; tone ${window.qox.tone}`));
+    await click(page, 62, 44);
+    await tone(440);
+    await click(page, 180, 74);
+    for (let i = 0; i < 3; ++i) await page.keyboard.press("Backspace");
+    await page.keyboard.type("550", { delay: 20 });
+    await page.keyboard.press("Enter");
+    await tone(550);
     await page.keyboard.press("Escape");
     assert.equal(await exitCode(page), 0);
     await page.browserContext().close();
@@ -590,8 +670,8 @@ describe("the page", () => {
 
       // Full screen: the screen at its own whole scale, and back.
       await page.click("#fullscreen");
-      s = await waitState(page, "full screen", (s) => s.full === "picture");
-      const full = await page.$eval("#picture", (e) => [e.clientWidth * devicePixelRatio, e.clientHeight * devicePixelRatio]);
+      s = await waitState(page, "full screen", (s) => s.full === "picture-row");
+      const full = await page.$eval("#picture-row", (e) => [e.clientWidth * devicePixelRatio, e.clientHeight * devicePixelRatio]);
       assertWholeScale(s, Math.max(1, Math.min(Math.floor(full[0] / 640), Math.floor(full[1] / 480))));
       await hand();
       await expectScreen(page, first, 640, `page-${width}-full`);
@@ -600,7 +680,7 @@ describe("the page", () => {
         // again from the page's word over the picture.
         await page.keyboard.press("Escape");
         s = await waitState(page, "the end in full screen", (s) => s.state === "exited" && s.ended);
-        assert.equal(s.full, "picture");
+        assert.equal(s.full, "picture-row");
         await page.click("#restart");
         await waitState(page, "the run after full screen", (s) => s.state === "running" && s.runs === 2 && !s.ended, 30000);
         await settle(page);
@@ -707,7 +787,7 @@ describe("the page", () => {
     await page.browserContext().close();
   });
 
-  test("another program is chosen while one runs and after it ended; what it wrote on its way out is listed", async () => {
+  test("another program is chosen after one ended and while one runs: no reload, no question; what it wrote on its way out is listed", async () => {
     const page = await newPage();
     await openProgram(page, "WOBEdit");
     await settle(page);
@@ -726,16 +806,15 @@ describe("the page", () => {
     assert.equal(await page.evaluate(() => window.qox.program + " " + window.sameDocument), "keyboard true");
     assert.match(await page.$eval("#howto-title", (e) => e.textContent), /keyboard/);
     assert.ok(page.url().endsWith("?program=keyboard"), page.url());
-    // While it runs: asked first, the page loads the other one.
+    // While it runs: it is stopped, and the other starts in the same page.
     const asked = [];
-    page.on("dialog", (d) => { asked.push(d.message()); return asked.length === 1 ? d.dismiss() : d.accept(); });
+    page.on("dialog", (d) => { asked.push(d.message()); return d.dismiss(); });
     await page.select("#program", "sinewave");
-    assert.equal(await page.evaluate(() => window.qox.program + " " + document.getElementById("program").value),
-      "keyboard keyboard", "kept when the question is dismissed");
-    await page.select("#program", "sinewave");
-    assert.match(asked[1], /keyboard is still running: what it has not saved is lost/);
     await until("sinewave", 30000, () => page.evaluate(() =>
-      (window.qox.program === "sinewave" && window.qox.state === "running" && !window.sameDocument) || undefined));
+      (window.qox.program === "sinewave" && window.qox.state === "running" && window.sameDocument) || undefined));
+    assert.deepEqual(asked, [], "no browser dialog");
+    assert.equal(await page.evaluate(() => window.qox.runs), 3);
+    assert.ok(page.url().endsWith("?program=sinewave"), page.url());
     assert.ok((await page.$$eval("#file-list a", (links) => links.map((a) => a.textContent))).includes("WOBEDIT.pcx"));
     await page.browserContext().close();
   });
@@ -750,8 +829,112 @@ describe("the page", () => {
     await Promise.all([page.waitForNavigation(), browserGuide.click()]);
     await page.waitForSelector("article h1");
     assert.equal(await page.$eval("article h1", (e) => e.textContent), "In the browser");
+    // A guide's comments (the docs test's runnable markers) are not shown.
+    await page.goto(baseUrl + "docs.html?doc=scripts");
+    await page.waitForSelector("article h1");
+    assert.doesNotMatch(await page.$eval("article", (e) => e.textContent), /<!--|runnable/);
     await page.browserContext().close();
   });
+});
+
+// Where the keyboard is: "picture" for the canvas or the terminal, else
+// the focused control's id.
+const focusedOn = (page) => page.evaluate(() => {
+  const active = document.activeElement;
+  return document.getElementById("picture").contains(active) ? "picture" : active.id || active.tagName;
+});
+const ringed = (page) => page.$eval("#picture", (e) => getComputedStyle(e).outlineStyle === "solid");
+async function pressWithShift(page, key) {
+  await page.keyboard.down("Shift");
+  await page.keyboard.press(key);
+  await page.keyboard.up("Shift");
+}
+
+describe("the page's keys", () => {
+  for (const program of ["WOBEdit", "setup"]) {
+    test(`${program}: F9 gives the keys back to the page, Tab and Shift+Tab then reach its controls, and the program gets neither`, async () => {
+      const page = await newPage();
+      await page.goto(baseUrl + "?program=" + program + "&pause-unit=50");
+      await until(program, 30000, () => page.evaluate(() => (window.qox.state === "running") || undefined));
+      const terminalRows = () => page.$$eval("#terminal .xterm-rows > div", (rows) => rows.map((r) => r.textContent.trimEnd()));
+      const prompt = "Enter Turbo Pascal Directory (ie C:\\tp): ";
+      const shows = (text) => until(`the terminal to show "${text}"`, 20000, async () =>
+        ((await terminalRows()).some((line) => line.includes(text.trimEnd())) ? true : undefined),
+        async () => "; it shows:\n" + (await terminalRows()).join("\n"));
+      if (program === "setup") {
+        await shows(prompt);
+        await page.click("#terminal");
+      } else {
+        await settle(page);
+        await click(page, 600, 400);
+      }
+      assert.equal(await focusedOn(page), "picture");
+      assert.ok(await ringed(page), "ringed while it has the keys");
+      assert.match(await page.$eval("#keys-back", (e) => e.textContent.replace(/\s+/g, " ")),
+        /F9 gives the keys back to the page: press it, then Tab or Shift\+Tab to reach the page's controls/);
+
+      // F9, then Tab: on to the controls after the picture.
+      await page.keyboard.press("F9");
+      assert.equal(await focusedOn(page), "picture");
+      assert.ok(!(await ringed(page)), "no ring once the keys are the page's");
+      await page.keyboard.press("Tab");
+      assert.equal(await focusedOn(page), "docs-link");
+      // Shift+Tab comes back into the picture, which has the keys again.
+      await pressWithShift(page, "Tab");
+      assert.equal(await focusedOn(page), "picture");
+      assert.ok(await ringed(page), "ringed again");
+      // F9, then Shift+Tab: the controls before it.
+      await page.keyboard.press("F9");
+      await pressWithShift(page, "Tab");
+      assert.equal(await focusedOn(page), "fullscreen");
+      // Stop between them while the program runs ("Start again" waits).
+      await pressWithShift(page, "Tab");
+      assert.equal(await focusedOn(page), "stop");
+      await pressWithShift(page, "Tab");
+      assert.equal(await focusedOn(page), "program");
+      for (let i = 0; i < 3; ++i) await page.keyboard.press("Tab");
+      assert.equal(await focusedOn(page), "picture");
+
+      // Neither F9 nor those Tabs reached the program: the installer takes
+      // its first answer as typed. Without F9 Tab is the program's.
+      if (program === "setup") {
+        await page.keyboard.type("C:\\TP\r", { delay: 15 });
+        await shows("Enter Directory to install QOX: ");
+      }
+      await page.keyboard.press("Tab");
+      assert.equal(await focusedOn(page), "picture", "Tab stays in the picture while it has the keys");
+      await page.browserContext().close();
+    });
+  }
+});
+
+// axe-core's findings on the page as it is: one line each.
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+async function accessibilityViolations(page) {
+  await page.evaluate(axeSource);
+  return page.evaluate(async () => (await window.axe.run(document, { iframes: false })).violations.map((v) =>
+    `${v.id} (${v.impact}) at ${v.nodes.map((n) => n.target.join(" ")).join(", ")}: ${v.help}`));
+}
+
+describe("the page's accessibility", () => {
+  for (const [program, device] of [["WOBEdit"], ["keyboard"], ["sinewave"], ["setup"],
+                                   ["WOBEdit", "a phone held sideways"], ["setup", "a phone held upright"]]) {
+    const ends = program !== "setup";  // the installer ends only once its dialogue is through
+    test(`axe-core finds no violation on ${program}'s page${device ? " on " + device : ""}, running${ends ? " and ended" : ""}`, async () => {
+      const page = await newPage(device ? devices[device] : undefined);
+      await page.goto(baseUrl + "?program=" + program + "&pause-unit=50");
+      await until(program, 30000, () => page.evaluate(() => (window.qox.state === "running") || undefined));
+      await pause(500);
+      assert.deepEqual(await accessibilityViolations(page), [], "while it runs");
+      if (ends) {
+        await page.evaluate(() => document.getElementById("screen").focus());
+        await page.keyboard.press("Escape");
+        assert.equal(await exitCode(page), 0);
+        assert.deepEqual(await accessibilityViolations(page), [], "after its end");
+      }
+      await page.browserContext().close();
+    });
+  }
 });
 
 describe("the installer in the page", () => {
@@ -820,6 +1003,7 @@ const devices = {
   "a phone held sideways": { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true },
   "a phone held upright": { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   "a tablet held upright": { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+  "a tablet held sideways": { width: 1180, height: 820, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true },
 };
 // A finger on the page: touches at page points, as the device sends them.
 async function finger(page) {
@@ -852,9 +1036,31 @@ async function pixelAt(page, x, y) {
   return [...all.subarray(i, i + 3)];
 }
 
+// WOBEdit's File, Save by touch: the device's keyboard comes up for the
+// name field (in the full-screen box, in full screen), and what it sends is
+// text put into the field, no key codes, a slip taken back with Backspace;
+// Enter from the key row, then Ok. Resolves once NAME.WOB is kept.
+async function saveByTouch(page, f, name) {
+  await f.tapAt(...editor.menuTitle());
+  await f.tapAt(...editor.menuItem(3));
+  await f.tapAt(300, 250);
+  await until("the hidden field to take the keys", 10000, () => page.evaluate(() => {
+    const active = document.activeElement, full = document.fullscreenElement;
+    return (window.qox.textWanted && active.id === "text-input" && (!full || full.contains(active))) || undefined;
+  }), async () => { await shot(page, "touch-save-" + name);
+                    return "; " + await page.evaluate(() => `text wanted ${window.qox.textWanted}, focus on ${document.activeElement.id}`); });
+  for (const ch of name + "X") await page.keyboard.sendCharacter(ch);
+  await page.keyboard.press("Backspace");
+  for (const ch of ".WOB") await page.keyboard.sendCharacter(ch);
+  await f.tapElement("#touch-keys [data-key=Enter]");
+  await until("the edit to end", 10000, () => page.evaluate(() => (window.qox.textWanted === false) || undefined));
+  await f.tapAt(250, 282);
+  await kept(page, name + ".WOB");
+}
+
 describe("the page on a touch screen", () => {
   for (const [device, scale, turn] of [["a phone held sideways", 2, false], ["a phone held upright", 1, true],
-                                       ["a tablet held upright", 2, false]]) {
+                                       ["a tablet held upright", 2, false], ["a tablet held sideways", 3, false]]) {
     test(`on ${device}: laid out at the device's width, the picture at ${scale}x in device pixels, nothing cut off`, async () => {
       const viewport = devices[device];
       const page = await newPage(viewport);
@@ -866,11 +1072,14 @@ describe("the page on a touch screen", () => {
         return { width: view.clientWidth, scrollWidth: view.scrollWidth,
                  turn: !turn.hidden && turn.getBoundingClientRect().top >= -1 && turn.getBoundingClientRect().bottom <= innerHeight + 1,
                  keys: !document.getElementById("touch-keys").hidden,
-                 rights: ["picture", "touch-keys", "controls", "about"].map(right) };
+                 rights: ["picture", "touch-keys", "controls", "about", "howto", "console"].map(right),
+                 clipped: [...document.querySelectorAll("button")].filter((b) => b.offsetParent && b.scrollWidth > b.clientWidth)
+                   .map((b) => b.textContent) };
       });
       assert.equal(layout.width, viewport.width, "the layout width is the device's");
       assert.ok(layout.scrollWidth <= viewport.width, `nothing wider than the device: ${layout.scrollWidth}`);
       for (const r of layout.rights) assert.ok(r <= viewport.width + 0.5, `within the width: ${layout.rights}`);
+      assert.deepEqual(layout.clipped, [], "buttons whose text is cut off");
       assert.ok(layout.keys, "the key row is shown");
       assert.equal(layout.turn, turn, "the word to turn the device, in view");
       const s = await pageState(page);
@@ -916,23 +1125,7 @@ describe("the page on a touch screen", () => {
     await pause(60);
     await f.end();
     await pause(60);
-    // File, Save, the name field: the device's keyboard comes up for it.
-    await f.tapAt(...editor.menuTitle());
-    await f.tapAt(...editor.menuItem(3));
-    await f.tapAt(300, 250);
-    await until("the hidden field to take the keys", 10000, () => page.evaluate(() =>
-      (window.qox.textWanted && document.activeElement.id === "text-input") || undefined),
-      async () => { await shot(page, "touch-save");
-                    return "; " + await page.evaluate(() => `text wanted ${window.qox.textWanted}, focus on ${document.activeElement.id}`); });
-    // What a device keyboard sends: text put into the field, no key codes;
-    // a slip taken back with Backspace.
-    for (const ch of "TOUCHX") await page.keyboard.sendCharacter(ch);
-    await page.keyboard.press("Backspace");
-    for (const ch of ".WOB") await page.keyboard.sendCharacter(ch);
-    await f.tapElement("#touch-keys [data-key=Enter]");
-    await until("the edit to end", 10000, () => page.evaluate(() => (window.qox.textWanted === false) || undefined));
-    await f.tapAt(250, 282);
-    await kept(page, "TOUCH.WOB");
+    await saveByTouch(page, f, "TOUCH");
     const icon = await pageFile(page, "TOUCH.WOB");
     const expected = wobFile((x, y) => (y === 1 && x <= taps.length ? taps[x - 1][0] : x === 5 && y === 5 ? 9 : y === 10 && x <= 10 ? 4 : 0));
     const row = (y) => [...icon.subarray(11 + (y - 1) * 35, 11 + (y - 1) * 35 + 32)].join(",");
@@ -967,4 +1160,151 @@ describe("the page on a touch screen", () => {
     assert.ok(last.some((line) => line.includes("C:\\TP")), "the answer as typed: " + last.join("\n"));
     await page.browserContext().close();
   });
+
+  test("in full screen on a phone the key row shows, WOBEdit's Save box brings up the device's keyboard for a name, and Esc from the row ends it", async () => {
+    const page = await newPage(devices["a phone held sideways"]);
+    await openProgram(page, "WOBEdit");
+    await settle(page);
+    const f = await finger(page);
+    // The control is a scroll above the picture.
+    await page.$eval("#fullscreen", (e) => e.scrollIntoView());
+    await f.tapElement("#fullscreen");
+    const s = await waitState(page, "full screen", (s) => s.full === "picture-row");
+    assertWholeScale(s, 2);
+    // Every key on the screen, each the topmost thing where it is.
+    const keys = await page.$$eval("#touch-keys button", (buttons) => buttons.map((b) => {
+      const r = b.getBoundingClientRect(), x = r.left + r.width / 2, y = r.top + r.height / 2;
+      return `${b.textContent}:${r.width > 0 && r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight &&
+                                 document.elementFromPoint(x, y) === b}`;
+    }));
+    assert.equal(keys.length, 8);
+    assert.ok(keys.every((k) => k.endsWith(":true")), "the keys shown in full screen: " + keys.join(" "));
+    const picture = await page.$eval("#picture", (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; });
+    assert.ok(picture[0] >= 0 && picture[1] >= 0 && picture[2] <= 844 && picture[3] <= 390, "the picture on the screen: " + picture);
+    await f.tapAt(...editor.colour(1, 4));
+    await f.tapAt(...editor.cell(2, 3));
+    await saveByTouch(page, f, "FULL");
+    assert.ok((await pageFile(page, "FULL.WOB")).equals(wobFile((x, y) => (x === 2 && y === 3 ? 4 : 0))), "FULL.WOB as painted");
+    assert.equal((await pageState(page)).full, "picture-row", "still in full screen");
+    await f.tapElement("#touch-keys [data-key=Escape]");
+    assert.equal(await exitCode(page), 0);
+    await page.browserContext().close();
+  });
+
+  for (const [device, readable] of [["a phone held sideways", true], ["a phone held upright", false]]) {
+    test(`on ${device} the installer's terminal is ${readable ? "in type of 10 CSS pixels or more" : "small, and the page says to turn the device, in full screen too"}`, async () => {
+      const page = await newPage(devices[device]);
+      await page.goto(baseUrl + "?program=setup&pause-unit=50");
+      await until("setup's first question", 30000, () => page.$$eval("#terminal .xterm-rows > div", (rows) =>
+        rows.some((r) => r.textContent.includes("Enter Turbo Pascal Directory")) || undefined));
+      const seen = await page.evaluate(() => {
+        const turn = document.getElementById("turn").getBoundingClientRect();
+        return { type: parseFloat(getComputedStyle(document.querySelector("#terminal .xterm-rows")).fontSize),
+                 turn: !document.getElementById("turn").hidden && turn.top >= -1 && turn.bottom <= innerHeight + 1,
+                 width: document.documentElement.scrollWidth };
+      });
+      assert.ok(seen.width <= devices[device].width, `nothing wider than the device: ${seen.width}`);
+      if (readable) assert.ok(seen.type >= 10 && !seen.turn, `type of ${seen.type} px, no word to turn it`);
+      else assert.ok(seen.type < 10 && seen.turn, `type of ${seen.type} px: the word to turn the device in view`);
+      // So in full screen.
+      await page.$eval("#fullscreen", (e) => e.scrollIntoView());
+      await (await finger(page)).tapElement("#fullscreen");
+      await waitState(page, "full screen", (s) => s.full === "picture-row");
+      const turn = await page.$eval("#turn", (e) => !e.hidden && e.getBoundingClientRect().bottom <= innerHeight &&
+                                                    document.fullscreenElement.contains(e));
+      assert.equal(turn, !readable, "the word to turn the device in full screen");
+      await page.browserContext().close();
+    });
+  }
+});
+
+// The one hand of tests/e2e/hand/wobedit.qs (the headless backend's script
+// as it stands), played to the page with the mouse and with a finger: quick
+// clicks, held clicks, strokes at 10 to 70 ms a cell, presses on swatches,
+// menu rows and row borders. A finger has no hover: a move only says where
+// the next touch goes, unless it is down. A down followed at once by its up
+// is sent together, as a quick click or tap comes. The icon saved must be
+// the native headless run's, byte for byte.
+const handFile = join(root, "tests", "e2e", "hand", "wobedit.qs");
+async function playHand(page, f) {
+  // Where the picture lies, taken again at each press (the page may lay
+  // itself out anew, as for a touch screen); no page call between the
+  // samples of a stroke.
+  let point;
+  const measure = async () => {
+    const { left, top, p, ratio } = await page.evaluate(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      return { left: r.left, top: r.top, p: window.qox.picture, ratio: window.devicePixelRatio };
+    });
+    const scale = p.width / p.modeWidth;
+    point = (x, y) => ({ x: left + (p.x + x * scale + scale / 2) / ratio, y: top + (p.y + y * scale + scale / 2) / ratio });
+  };
+  await measure();
+  const lines = readFileSync(handFile, "utf8").split("\n").map((l) => l.trim()).filter((l) => l && !l.startsWith("#"));
+  let at = [600, 450], here = point(...at), touching = false;
+  const down = async () => {
+    await measure();
+    here = point(...at);
+    if (!f) await page.mouse.move(here.x, here.y);
+  };
+  const press = () => (f ? f.start(here) : page.mouse.down());
+  const release = () => (f ? f.end() : page.mouse.up());
+  for (let i = 0; i < lines.length; ++i) {
+    const [verb, ...args] = lines[i].split(" ");
+    if (verb === "move") {
+      at = [Number(args[0]), Number(args[1])];
+      here = point(...at);
+      if (!f) await page.mouse.move(here.x, here.y);
+      else if (touching) await f.move(here);
+    } else if (verb === "down" && lines[i + 1] === "up") {
+      await down();
+      await Promise.all([press(), release()]);
+      ++i;
+    } else if (verb === "down") {
+      await down();
+      await press();
+      touching = true;
+    } else if (verb === "up") {
+      await release();
+      touching = false;
+    } else if (verb === "sleep") {
+      await pause(Number(args[0]));
+    } else if (verb === "type") {
+      if (!f) {
+        await page.keyboard.type(args.join(" "), { delay: 20 });
+      } else {
+        await until("the hidden field to take the keys", 10000, () => page.evaluate(() =>
+          (window.qox.textWanted && document.activeElement.id === "text-input") || undefined),
+          async () => { await shot(page, "hand-type"); return ""; });
+        for (const ch of args.join(" ")) await page.keyboard.sendCharacter(ch);
+      }
+    } else if (verb === "key" && args[0] === "Enter") {
+      await page.keyboard.press("Enter");
+    } else if (verb === "key" && args[0] === "Esc") {
+      return;  // the caller ends the program
+    } else {
+      assert.fail("the hand's line has no page input: " + lines[i]);
+    }
+  }
+}
+
+describe("one hand in the page", () => {
+  let native;
+  before(() => { native = readFileSync(join(runHeadless("WOBEdit", readFileSync(handFile, "utf8")), "HAND.WOB")); });
+  for (const [how, viewport] of [["the mouse", undefined], ["a finger on a phone held sideways", devices["a phone held sideways"]]]) {
+    test(`played with ${how}, it saves the native headless run's HAND.WOB`, async () => {
+      const page = await newPage(viewport);
+      await openProgram(page, "WOBEdit");
+      await settle(page);
+      await playHand(page, viewport ? await finger(page) : null);
+      await kept(page, "HAND.WOB");
+      const icon = await pageFile(page, "HAND.WOB");
+      const rows = (wob) => [1, 2, 4, 6, 8, 10, 12, 14, 16, 32].map((y) => `row ${y}: ` +
+        [...wob.subarray(11 + (y - 1) * 35, 11 + (y - 1) * 35 + 32)].map((c, x) => (c === 0 ? "." : x + 1)).join(" ")).join("\n");
+      assert.ok(icon.equals(native), `HAND.WOB is not the native one:\n${rows(icon)}\nnative:\n${rows(native)}`);
+      await page.keyboard.press("Escape");
+      assert.equal(await exitCode(page), 0);
+      await page.browserContext().close();
+    });
+  }
 });

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 // web/serve.mjs against a folder with planted names: it serves the files of
-// the folder, links that stay inside it too, and nothing outside it.
+// the folder, links that stay inside it too, and nothing outside it, with
+// the isolation and caching headers the page needs.
 // Needs only node (run by ctest as web.serve).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -21,6 +23,7 @@ before(async () => {
   mkdirSync(outside);
   writeFileSync(join(page, "index.html"), "<p>page</p>");
   writeFileSync(join(page, "sub", "a.js"), "inside");
+  writeFileSync(join(page, "qox.0123456789.js"), "named by its contents");
   writeFileSync(join(outside, "secret.txt"), "secret");
   symlinkSync(join(page, "sub", "a.js"), join(page, "inner-link.js"));
   symlinkSync(join(outside, "secret.txt"), join(page, "file-link.txt"));
@@ -50,7 +53,7 @@ function get(path) {
     const req = request(baseUrl + "/", { path }, (res) => {
       let body = "";
       res.on("data", (d) => { body += d; });
-      res.on("end", () => resolve({ status: res.statusCode, body }));
+      res.on("end", () => resolve({ status: res.statusCode, body, headers: res.headers }));
     });
     req.on("error", reject);
     req.end();
@@ -71,5 +74,16 @@ test("serves nothing outside the folder, through a link or a climb", async () =>
     const r = await get(path);
     assert.equal(r.status, 404, path);
     assert.ok(!r.body.includes("secret") && !r.body.includes("root:"), path);
+  }
+});
+
+test("isolates every answer, and lets the browser keep a name with its contents' hash for good", async () => {
+  for (const [path, caching] of [["/", "no-cache"], ["/sub/a.js", "no-cache"],
+                                 ["/qox.0123456789.js", "public, max-age=31536000, immutable"]]) {
+    const r = await get(path);
+    assert.equal(r.status, 200, path);
+    assert.equal(r.headers["cache-control"], caching, path);
+    assert.equal(r.headers["cross-origin-opener-policy"], "same-origin", path);
+    assert.equal(r.headers["cross-origin-embedder-policy"], "require-corp", path);
   }
 });

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A GUI test for the modal widgets: the headless backend plays a script
 // while a widget's own loop runs and lets the test look at the screen on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -221,6 +222,28 @@ TEST_F(MenuTest, APressThatComesWithItsMoveChoosesTheRowUnderIt) {
         EXPECT_TRUE(m.PollMenu());
         finish_script();
         EXPECT_EQ(m.selection, row);
+    }
+}
+
+// A touch straight onto the border between two rows, with no row
+// highlighted in this call: nothing is chosen (not the selection an
+// earlier call left, which would run that command again) and the list
+// closes, as after a press beside it.
+TEST_F(MenuTest, APressOnARowBorderWithNoRowHighlightedChoosesNothing) {
+    for (const int border : {1, 4, 5, 6}) {
+        SCOPED_TRACE(border);
+        video::PaintDesktop();
+        Menu m = make_file_menu();
+        m.Draw();
+        m.selection = 3;
+        mark_desktop();
+        press_at(kTitleX, kTitleY);
+        script({InputStep::button_up(), InputStep::wait(200), InputStep::move_to(80, row_y(border)),
+                InputStep::button_down(), InputStep::wait(200)});
+        EXPECT_TRUE(m.PollMenu());
+        finish_script();
+        EXPECT_EQ(m.selection, -1);
+        EXPECT_TRUE(desktop_repainted());
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/headless/headless_backend.h"
 
 #include <algorithm>
@@ -11,10 +12,10 @@
 #include "platform/dos/console.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/host_link.h"
-#include "platform/hardware/machine.h"
 #include "platform/hardware/speaker.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/headless/snapshot.h"
+#include "platform/machine.h"
 
 namespace platform::host {
 namespace {
@@ -26,7 +27,9 @@ int saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(InputSequence steps, HeadlessOptions options)
-    : steps_(std::move(steps)), options_(options) {}
+    : steps_(std::move(steps)), options_(options), hand_(options.polls_per_step) {
+    hand_.set_translation([this](const HandEvent& motion) { return move_pointer(motion); });
+}
 
 HeadlessBackend::~HeadlessBackend() { finish_recording(); }
 
@@ -37,6 +40,13 @@ void HeadlessBackend::display_mode_changed(uint16_t width, uint16_t height) {
 
 void HeadlessBackend::poll(PollKind /*kind*/) {
     ++polls_;
+    if (hand_.waiting()) {
+        // A move the driver held: the next step's polls count from when it goes.
+        hand_.polled();
+        if (!hand_.waiting()) polls_since_step_ = 0;
+        return;
+    }
+    hand_.polled();
     if (wait_left_ > 0) {
         --wait_left_;
         return;
@@ -61,6 +71,7 @@ void HeadlessBackend::wait_for_key() {
     // real time has to pass for a sleep all the same.
     wait_left_ = 0;
     sleep_through();
+    hand_.hand_over_all();
     while (keyboard().empty()) {
         if (steps_.empty())
             input_exhausted(options_.scripted ? "Input script ended while the program waited for a key."
@@ -100,30 +111,15 @@ void HeadlessBackend::finish_recording() {
 }
 
 void HeadlessBackend::hand_over_next(bool may_defer) {
-    const InputStep& next = steps_.front();
-    const bool is_move = next.kind == InputStep::Kind::kMoveBy || next.kind == InputStep::Kind::kMoveTo;
-    if (is_move && !mouse_driver().sync_before_motion(may_defer)) return;
-
     const InputStep step = std::move(steps_.front());
     steps_.pop_front();
     polls_since_step_ = 0;
     switch (step.kind) {
-        case InputStep::Kind::kMoveBy:
-        case InputStep::Kind::kMoveTo:
-            move_pointer(step);
-            break;
-        case InputStep::Kind::kButtonDown:
-            buttons_ = static_cast<uint8_t>(buttons_ | step.buttons);
-            mouse_driver().set_buttons(buttons_);
-            break;
-        case InputStep::Kind::kButtonUp:
-            buttons_ = static_cast<uint8_t>(buttons_ & ~step.buttons);
-            mouse_driver().set_buttons(buttons_);
-            break;
-        case InputStep::Kind::kKey:
-            // A full buffer drops the key, as the BIOS does.
-            keyboard().push(step.key);
-            break;
+        case InputStep::Kind::kMoveBy: hand_.move_by(step.x, step.y); break;
+        case InputStep::Kind::kMoveTo: hand_.pointer_at(step.x, step.y); break;
+        case InputStep::Kind::kButtonDown: hand_.button(step.buttons, true); break;
+        case InputStep::Kind::kButtonUp: hand_.button(step.buttons, false); break;
+        case InputStep::Kind::kKey: hand_.key(step.key); break;
         case InputStep::Kind::kWait:
             wait_left_ = std::max(step.count, 0);
             break;
@@ -134,13 +130,19 @@ void HeadlessBackend::hand_over_next(bool may_defer) {
             snap(step.path);
             break;
     }
+    // The step's polls have passed: it goes now, unless the driver holds a move.
+    if (may_defer) {
+        hand_.hand_over_due();
+    } else {
+        hand_.hand_over_all();
+    }
 }
 
-void HeadlessBackend::move_pointer(const InputStep& step) {
-    int dx = step.x, dy = step.y;
-    if (step.kind == InputStep::Kind::kMoveTo) {
-        dx = saturate(int64_t{step.x} - pointer_x_);
-        dy = saturate(int64_t{step.y} - pointer_y_);
+Mickeys HeadlessBackend::move_pointer(const HandEvent& motion) {
+    int dx = motion.x, dy = motion.y;
+    if (motion.kind == HandEvent::Kind::kPointerAt) {
+        dx = saturate(int64_t{motion.x} - pointer_x_);
+        dy = saturate(int64_t{motion.y} - pointer_y_);
     }
     pointer_x_ = saturate(int64_t{pointer_x_} + dx);
     pointer_y_ = saturate(int64_t{pointer_y_} + dy);
@@ -149,7 +151,7 @@ void HeadlessBackend::move_pointer(const InputStep& step) {
         pointer_x_ = std::clamp(pointer_x_, 0, card.width() - 1);
         pointer_y_ = std::clamp(pointer_y_, 0, card.height() - 1);
     }
-    mouse_driver().move(dx, dy);
+    return {dx, dy};
 }
 
 void HeadlessBackend::snap(const std::string& path) {

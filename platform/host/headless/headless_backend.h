@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The backend without a screen: the display lives only in video memory,
 // input comes from an InputSequence, and the speaker's tones are recorded.
@@ -9,10 +10,15 @@
 // buffer. When the program waits on input that will never come, it is
 // ended with kExitInputExhausted and a message on the console.
 //
-// Mouse moves are motion of the hand: the driver gets the difference from
-// where the host believes the pointer is, the last place the program put
-// it (pointer_placed) plus the moves since. After a placement the driver's
-// rule (MouseDriver::sync_before_motion) makes the next move arrive whole.
+// Moves, buttons and keys go to the PC through the hand-over every backend
+// feeds (../hand_over.h), by its rule; the steps' own pacing is that rule
+// with polls_per_step polls a state, so each goes as its turn comes. Keys
+// wait behind a full BIOS buffer there, as on the other backends. Mouse
+// moves are motion of the hand: the driver gets the difference from where
+// the host believes the pointer is, the last place the program put it
+// (pointer_placed) plus the moves since. After a placement the driver's
+// rule (MouseDriver::sync_before_motion) makes the next move arrive whole,
+// and a move the driver holds waits in the hand-over for a later poll.
 //
 // A snap step writes the screen (see snapshot.h); one that cannot be
 // written ends the program with kExitBadScript and a message on the
@@ -26,6 +32,7 @@
 #include <vector>
 
 #include "platform/hardware/host_link.h"
+#include "platform/host/hand_over.h"
 #include "platform/host/headless/wav_recorder.h"
 #include "platform/host/input_steps.h"
 
@@ -77,7 +84,7 @@ public:
 
     // Appends steps after those still to come.
     void add_steps(const InputSequence& steps);
-    bool steps_done() const { return steps_.empty(); }  // every step has been handed over
+    bool steps_done() const { return steps_.empty() && !hand_.waiting(); }  // every step has been handed over
     uint64_t polls() const { return polls_; }  // polls the program has made
     const std::vector<ToneChange>& tones() const { return tones_; }  // every tone change, in order
     // The last display_mode_changed: 0 x 0 for text mode.
@@ -93,7 +100,7 @@ public:
     // Records the speaker to a WAV file from now until finish_recording()
     // or the backend's end. False, with the reason, when it cannot be
     // created.
-    bool record_wav(const std::string& path, std::string& error);
+    [[nodiscard]] bool record_wav(const std::string& path, std::string& error);
     // Ends the WAV recording, if one runs, and completes its file.
     void finish_recording();
     // For a program's exit chain: finish_recording, and the program ends
@@ -106,7 +113,7 @@ private:
     // may_defer: a move that the driver holds (see
     // MouseDriver::sync_before_motion) waits for a later poll.
     void hand_over_next(bool may_defer = true);
-    void move_pointer(const InputStep& step);
+    Mickeys move_pointer(const HandEvent& motion);
     void snap(const std::string& path);
     bool sleeping();
     void sleep_through();
@@ -115,6 +122,7 @@ private:
 
     InputSequence steps_;
     HeadlessOptions options_;
+    HandOver hand_;
     uint64_t polls_ = 0;
     int polls_since_step_ = 0;
     int wait_left_ = 0;
@@ -123,7 +131,6 @@ private:
     // Set once poll() has ended the program: the exit handlers that run
     // next may still poll, and must not be cut short by a second end.
     bool ended_polling_ = false;
-    uint8_t buttons_ = 0;
     int pointer_x_ = 0, pointer_y_ = 0;
     uint16_t display_width_ = 0, display_height_ = 0;
     std::vector<ToneChange> tones_;

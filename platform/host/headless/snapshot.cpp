@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/headless/snapshot.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/formats/pcx_codec.h"
 #include "platform/hardware/machine.h"
 #include "platform/hardware/vga_dac.h"
 #include "platform/host/atomic_file.h"
@@ -20,25 +22,6 @@ bool ends_with_nocase(std::string_view text, std::string_view suffix) {
     return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
         return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
     });
-}
-
-void put16(std::vector<uint8_t>& out, std::size_t at, unsigned value) {
-    out[at] = static_cast<uint8_t>(value & 0xFF);
-    out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
-// One row: runs of up to 63 equal bytes as a count byte (C0h | n) and the
-// value; a single byte below C0h stands for itself.
-void encode_pcx_row(const uint8_t* row, std::size_t length, std::vector<uint8_t>& out) {
-    std::size_t i = 0;
-    while (i < length) {
-        const uint8_t value = row[i];
-        std::size_t run = 1;
-        while (i + run < length && run < 63 && row[i + run] == value) ++run;
-        if (run > 1 || value >= 0xC0) out.push_back(static_cast<uint8_t>(0xC0 | run));
-        out.push_back(value);
-        i += run;
-    }
 }
 
 }  // namespace
@@ -94,35 +77,18 @@ bool write_pcx(const ScreenPicture& picture, const std::string& path, std::strin
         error = "empty or inconsistent picture";
         return false;
     }
-    // Rows are padded to an even number of bytes, as readers expect.
-    const std::size_t bytes_per_line = picture.width + (picture.width & 1u);
-    std::vector<uint8_t> out(128, 0);
-    out[0] = 10;  // manufacturer: ZSoft
-    out[1] = 5;   // version 5: 256-colour palette at the end
-    out[2] = 1;   // run-length encoding
-    out[3] = 8;   // bits per pixel
-    put16(out, 4, 0);
-    put16(out, 6, 0);
-    put16(out, 8, picture.width - 1u);
-    put16(out, 10, picture.height - 1u);
-    put16(out, 12, 300);
-    put16(out, 14, 300);
-    std::copy_n(picture.palette.begin(), 48, out.begin() + 16);  // the first 16 colours
-    out[65] = 1;  // planes
-    put16(out, 66, static_cast<unsigned>(bytes_per_line));
-    put16(out, 68, 1);  // colour palette
-    put16(out, 70, picture.width);
-    put16(out, 72, picture.height);
-
-    std::vector<uint8_t> row(bytes_per_line, 0);
-    for (std::size_t y = 0; y < picture.height; ++y) {
-        std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * picture.width), picture.width,
-                    row.begin());
-        encode_pcx_row(row.data(), row.size(), out);
+    if (picture.width > pcx::kMaxDimension || picture.height > pcx::kMaxDimension) {
+        error = "larger than 32767 pixels across";
+        return false;
     }
-    out.push_back(12);
-    out.insert(out.end(), picture.palette.begin(), picture.palette.end());
-    return replace_file(path, out, error);
+    // Rows padded to an even number of bytes, as many readers expect; the
+    // palette's first 16 colours in the header.
+    pcx::EncodeOptions options{.padding = pcx::RowPadding::kEven};
+    std::copy_n(picture.palette.begin(), options.colors16.size(), options.colors16.begin());
+    const std::vector<uint8_t> file =
+        pcx::encode_file(picture.pixels, static_cast<int16_t>(picture.width), static_cast<int16_t>(picture.height),
+                         picture.palette, options);
+    return replace_file(path, file, error);
 }
 
 bool write_picture(const ScreenPicture& picture, const std::string& path, std::string& error) {

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pictures of the visible screen for scripted runs: the mode's width x
 // height pixels of video memory as they are (palette indices), with the DAC
-// scaled to 8 bits, written as an indexed PNG or as a PCX file. The PCX
-// encoder lives here because the graphics core's codec sits above platform/.
+// scaled to 8 bits, written as an indexed PNG or as a PCX file (through the
+// one PCX codec, platform/formats/pcx_codec.h).
 
 #include <array>
 #include <cstdint>
@@ -36,11 +37,11 @@ PictureFormat picture_format(std::string_view path);
 
 // Create or replace path as a whole (atomic_file.h). On failure: false, why
 // in error, and whatever stood at path left as it was.
-bool write_png(const ScreenPicture& picture, const std::string& path, std::string& error);
+[[nodiscard]] bool write_png(const ScreenPicture& picture, const std::string& path, std::string& error);
 // PCX version 5, 8 bits, 1 plane, run-length encoded rows, the 256-colour
 // palette trailer.
-bool write_pcx(const ScreenPicture& picture, const std::string& path, std::string& error);
+[[nodiscard]] bool write_pcx(const ScreenPicture& picture, const std::string& path, std::string& error);
 // Either of the two, by picture_format; an unknown extension is an error.
-bool write_picture(const ScreenPicture& picture, const std::string& path, std::string& error);
+[[nodiscard]] bool write_picture(const ScreenPicture& picture, const std::string& path, std::string& error);
 
 }  // namespace platform::host

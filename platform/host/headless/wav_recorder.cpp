@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/headless/wav_recorder.h"
 
 #include <algorithm>

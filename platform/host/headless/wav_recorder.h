@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the PC speaker plays, as a WAV file in real time: mono 16-bit PCM at
 // 44100 Hz, a square wave at the speaker's frequency and silence while it
@@ -37,7 +38,7 @@ public:
     // Starts a recording that will create or replace path; the recording starts at `start` with the
     // speaker sounding frequency_hz. False, with the reason, when the file
     // cannot be written.
-    bool open(const std::string& path, uint32_t frequency_hz, std::string& error,
+    [[nodiscard]] bool open(const std::string& path, uint32_t frequency_hz, std::string& error,
               Clock::time_point start = Clock::now());
     bool recording() const { return file_ != nullptr; }  // open and not yet finished
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/sdl/sdl_backend.h"
 
 #include <SDL.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,18 +25,22 @@
 #include "platform/bios/mouse_driver.h"
 #include "platform/dos/runtime.h"
 #include "platform/hardware/host_link.h"
-#include "platform/hardware/machine.h"
 #include "platform/hardware/speaker.h"
 #include "platform/hardware/vbe_adapter.h"
 #include "platform/hardware/vga_dac.h"
 #include "platform/host/end_signals.h"
+#include "platform/host/hand_over.h"
 #include "platform/host/headless/snapshot.h"
 #include "platform/host/pacing.h"
+#include "platform/host/png_io.h"
 #include "platform/host/recorder.h"
-#include "platform/host/sdl/frame.h"
+#include "platform/host/frame.h"
 #include "platform/host/sdl/tone.h"
-#include "platform/host/sdl/translate.h"
+#include "platform/host/sdl/window_scale.h"
+#include "platform/host/keys.h"
+#include "platform/host/pointer.h"
 #include "platform/host/sdl/window_manager.h"
+#include "platform/machine.h"
 
 namespace platform::host {
 namespace {
@@ -42,7 +48,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Frames, retrace, idleness and the pacing of motion: platform/host/pacing.h.
+// Frames, retrace and idleness: platform/host/pacing.h; input: hand_over.h.
 // Polls in quick succession fetch host events at most this often.
 constexpr Clock::duration kPumpInterval = 1ms;
 // Changes of more pixels than this are drawn on several threads.
@@ -55,13 +61,13 @@ constexpr Uint16 kAudioBlockSamples = 256;
 // Time for a sounding tone to fade out before the device closes.
 constexpr auto kFadeOutWait = 100ms;
 
-static_assert(sdl::usage::kA == SDL_SCANCODE_A && sdl::usage::kZ == SDL_SCANCODE_Z);
-static_assert(sdl::usage::k1 == SDL_SCANCODE_1 && sdl::usage::k0 == SDL_SCANCODE_0);
-static_assert(sdl::usage::kEnter == SDL_SCANCODE_RETURN && sdl::usage::kEscape == SDL_SCANCODE_ESCAPE);
-static_assert(sdl::usage::kF1 == SDL_SCANCODE_F1 && sdl::usage::kF10 == SDL_SCANCODE_F10);
-static_assert(sdl::usage::kHome == SDL_SCANCODE_HOME && sdl::usage::kUp == SDL_SCANCODE_UP);
-static_assert(sdl::usage::kKeypad1 == SDL_SCANCODE_KP_1 && sdl::usage::kKeypadPeriod == SDL_SCANCODE_KP_PERIOD);
-static_assert(sdl::usage::kKeypadEnter == SDL_SCANCODE_KP_ENTER);
+static_assert(usage::kA == SDL_SCANCODE_A && usage::kZ == SDL_SCANCODE_Z);
+static_assert(usage::k1 == SDL_SCANCODE_1 && usage::k0 == SDL_SCANCODE_0);
+static_assert(usage::kEnter == SDL_SCANCODE_RETURN && usage::kEscape == SDL_SCANCODE_ESCAPE);
+static_assert(usage::kF1 == SDL_SCANCODE_F1 && usage::kF10 == SDL_SCANCODE_F10);
+static_assert(usage::kHome == SDL_SCANCODE_HOME && usage::kUp == SDL_SCANCODE_UP);
+static_assert(usage::kKeypad1 == SDL_SCANCODE_KP_1 && usage::kKeypadPeriod == SDL_SCANCODE_KP_PERIOD);
+static_assert(usage::kKeypadEnter == SDL_SCANCODE_KP_ENTER);
 
 uint8_t button_bit(Uint8 sdl_button) {
     switch (sdl_button) {
@@ -78,7 +84,7 @@ class QuietStderr {
 public:
     QuietStderr() {
         std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
+        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
         if (null >= 0) close(null);
@@ -148,7 +154,7 @@ std::string display_problem() {
 
 class SdlBackend final : public Backend {
 public:
-    explicit SdlBackend(const char* title) : title_(title && *title ? title : "QOX") {}
+    explicit SdlBackend(const char* title);
     InputRecorder& recorder() { return recorder_; }
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
@@ -180,27 +186,29 @@ private:
     void handle_window(const SDL_WindowEvent& event);
     void handle_key(const SDL_KeyboardEvent& event);
     void handle_text(const SDL_TextInputEvent& event);
-    void pointer_at(int x, int y);
     void motion_to(int x, int y);
-    bool deliver_motion(bool at_frame = false);
     void button_event(const SDL_MouseButtonEvent& event);
     void wait_for_frame_or_input();
-    void set_buttons(uint8_t buttons);
     void queue_key(KeyStroke key);
-    void feed_keys() { keys_.feed(); }
 
     void screen_shot();
     void frame_if_due();
     void present();
     void end_if_closed();
     void changed() { last_change_ = Clock::now(); }
-    // Keys and buttons: the program answers them at once, unpaced.
+    // Keys and buttons: the program answers them at once, without resting.
     void input() {
         last_change_ = last_input_ = Clock::now();
         ++inputs_;
     }
 
     std::string title_;
+    // The program's menu entry, qox-PROGRAM in lower case.
+    std::string window_class() const {
+        std::string name = "qox-" + title_;
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    }
     InputRecorder recorder_;  // QOX_RECORD
     bool video_started_ = false;
 
@@ -215,21 +223,18 @@ private:
     SDL_Rect windowed_{};
     int mode_width_ = 0, mode_height_ = 0;
     std::vector<uint8_t> shown_;  // the mode's pixels as on screen now
-    sdl::FrameScaler scaler_;
-    sdl::BandWorkers drawing_helpers_{kDrawingHelpers};
-    sdl::Palette32 palette_{};
+    FrameScaler scaler_;
+    BandWorkers drawing_helpers_{kDrawingHelpers};
+    Palette32 palette_{};
     uint64_t palette_generation_ = 0;
     bool redraw_all_ = true;  // a new surface or palette: every pixel and the bars
     bool exposed_ = false;    // the window system lost the picture; the surface still has it
 
-    sdl::PointerTracker pointer_;
-    std::optional<sdl::Point> warped_to_;  // the motion event our own warp will cause
-    MotionQueue motion_;                   // where the hand went, not yet handed over
+    PointerTracker pointer_;
+    std::optional<Point> warped_to_;  // the motion event our own warp will cause
+    HandOver hand_;  // the hand's events on their way to the PC
     uint64_t inputs_ = 0;
-    uint8_t buttons_ = 0;
-    sdl::HeldButton held_button_;
 
-    HostKeys keys_;
     uint8_t text_scan_ = 0;
     bool swallow_text_ = false;
 
@@ -244,10 +249,69 @@ private:
     std::atomic<uint32_t> tone_hz_{0};
 };
 
+// The menu entry's icon, looked up by name as a desktop looks it up: the
+// hicolor theme's 48 x 48 picture in each data directory of XDG_DATA_DIRS,
+// then in the prefix the program is installed in (PREFIX/libexec/qox/).
+// Without one the window keeps the window system's default.
+void set_window_icon(SDL_Window* window, const std::string& name) {
+    std::vector<std::string> data_dirs;
+    const char* xdg = std::getenv("XDG_DATA_DIRS");
+    std::string_view list = xdg && *xdg ? xdg : "/usr/local/share:/usr/share";
+    while (!list.empty()) {
+        const std::size_t colon = std::min(list.find(':'), list.size());
+        if (colon > 0) data_dirs.emplace_back(list.substr(0, colon));
+        list.remove_prefix(std::min(colon + 1, list.size()));
+    }
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        const std::string program(self, static_cast<std::size_t>(length));
+        data_dirs.push_back(program.substr(0, program.rfind('/')) + "/../../share");
+    }
+    for (const std::string& dir : data_dirs) {
+        png::Image image;
+        std::string error;
+        if (!png::read_png(dir + "/icons/hicolor/48x48/apps/" + name + ".png", image, error) || !image.indexed)
+            continue;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
+                                                           static_cast<int>(image.height), 8, SDL_PIXELFORMAT_INDEX8);
+        if (!icon) return;
+        std::vector<SDL_Color> colours(image.palette.size() / 3);
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            colours[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2], 255};
+        SDL_SetPaletteColors(icon->format->palette, colours.data(), 0, static_cast<int>(colours.size()));
+        for (uint32_t y = 0; y < image.height; ++y)
+            std::memcpy(static_cast<uint8_t*>(icon->pixels) + static_cast<std::ptrdiff_t>(y) * icon->pitch,
+                        image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width);
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+        return;
+    }
+}
+
+SdlBackend::SdlBackend(const char* title) : title_(title && *title ? title : "QOX") {
+    hand_.set_translation([this](const HandEvent& e) {
+        const Point motion = pointer_.moved_to({e.x, e.y});
+        return Mickeys{motion.x, motion.y};
+    });
+    hand_.set_observer([this](const Handed& h) {
+        switch (h.kind) {
+            case Handed::Kind::kMotion: recorder_.motion(h.motion.dx, h.motion.dy); break;
+            case Handed::Kind::kButtons: recorder_.buttons(h.before, h.after); break;
+            case Handed::Kind::kKey: recorder_.key(h.key); break;
+        }
+    });
+}
+
 bool SdlBackend::start() {
     // Ctrl+C in the terminal keeps ending the process at once, even while the
     // program is busy and not polling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's class names the program's menu entry (qox-wobedit for
+    // WOBEdit, its StartupWMClass), so that the desktop shows the entry's
+    // name and icon for it; one set by the user is kept.
+    setenv("SDL_VIDEO_X11_WMCLASS", window_class().c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class().c_str(), 0);
     sdl::tolerate_late_wakeups();
     int started = 0;
     {
@@ -359,6 +423,7 @@ void SdlBackend::open_window(int width, int height) {
         halt(kExitNoBackend);
     }
     window_id_ = SDL_GetWindowID(window_);
+    set_window_icon(window_, window_class());
     // Smaller, the picture would be scaled by a fraction: the mode at 1x is
     // the least a window shows.
     SDL_SetWindowMinimumSize(window_, width, height);
@@ -372,9 +437,9 @@ void SdlBackend::open_window(int width, int height) {
     shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     int window_w = 0, window_h = 0;
     SDL_GetWindowSize(window_, &window_w, &window_h);
-    pointer_.start(width, height, sdl::fit_picture(width, height, window_w, window_h));
+    pointer_.start(width, height, fit_picture(width, height, window_w, window_h));
     warped_to_.reset();
-    motion_.clear();
+    hand_.clear_motion();
     surface_ = nullptr;
     redraw_all_ = true;
     frames_.restart(Clock::now());
@@ -383,7 +448,7 @@ void SdlBackend::open_window(int width, int height) {
 
 void SdlBackend::close_window() {
     if (!window_) return;
-    set_buttons(0);
+    hand_.buttons_to(0);
     if (canvas_) SDL_FreeSurface(canvas_);
     canvas_ = nullptr;
     surface_ = nullptr;
@@ -427,7 +492,7 @@ bool SdlBackend::acquire_surface() {
     if (!surface_) return false;
     int window_w = 0, window_h = 0;
     SDL_GetWindowSize(window_, &window_w, &window_h);
-    pointer_.set_picture(sdl::fit_picture(mode_width_, mode_height_, window_w, window_h));
+    pointer_.set_picture(fit_picture(mode_width_, mode_height_, window_w, window_h));
     scaler_.configure(mode_width_, mode_height_, surface_->w, surface_->h);
     if (canvas_) SDL_FreeSurface(canvas_);
     canvas_ = nullptr;
@@ -443,8 +508,6 @@ bool SdlBackend::acquire_surface() {
 }
 
 void SdlBackend::poll(PollKind kind) {
-    held_button_.polled();
-    motion_.polled();
     // A machine reset drops the clock; re-installing it is a store.
     if (kind == PollKind::kRetrace) dac().set_retrace_clock(&real_time_retrace);
     const Clock::time_point now = Clock::now();
@@ -453,18 +516,16 @@ void SdlBackend::poll(PollKind kind) {
         pump_events();
         next_pump_ = now + kPumpInterval;
     }
-    feed_keys();
-    deliver_motion();
+    hand_.polled();
     frame_if_due();
     end_if_closed();
     // Quiet for a while, or answering motion and done with it: the next
-    // poll can wait for the next frame, unless motion waits for the program.
+    // poll can wait for the next frame, unless events wait for the program.
     // Retrace waits are timed by the program; they never sleep here.
     const bool quiet = now - last_change_ >= kIdleAfter;
-    const bool motion_answered = motion_.answered() && now - last_input_ >= kIdleAfter;
-    if (kind != PollKind::kRetrace && polling_in_a_loop && (quiet || motion_answered) && !motion_.waiting()) {
+    const bool motion_answered = hand_.answered() && now - last_input_ >= kIdleAfter;
+    if (kind != PollKind::kRetrace && polling_in_a_loop && (quiet || motion_answered) && !hand_.waiting()) {
         wait_for_frame_or_input();
-        feed_keys();
         frame_if_due();
         end_if_closed();
     }
@@ -475,7 +536,7 @@ void SdlBackend::poll(PollKind kind) {
 // close; motion alone waits for the frame.
 void SdlBackend::wait_for_frame_or_input() {
     const uint64_t inputs_before = inputs_;
-    while (!held_button_.held()) {
+    for (;;) {
         SDL_WaitEventTimeout(nullptr, whole_ms_until(Clock::now(), frames_.next()));
         pump_events();
         next_pump_ = Clock::now() + kPumpInterval;
@@ -487,7 +548,8 @@ void SdlBackend::wait_for_key() {
     // A handler of the exit chain waiting for a key after the window was
     // closed: no key will come, so that handler ends.
     if (ended_) halt(0);
-    feed_keys();
+    // A program blocked on a key reads no mouse: everything goes at once.
+    hand_.hand_over_all();
     if (!window_ && keyboard().empty()) {
         // Keys come from the window only; in text mode none will come.
         std::fprintf(stderr, "qox: the program waits for a key in text mode, where the desktop backend "
@@ -496,10 +558,8 @@ void SdlBackend::wait_for_key() {
     }
     for (;;) {
         act_on_end_signal();  // a wait is a poll too
-        held_button_.polled();  // a held button goes to the driver at once here
-        motion_.polled();
         pump_events();
-        feed_keys();
+        hand_.hand_over_all();
         if (!keyboard().empty()) break;
         frame_if_due();
         end_if_closed();
@@ -510,10 +570,10 @@ void SdlBackend::wait_for_key() {
 
 void SdlBackend::pointer_placed(int x, int y) {
     if (!window_) return;
-    const sdl::Point target = pointer_.placed({x, y});
+    const Point target = pointer_.placed({x, y});
     // Motion not yet delivered led to where the hand was before the program
     // took the pointer away; from here on the hand moves from the target.
-    motion_.clear();
+    hand_.clear_motion();
     // The program placed its cursor; the driver keeps the resynchronisation
     // due (see mouse_driver.h) until the hand's next motion.
     // Only a pointer over the window is brought along; one elsewhere on the
@@ -525,14 +585,9 @@ void SdlBackend::pointer_placed(int x, int y) {
 }
 
 void SdlBackend::pump_events() {
-    // A held button follows the motion before it.
-    if (!motion_.waiting())
-        if (const auto change = held_button_.take()) set_buttons(change->applied_to(buttons_));
-    if (held_button_.held()) return;
     SDL_PumpEvents();
     SDL_Event event;
-    // Events after a held button wait in SDL's queue.
-    while (!held_button_.held() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
 }
 
 void SdlBackend::handle(const SDL_Event& event) {
@@ -558,18 +613,11 @@ void SdlBackend::handle(const SDL_Event& event) {
     }
 }
 
-// Each press and release reaches the driver in order; the driver latches
-// presses, so a click between two polls is still seen. Motion first, then
-// the button, held until the program has had every motion before it and
-// polled once more.
+// The place of a press or release first, then the button (hand_over.h).
 void SdlBackend::button_event(const SDL_MouseButtonEvent& event) {
     motion_to(event.x, event.y);
-    const sdl::HeldButton::Change change{button_bit(event.button), event.type == SDL_MOUSEBUTTONDOWN};
-    if (deliver_motion() || motion_.waiting()) {
-        held_button_.hold(change);
-        return;
-    }
-    set_buttons(change.applied_to(buttons_));
+    hand_.button(button_bit(event.button), event.type == SDL_MOUSEBUTTONDOWN);
+    input();
 }
 
 void SdlBackend::handle_window(const SDL_WindowEvent& event) {
@@ -583,21 +631,16 @@ void SdlBackend::handle_window(const SDL_WindowEvent& event) {
             int gx = 0, gy = 0, wx = 0, wy = 0;
             SDL_GetGlobalMouseState(&gx, &gy);
             SDL_GetWindowPosition(window_, &wx, &wy);
-            pointer_at(gx - wx, gy - wy);
+            motion_to(gx - wx, gy - wy);
             break;
         }
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Buttons released elsewhere would stay down for the program.
-            set_buttons(0);
+            hand_.buttons_to(0);
+            input();
             break;
         default: break;
     }
-}
-
-// Motion before the pointer's leaving reaches the program before it.
-void SdlBackend::pointer_at(int x, int y) {
-    motion_to(x, y);
-    deliver_motion();
 }
 
 // The hand is at window point (x, y): a sample for the program, after the
@@ -608,27 +651,12 @@ void SdlBackend::motion_to(int x, int y) {
         warped_to_.reset();
         if (ours) return;
     }
-    motion_.add(x, y, Clock::now());
-}
-
-// The next sample to the driver when it is due (see deliver_motion).
-bool SdlBackend::deliver_motion(bool at_frame) {
-    return host::deliver_motion(
-        motion_, at_frame, [this](int x, int y) { return pointer_.moved_to({x, y}); },
-        [this](int dx, int dy) { recorder_.motion(dx, dy); });
-}
-
-void SdlBackend::set_buttons(uint8_t buttons) {
-    if (buttons == buttons_) return;
-    recorder_.buttons(buttons_, buttons);
-    buttons_ = buttons;
-    mouse_driver().set_buttons(buttons);
-    input();
+    hand_.pointer_at(x, y);
 }
 
 void SdlBackend::handle_key(const SDL_KeyboardEvent& event) {
     const SDL_Keysym& key = event.keysym;
-    const sdl::KeyModifiers mods{
+    const KeyModifiers mods{
         .shift = (key.mod & KMOD_SHIFT) != 0,
         .ctrl = (key.mod & KMOD_CTRL) != 0,
         .alt = (key.mod & KMOD_LALT) != 0,
@@ -639,31 +667,29 @@ void SdlBackend::handle_key(const SDL_KeyboardEvent& event) {
         if (!event.repeat) screen_shot();
         return;
     }
-    const sdl::KeyPress press = sdl::translate_key_down(key.scancode, key.sym, mods);
+    const KeyPress press = translate_key_down(key.scancode, key.sym, mods);
     swallow_text_ = press.swallow_text;
     text_scan_ = 0;
     switch (press.kind) {
-        case sdl::KeyPress::Kind::kStroke: queue_key(press.stroke); break;
-        case sdl::KeyPress::Kind::kText: text_scan_ = press.stroke.scan; break;
-        case sdl::KeyPress::Kind::kToggleFullScreen:
+        case KeyPress::Kind::kStroke: queue_key(press.stroke); break;
+        case KeyPress::Kind::kText: text_scan_ = press.stroke.scan; break;
+        case KeyPress::Kind::kToggleFullScreen:
             if (!event.repeat) toggle_full_screen();
             break;
-        case sdl::KeyPress::Kind::kIgnored: break;
+        case KeyPress::Kind::kIgnored: break;
     }
 }
 
 void SdlBackend::handle_text(const SDL_TextInputEvent& event) {
     if (std::exchange(swallow_text_, false)) return;
     std::vector<KeyStroke> strokes;
-    sdl::append_text_keystrokes({event.text, strnlen(event.text, sizeof event.text)}, text_scan_, strokes);
+    append_text_keystrokes({event.text, strnlen(event.text, sizeof event.text)}, text_scan_, strokes);
     text_scan_ = 0;
     for (const KeyStroke& k : strokes) queue_key(k);
 }
 
 void SdlBackend::queue_key(KeyStroke key) {
-    if (!keys_.queue(key)) return;
-    recorder_.key(key);
-    input();
+    if (hand_.key(key)) input();
 }
 
 // F12: the mode area as the program sees it, under a fresh numbered name
@@ -686,10 +712,7 @@ void SdlBackend::frame_if_due() {
     if (!frames_.due(Clock::now())) return;
     // A frame without motion ends the pacing: the program's own drawing
     // runs unhindered again.
-    motion_.frame();
-    // The program's handler draws the cursor as the motion arrives, so the
-    // frame shows it.
-    deliver_motion(true);
+    hand_.frame();
     present();
 }
 
@@ -704,14 +727,14 @@ void SdlBackend::present() {
     if (redraw_all_ || generation != palette_generation_) {
         const auto& entries = dac().entries();
         for (std::size_t i = 0; i < entries.size(); ++i)
-            palette_[i] = SDL_MapRGB(target->format, sdl::expand_dac_component(entries[i].red),
-                                     sdl::expand_dac_component(entries[i].green),
-                                     sdl::expand_dac_component(entries[i].blue));
+            palette_[i] = SDL_MapRGB(target->format, expand_dac_component(entries[i].red),
+                                     expand_dac_component(entries[i].green),
+                                     expand_dac_component(entries[i].blue));
         palette_generation_ = generation;
         redraw_all_ = true;
     }
     const std::span<const uint8_t> memory = adapter().video_memory();
-    sdl::RowSpan rows = sdl::changed_rows(memory, shown_, mode_width_, mode_height_);
+    RowSpan rows = changed_rows(memory, shown_, mode_width_, mode_height_);
     if (redraw_all_) rows = {0, mode_height_};
     if (rows.empty()) {
         if (std::exchange(exposed_, false)) SDL_UpdateWindowSurface(window_);
@@ -722,9 +745,9 @@ void SdlBackend::present() {
     auto* pixels = static_cast<uint32_t*>(target->pixels);
     const auto pitch = static_cast<std::size_t>(target->pitch / 4);
     if (redraw_all_) scaler_.fill_bars(pixels, pitch, SDL_MapRGB(target->format, 0, 0, 0));
-    const sdl::RowSpan band = scaler_.target_rows(rows);
-    const auto draw = [&](sdl::RowSpan part) {
-        sdl::copy_rows(memory, shown_, mode_width_, mode_height_, part);
+    const RowSpan band = scaler_.target_rows(rows);
+    const auto draw = [&](RowSpan part) {
+        copy_rows(memory, shown_, mode_width_, mode_height_, part);
         scaler_.draw_rows(shown_, part, palette_, pixels, pitch);
     };
     if (int64_t{band.end - band.begin} * scaler_.picture().width > kParallelPixels) {
@@ -734,7 +757,7 @@ void SdlBackend::present() {
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 
-    const sdl::PictureRect& picture = scaler_.picture();
+    const PictureRect& picture = scaler_.picture();
     SDL_Rect area = redraw_all_ || exposed_ ? SDL_Rect{0, 0, target->w, target->h}
                                             : SDL_Rect{picture.x, band.begin, picture.width, band.end - band.begin};
     if (canvas_) SDL_BlitSurface(canvas_, &area, surface_, &area);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The desktop backend: the emulated PC's display in an SDL2 window, the
 // host's mouse and keyboard as its mouse driver and keyboard BIOS, and its

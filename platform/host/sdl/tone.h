@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PC speaker as the sound card plays it: a square wave at the speaker's
 // frequency, faded in and out over a few milliseconds so that a tone never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether a window manager looks after a window. Full screen is a request
 // to the window manager; on an X display without one (a bare X server, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/web/keys.h"
 
 #include <utility>
@@ -5,7 +6,7 @@
 namespace platform::host::web {
 namespace {
 
-namespace usage = sdl::usage;
+namespace usage = usage;
 
 // Named codes that are not a run of letters, digits, function keys or
 // keypad digits (those are computed below).
@@ -93,18 +94,18 @@ int32_t layout_char_from_key(std::string_view key) {
     return code_point;
 }
 
-std::vector<KeyStroke> key_strokes(std::string_view code, std::string_view key, sdl::KeyModifiers mods) {
+std::vector<KeyStroke> key_strokes(std::string_view code, std::string_view key, KeyModifiers mods) {
     const int32_t layout_char = layout_char_from_key(key);
-    const sdl::KeyPress press = sdl::translate_key_down(hid_usage_from_code(code), layout_char, mods);
+    const KeyPress press = translate_key_down(hid_usage_from_code(code), layout_char, mods);
     std::vector<KeyStroke> strokes;
     switch (press.kind) {
-        case sdl::KeyPress::Kind::kStroke: strokes.push_back(press.stroke); break;
-        case sdl::KeyPress::Kind::kText:
+        case KeyPress::Kind::kStroke: strokes.push_back(press.stroke); break;
+        case KeyPress::Kind::kText:
             // Named keys ("Dead", "Unidentified") type nothing.
-            if (layout_char != 0) sdl::append_text_keystrokes(key, press.stroke.scan, strokes);
+            if (layout_char != 0) append_text_keystrokes(key, press.stroke.scan, strokes);
             break;
-        case sdl::KeyPress::Kind::kToggleFullScreen:
-        case sdl::KeyPress::Kind::kIgnored: break;
+        case KeyPress::Kind::kToggleFullScreen:
+        case KeyPress::Kind::kIgnored: break;
     }
     return strokes;
 }

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the web backend translates from the browser's keyboard events before
-// the desktop backend's own tables (platform/host/sdl/translate.h) take
+// the shared tables (platform/host/keys.h) take
 // over: the key's place, KeyboardEvent.code, as its USB HID usage, and the
 // character the key carries in the user's layout, from KeyboardEvent.key.
 // Pure functions, built and tested everywhere.
@@ -10,7 +11,8 @@
 #include <vector>
 
 #include "platform/bios/keyboard.h"
-#include "platform/host/sdl/translate.h"
+#include "platform/host/keys.h"
+#include "platform/host/pointer.h"
 
 namespace platform::host::web {
 
@@ -29,6 +31,6 @@ int32_t layout_char_from_key(std::string_view key);
 // The browser gives the character a key types with the key itself, as
 // key; the desktop backend's tables decide what is a keystroke and what is
 // text.
-std::vector<KeyStroke> key_strokes(std::string_view code, std::string_view key, sdl::KeyModifiers mods);
+std::vector<KeyStroke> key_strokes(std::string_view code, std::string_view key, KeyModifiers mods);
 
 }  // namespace platform::host::web

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser build has no libpng: snapshots are a developer's tool of the
 // native build, and the page shows the screen itself.
 #include "platform/host/png_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/web/web_backend.h"
 
 #include <emscripten.h>
@@ -14,24 +15,28 @@
 #include "platform/bios/keyboard.h"
 #include "platform/bios/mouse_driver.h"
 #include "platform/dos/runtime.h"
-#include "platform/hardware/machine.h"
 #include "platform/hardware/speaker.h"
 #include "platform/hardware/vbe_adapter.h"
 #include "platform/hardware/vga_dac.h"
+#include "platform/host/end_signals.h"
+#include "platform/host/hand_over.h"
 #include "platform/host/pacing.h"
-#include "platform/host/sdl/frame.h"
-#include "platform/host/sdl/translate.h"
+#include "platform/host/frame.h"
+#include "platform/host/keys.h"
+#include "platform/host/pointer.h"
 #include "platform/host/web/keys.h"
+#include "platform/machine.h"
 
-// The page's side (web/qox.js keeps the queue and the canvas).
+// The page's side: web/worker.js, the program's worker, which hands over
+// what web/qox.js writes into their shared channel and posts the rest to
+// the page.
 // clang-format off
-// The next event; with keys_only, the first key event, past the mouse's.
-EM_JS(int, qox_web_take_event, (int* numbers, char* text, int text_size, int keys_only), {
+// The next event, oldest first.
+EM_JS(int, qox_web_take_event, (int* numbers, char* text, int text_size), {
+    if (Module.qoxDrain) Module.qoxDrain();
     const queue = Module.qoxEvents;
     if (!queue || queue.length === 0) return 0;
-    const index = keys_only ? queue.findIndex(function(e) { return e.type === 3; }) : 0;
-    if (index < 0) return 0;
-    const e = queue.splice(index, 1)[0];
+    const e = queue.shift();
     for (let i = 0; i < 4; ++i) HEAP32[(numbers >> 2) + i] = e.n[i] | 0;
     stringToUTF8((e.code || "") + "\u0001" + (e.key || ""), text, text_size);
     return e.type;
@@ -57,6 +62,15 @@ EM_JS(void, qox_web_text_entry, (int editing), {
 EM_JS(void, qox_web_tone, (int frequency_hz), {
     if (Module.qoxTone) Module.qoxTone(frequency_hz);
 });
+// Blocks the worker for up to ms, or until the page writes.
+EM_JS(void, qox_web_wait, (int ms), {
+    if (Module.qoxSleep) Module.qoxSleep(ms);
+});
+// The signal number the page's Stop (or a switch) asks the program to end
+// with; 0 while it asks nothing.
+EM_JS(int, qox_web_end_asked, (), {
+    return Module.qoxEndAsked ? Module.qoxEndAsked() : 0;
+});
 // clang-format on
 
 namespace platform::host {
@@ -65,14 +79,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// As on the desktop (platform/host/pacing.h): 60 Hz frames, 1.4 ms of
-// retrace in each, every motion sample in turn. Polls in quick succession take the
-// page's events at most this often.
+// As on the desktop (platform/host/pacing.h, hand_over.h): 60 Hz frames,
+// 1.4 ms of retrace in each, the hand's events by the one rule. Polls in
+// quick succession take the page's events at most this often.
 constexpr Clock::duration kTakeInterval = 1ms;
-// The least time between two changes of the buttons, as a hand takes at
-// least that for a click: a program that polls the mouse more than once
-// a round of its loop still sees a tap's press.
-constexpr Clock::duration kButtonHold = 20ms;
 
 // The page's event types (web/qox.js).
 enum EventType : int {
@@ -84,20 +94,24 @@ enum EventType : int {
 };
 constexpr int kModShift = 1, kModCtrl = 2, kModAlt = 4, kModAltGr = 8, kModNumLock = 16;
 
-// emscripten_sleep's milliseconds until then, from 1 to 17.
+// The wait's milliseconds until then, from 1 to 17.
 unsigned sleep_ms_until(Clock::time_point then) { return static_cast<unsigned>(whole_ms_until(Clock::now(), then)); }
 
 // The DAC entry as a canvas pixel: red, green, blue, alpha in memory order.
 uint32_t canvas_pixel(const DacEntry& e) {
-    return uint32_t{sdl::expand_dac_component(e.red)} | uint32_t{sdl::expand_dac_component(e.green)} << 8 |
-           uint32_t{sdl::expand_dac_component(e.blue)} << 16 | 0xFF000000u;
+    return uint32_t{expand_dac_component(e.red)} | uint32_t{expand_dac_component(e.green)} << 8 |
+           uint32_t{expand_dac_component(e.blue)} << 16 | 0xFF000000u;
 }
 
 class WebBackend final : public Backend {
 public:
     WebBackend() {
         dac().set_retrace_clock(&real_time_retrace);
-        last_change_ = last_input_ = last_poll_end_ = last_yield_ = next_take_ = Clock::now();
+        hand_.set_translation([this](const HandEvent& e) {
+            const Point motion = pointer_.moved_to({e.x, e.y});
+            return Mickeys{motion.x, motion.y};
+        });
+        last_change_ = last_input_ = last_poll_end_ = next_take_ = Clock::now();
         frames_.restart(last_change_);
     }
     ~WebBackend() override { qox_web_tone(0); }
@@ -113,12 +127,7 @@ public:
 private:
     void take_events();
     void handle_key(int modifiers, std::string_view code, std::string_view key);
-    void motion_to(int x, int y) { motion_.add(x, y, Clock::now()); }
-    bool deliver_motion(bool at_frame = false);
-    void set_buttons(uint8_t buttons);
-    void change_buttons(uint8_t buttons);
     void queue_key(KeyStroke key);
-    void feed_keys() { keys_.feed(); }
     void sleep_until_frame();
     void frame_if_due();
     void configure_canvas();
@@ -132,32 +141,26 @@ private:
     int canvas_width_ = 0, canvas_height_ = 0;
     std::vector<uint8_t> shown_;
     std::vector<uint32_t> canvas_;
-    sdl::FrameScaler scaler_;
-    sdl::Palette32 palette_{};
+    FrameScaler scaler_;
+    Palette32 palette_{};
     uint64_t palette_generation_ = 0;
     bool redraw_all_ = true;
     bool resized_ = false;
 
-    sdl::PointerTracker pointer_;
-    MotionQueue motion_;  // where the hand went, not yet handed over
+    PointerTracker pointer_;
+    HandOver hand_;  // the hand's events on their way to the PC
     uint64_t inputs_ = 0;
-    sdl::HeldButton held_button_;
-    uint8_t buttons_ = 0;
-    uint64_t mouse_polls_ = 0, buttons_changed_at_ = UINT64_MAX;
-    Clock::time_point buttons_changed_time_{};
-    HostKeys keys_;
 
     FrameClock frames_;
-    Clock::time_point next_take_{}, last_change_{}, last_input_{}, last_poll_end_{}, last_yield_{};
+    Clock::time_point next_take_{}, last_change_{}, last_input_{}, last_poll_end_{};
 };
 
 void WebBackend::display_mode_changed(uint16_t width, uint16_t height) {
-    held_button_.clear();
-    set_buttons(0);
+    hand_.buttons_to(0);
     mode_width_ = width;
     mode_height_ = height;
     shown_.assign(static_cast<std::size_t>(width) * height, 0);
-    motion_.clear();
+    hand_.clear_motion();
     configure_canvas();
     if (width == 0 || height == 0) {
         // Text mode: the canvas goes black.
@@ -179,16 +182,13 @@ void WebBackend::configure_canvas() {
     if (mode_width_ > 0 && mode_height_ > 0) {
         scaler_.configure(mode_width_, mode_height_, canvas_width_, canvas_height_);
         pointer_.set_picture(scaler_.picture());
-        const sdl::PictureRect& p = scaler_.picture();
+        const PictureRect& p = scaler_.picture();
         qox_web_picture(p.x, p.y, p.width, p.height, mode_width_, mode_height_);
     }
     redraw_all_ = true;
 }
 
 void WebBackend::poll(PollKind kind) {
-    if (kind == PollKind::kMouse) ++mouse_polls_;
-    held_button_.polled();
-    motion_.polled();
     if (kind == PollKind::kRetrace) dac().set_retrace_clock(&real_time_retrace);
     const Clock::time_point now = Clock::now();
     const bool polling_in_a_loop = now - last_poll_end_ < kBusyGap;
@@ -196,25 +196,16 @@ void WebBackend::poll(PollKind kind) {
         take_events();
         next_take_ = now + kTakeInterval;
     }
-    feed_keys();
-    deliver_motion();
+    hand_.polled();
     frame_if_due();
     const bool quiet = now - last_change_ >= kIdleAfter;
-    const bool motion_answered = motion_.answered() && now - last_input_ >= kIdleAfter;
+    const bool motion_answered = hand_.answered() && now - last_input_ >= kIdleAfter;
     // In text mode there is no picture to wait for: the installer's pauses
     // poll the mouse many times each and keep their own time.
     const bool graphics_mode = mode_width_ > 0;
     if (kind != PollKind::kRetrace && graphics_mode && polling_in_a_loop && (quiet || motion_answered) &&
-        !motion_.waiting()) {
+        !hand_.waiting()) {
         sleep_until_frame();
-    } else if (Clock::now() - last_yield_ >= kFramePeriod) {
-        // A program at work still lets the page show its frames and take
-        // events once a frame.
-        emscripten_sleep(0);
-        last_yield_ = Clock::now();
-        take_events();
-        feed_keys();
-        frame_if_due();
     }
     last_poll_end_ = Clock::now();
 }
@@ -224,27 +215,24 @@ void WebBackend::poll(PollKind kind) {
 void WebBackend::sleep_until_frame() {
     const uint64_t inputs_before = inputs_;
     for (;;) {
-        emscripten_sleep(std::min(sleep_ms_until(frames_.next()), 4u));
-        last_yield_ = Clock::now();
+        qox_web_wait(static_cast<int>(std::min(sleep_ms_until(frames_.next()), 4u)));
         take_events();
-        next_take_ = last_yield_ + kTakeInterval;
-        if (inputs_ != inputs_before || held_button_.held() || Clock::now() >= frames_.next()) break;
+        next_take_ = Clock::now() + kTakeInterval;
+        if (inputs_ != inputs_before || Clock::now() >= frames_.next()) break;
     }
-    feed_keys();
     frame_if_due();
 }
 
 void WebBackend::wait_for_key() {
-    feed_keys();
+    // A program blocked on a key reads no mouse: everything goes at once.
+    hand_.hand_over_all();
     for (;;) {
-        held_button_.polled();  // a held button goes to the driver at once here
-        motion_.polled();
         take_events();
-        feed_keys();
+        hand_.hand_over_all();
         if (!keyboard().empty()) break;
         frame_if_due();
-        emscripten_sleep(sleep_ms_until(frames_.next()));
-        last_yield_ = Clock::now();
+        act_on_end_signal();  // a wait is a poll too
+        qox_web_wait(static_cast<int>(sleep_ms_until(frames_.next())));
     }
     last_poll_end_ = Clock::now();
 }
@@ -255,38 +243,23 @@ void WebBackend::pointer_placed(int x, int y) {
     // it was placed, and the hand's next motion brings it back under the
     // hand. The driver keeps the resynchronisation the placement calls for.
     pointer_.placed({x, y});
-    motion_.clear();
+    hand_.clear_motion();
 }
 
+// Every event of the page, in order, into the hand-over.
 void WebBackend::take_events() {
-    // A held button follows the motion before it, and there is one change
-    // of the buttons between two of the program's mouse polls: a tap's
-    // press and release, come together, are each seen. The mouse's events
-    // wait meanwhile; the keys do not.
-    const auto buttons_wait = [&] {
-        return buttons_changed_at_ == mouse_polls_ || Clock::now() - buttons_changed_time_ < kButtonHold;
-    };
-    const auto mouse_waits = [&] { return buttons_wait() || held_button_.held(); };
-    if (!buttons_wait() && !motion_.waiting())
-        if (const auto change = held_button_.take()) change_buttons(change->applied_to(buttons_));
     int n[4] = {};
     char text[128];
-    while (const int type = qox_web_take_event(n, text, sizeof text, mouse_waits() ? 1 : 0)) {
+    while (const int type = qox_web_take_event(n, text, sizeof text)) {
         if (mode_width_ == 0 && type != kEventResize) continue;
         switch (type) {
-            case kEventMove: motion_to(n[0], n[1]); break;
-            case kEventButton: {
-                // Motion first, then the button. The program polls in
-                // between, as it would between the mouse's interrupts: a
-                // drag loop sees every place the hand got to before the
-                // release.
-                motion_to(n[0], n[1]);
-                const sdl::HeldButton::Change change{
-                    static_cast<uint8_t>(n[2] & (kButtonLeft | kButtonRight | kButtonMiddle)), n[3] != 0};
-                if (deliver_motion() || motion_.waiting()) held_button_.hold(change);
-                else change_buttons(change.applied_to(buttons_));
+            case kEventMove: hand_.pointer_at(n[0], n[1]); break;
+            case kEventButton:
+                // The place of a press or release first, then the button.
+                hand_.pointer_at(n[0], n[1]);
+                hand_.button(static_cast<uint8_t>(n[2] & (kButtonLeft | kButtonRight | kButtonMiddle)), n[3] != 0);
+                input();
                 break;
-            }
             case kEventKey: {
                 const std::string_view both(text, strnlen(text, sizeof text));
                 const std::size_t split = both.find('\x01');
@@ -295,14 +268,17 @@ void WebBackend::take_events() {
                 break;
             }
             case kEventResize: resized_ = true; break;
-            case kEventRelease: set_buttons(0); break;
+            case kEventRelease:
+                hand_.buttons_to(0);
+                input();
+                break;
             default: break;
         }
     }
 }
 
 void WebBackend::handle_key(int modifiers, std::string_view code, std::string_view key) {
-    const sdl::KeyModifiers mods{
+    const KeyModifiers mods{
         .shift = (modifiers & kModShift) != 0,
         .ctrl = (modifiers & kModCtrl) != 0,
         .alt = (modifiers & kModAlt) != 0,
@@ -312,35 +288,14 @@ void WebBackend::handle_key(int modifiers, std::string_view code, std::string_vi
     for (const KeyStroke& k : web::key_strokes(code, key, mods)) queue_key(k);
 }
 
-// The next sample to the driver when it is due (see deliver_motion).
-bool WebBackend::deliver_motion(bool at_frame) {
-    return host::deliver_motion(
-        motion_, at_frame, [this](int x, int y) { return pointer_.moved_to({x, y}); }, [](int, int) {});
-}
-
-void WebBackend::change_buttons(uint8_t buttons) {
-    if (buttons == buttons_) return;
-    set_buttons(buttons);
-    buttons_changed_at_ = mouse_polls_;
-    buttons_changed_time_ = Clock::now();
-}
-
-void WebBackend::set_buttons(uint8_t buttons) {
-    if (buttons == buttons_) return;
-    buttons_ = buttons;
-    mouse_driver().set_buttons(buttons);
-    input();
-}
-
 void WebBackend::queue_key(KeyStroke key) {
-    keys_.queue(key);
-    input();
+    // A dropped key is no input (hand_over.h).
+    if (hand_.key(key)) input();
 }
 
 void WebBackend::frame_if_due() {
     if (!frames_.due(Clock::now())) return;
-    motion_.frame();
-    deliver_motion(true);
+    hand_.frame();
     present();
 }
 
@@ -358,14 +313,14 @@ void WebBackend::present() {
         redraw_all_ = true;
     }
     const std::span<const uint8_t> memory = adapter().video_memory();
-    sdl::RowSpan rows = sdl::changed_rows(memory, shown_, mode_width_, mode_height_);
+    RowSpan rows = changed_rows(memory, shown_, mode_width_, mode_height_);
     if (redraw_all_) rows = {0, mode_height_};
     if (rows.empty()) return;
-    sdl::copy_rows(memory, shown_, mode_width_, mode_height_, rows);
+    copy_rows(memory, shown_, mode_width_, mode_height_, rows);
     const auto pitch = static_cast<std::size_t>(canvas_width_);
     if (redraw_all_) scaler_.fill_bars(canvas_.data(), pitch, 0xFF000000u);
     scaler_.draw_rows(shown_, rows, palette_, canvas_.data(), pitch);
-    const sdl::RowSpan band = redraw_all_ ? sdl::RowSpan{0, canvas_height_} : scaler_.target_rows(rows);
+    const RowSpan band = redraw_all_ ? RowSpan{0, canvas_height_} : scaler_.target_rows(rows);
     if (!band.empty()) qox_web_put_rows(canvas_.data(), canvas_width_, band.begin, band.end);
     redraw_all_ = false;
     last_change_ = Clock::now();
@@ -373,6 +328,11 @@ void WebBackend::present() {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_web_backend() { return std::make_unique<WebBackend>(); }
+int page_end_asked() { return qox_web_end_asked(); }
+
+std::unique_ptr<Backend> make_web_backend() {
+    set_end_request_source(&page_end_asked);
+    return std::make_unique<WebBackend>();
+}
 
 }  // namespace platform::host

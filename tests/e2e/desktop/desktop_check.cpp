@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the desktop end-to-end run looks at on its X display.
 //
 //   e2e_desktop_check screen shot=ROOT.ppm assets=DIR snap=SNAP.pcx
@@ -167,7 +168,7 @@ int check_screen(Arguments& args) {
     std::string error;
     Shot shot;
     Assets assets;
-    vesa256::pcx::Picture snap;
+    platform::pcx::Picture snap;
     if (!read_ppm(shot_path, shot, error) || !assets.load(asset_dir, error) || !read_pcx(snap_path, snap, error)) {
         std::fprintf(stderr, "e2e_desktop_check: %s\n", error.c_str());
         return kExitUsage;
@@ -268,7 +269,7 @@ bool read_colours(const std::string& path, Shot& shot, std::string& error) {
         indices = std::move(image.pixels);
         palette = std::move(image.palette);
     } else {
-        vesa256::pcx::Picture picture;
+        platform::pcx::Picture picture;
         if (!read_pcx(path, picture, error)) return false;
         shot.width = picture.width;
         shot.height = picture.height;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The prelude of the desktop end-to-end tests, sourced by each of them with
 # the arguments they all take:
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # keyboard end to end on the desktop backend: the built program in its SDL
 # window on a virtual X display of its own, "On" clicked and a frequency
 # typed into its edit field with real X input (xdotool), the tone measured

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # sinewave end to end on the desktop backend: the built program in its SDL
 # window on a virtual X display of its own, moved by real X input
 # (xdotool), its screen shot (ImageMagick's import) compared with the screen
@@ -50,7 +51,9 @@ if [ $? -ne 1 ]; then
   cursor_checked=0
 fi
 
-(cd "$work" && exec env -u WAYLAND_DISPLAY -u QOX_SCRIPT -u QOX_WAV QOX_BACKEND=sdl SDL_AUDIODRIVER=dummy \
+# The menu's icons of this build, where a desktop looks them up.
+(cd "$work" && exec env -u WAYLAND_DISPLAY -u QOX_SCRIPT -u QOX_WAV -u SDL_VIDEO_X11_WMCLASS QOX_BACKEND=sdl \
+  SDL_AUDIODRIVER=dummy XDG_DATA_DIRS="$assets/desktop" \
   QOX_RECORD=record.qs LSAN_OPTIONS="$lsan_options" "$program" >sinewave.out 2>&1) &
 program_pid=$!
 
@@ -190,8 +193,16 @@ if [ -x /usr/bin/xprop ]; then
   hints="$(timeout 10 /usr/bin/xprop -id "$window" WM_NORMAL_HINTS)" || fail "xprop"
   grep -q "minimum size: 640 by 480" <<<"$hints" || fail "the window's minimum size is not 640 x 480: $hints"
   echo "minimum size: 640 x 480"
+  # The menu entry's class and 48 x 48 icon, so a task bar shows the entry.
+  class="$(timeout 10 /usr/bin/xprop -id "$window" WM_CLASS)" || fail "xprop WM_CLASS"
+  [[ "$class" == *'"qox-sinewave"' ]] || fail "the window's class is not qox-sinewave: $class"
+  # Read whole: a reader that stops early (head) makes xprop fail on a closed pipe.
+  icon="$(timeout 10 /usr/bin/xprop -id "$window" _NET_WM_ICON)" || fail "xprop _NET_WM_ICON"
+  icon="$(head -n 2 <<<"$icon")"
+  [[ "$icon" == *"48 x 48"* ]] || fail "the window has no 48 x 48 icon: $icon"
+  echo "class qox-sinewave, icon 48 x 48"
 else
-  echo "note: the minimum size is not checked (no /usr/bin/xprop; Debian package x11-utils)"
+  echo "note: the minimum size, class and icon are not checked (no /usr/bin/xprop; Debian package x11-utils)"
 fi
 
 # Esc ends the program with exit code 0.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # WOBEdit end to end on the desktop backend: the built program in its SDL
 # window on a virtual X display of its own, driven by real X input
 # (xdotool): a colour picked from the palette, cells painted by presses and

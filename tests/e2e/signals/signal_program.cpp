@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program for the tests of its ends: it opens a graphics mode, sounds the
 // speaker and hooks the exit chain (which goes back to text mode, stops
 // the tone and says so), prints "ready" and then, as its argument says,

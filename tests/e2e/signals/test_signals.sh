@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A program ended by a signal, end to end: the signal test program (see
 # signal_program.cpp) on the headless backend, or on the desktop one under
 # Xvfb, gets SIGTERM, SIGINT, SIGHUP or SIGQUIT while it polls (the exit chain runs,
@@ -140,7 +141,7 @@ if start stall "$name"; then
     # is valid up to the last tone change: the header, no sound after it.
     [ -e "$work/$name.wav" ] && fail "$name: an incomplete recording replaced the file" ||
       ok "$name: the file is not replaced"
-    partial="$(ls "$work/.$name.wav."* 2>/dev/null | head -n 1)"
+    partial="$(ls "$work/~$name.wav."* 2>/dev/null | head -n 1)"
     err="$(wav_valid "$partial" 0 2>&1)"
     case "$err" in *silent*) ok "$name: temporary WAV file valid up to the tone's start" ;; *) fail "$name: WAV: $err" ;; esac
   fi

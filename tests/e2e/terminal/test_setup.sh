@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installer end to end in a real terminal: tmux (a private server of
 # this run's own) runs setup on scratch drives, keys are sent as a user
 # types them and the screen is read back from the pane.
@@ -68,12 +69,37 @@ RUN
     "cd '$work/c' && env -u COMSPEC -u QOX_BACKEND -u QOX_SCRIPT -u QOX_WAV -u DISPLAY -u WAYLAND_DISPLAY ${env[*]@Q} bash '$work/run.sh'"
 }
 finished() { wait_for "EXIT=" 60 && screen | grep -o 'EXIT=[0-9]* TTY=[a-z]*'; }
-stop_tmux() { tmux -L "$socket" kill-server 2>/dev/null || true; }
+# Waits until the server is gone, so that the next start gets a new one.
+stop_tmux() {
+  local i
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  for ((i = 0; i < 100; i++)); do tmux -L "$socket" has-session 2>/dev/null || return 0; sleep 0.05; done
+}
 setup_pid() {
   local i
   for ((i = 0; i < 200; i++)); do [ -s "$work/setup.pid" ] && break; sleep 0.05; done
   cat "$work/setup.pid"
 }
+# A fresh run of the dialogue up to the compile, with a TPC.EXE that writes
+# its process id to slow.pids: sets pid (the installer's) and compiler.
+start_slow_compile() {
+  local i
+  stop_tmux
+  rm -rf "$work/c/LIB" "$work/command.log" "$work/slow.pids"
+  start QOX_SLOW_PIDS="$work/slow.pids"
+  pid="$(setup_pid)"
+  answer "(ie C:\\tp): " 'C:\tp'
+  answer "Enter Directory to install QOX: " 'C:\LIB'
+  type_text y
+  answer "Please Enter Source Directory: " 'A:'
+  wait_for "Press Any key to Begin Copying"
+  type_text " "
+  wait_for "Ok To Compile?"
+  type_text Y
+  for ((i = 0; i < 200; i++)); do [ -s "$work/slow.pids" ] && break; sleep 0.05; done
+  compiler="$(head -1 "$work/slow.pids")"
+}
+
 # Whether a WAV file's header tells the length it has (the recording was
 # finished, not cut off).
 wav_complete() {
@@ -292,20 +318,7 @@ SLOW
     chmod +x "$work/c/TP/BIN/TPC.EXE"
     for case in TERM:143:kill INT:130:key; do
       IFS=: read -r signal code how <<<"$case"
-      stop_tmux
-      rm -rf "$work/c/LIB" "$work/command.log" "$work/slow.pids"
-      start QOX_SLOW_PIDS="$work/slow.pids"
-      pid="$(setup_pid)"
-      answer "(ie C:\\tp): " 'C:\tp'
-      answer "Enter Directory to install QOX: " 'C:\LIB'
-      type_text y
-      answer "Please Enter Source Directory: " 'A:'
-      wait_for "Press Any key to Begin Copying"
-      type_text " "
-      wait_for "Ok To Compile?"
-      type_text Y
-      for ((i = 0; i < 200; i++)); do [ -s "$work/slow.pids" ] && break; sleep 0.05; done
-      compiler="$(head -1 "$work/slow.pids")"
+      start_slow_compile
       type_text zqzq
       sleep 0.2
       check "SIG$signal: keys typed while the compiler runs are not echoed" \
@@ -317,6 +330,30 @@ SLOW
       check "SIG$signal: no further command started" test "$(wc -l <"$work/slow.pids")" = 1 -a \
         "$(wc -l <"$work/command.log")" = 3
       check "SIG$signal: stopped in time" bash -c "! tmux -L '$socket' capture-pane -p -t qox | grep -q 'did not stop in time'"
+    done
+    ;;
+  child-ignores-signal)
+    # A compiler that ignores the end signals, while the command interpreter
+    # that started it ends at once: the installer ends the whole group hard
+    # after a short grace and waits for it, so nothing it started outlives it.
+    cat >"$work/c/TP/BIN/TPC.EXE" <<'DEAF'
+#!/bin/sh
+trap '' TERM INT HUP QUIT
+echo $$ >>"$QOX_SLOW_PIDS"
+exec sleep 60
+DEAF
+    chmod +x "$work/c/TP/BIN/TPC.EXE"
+    for case in TERM:143:kill INT:130:key; do
+      IFS=: read -r signal code how <<<"$case"
+      start_slow_compile
+      if [ "$how" = key ]; then key C-c; else kill -"$signal" "$pid"; fi
+      result="$(finished)"
+      check "SIG$signal: exit $code, terminal restored ($result)" test "$result" = "EXIT=$code TTY=restored"
+      # Gone when the installer ended: looked at once, not after a wait.
+      state="$(ps -o stat= -p "$compiler" 2>/dev/null || true)"
+      check "SIG$signal: the compiler that ignored it is gone (${state:-none})" test -z "$state" -o "${state:0:1}" = Z
+      check "SIG$signal: stopped in time" bash -c "! tmux -L '$socket' capture-pane -p -t qox | grep -q 'did not stop in time'"
+      kill -KILL "$compiler" 2>/dev/null || true
     done
     ;;
   utf8)
@@ -347,12 +384,31 @@ SLOW
     result="$(finished)"
     check "exit 121, terminal restored ($result)" test "$result" = "EXIT=121 TTY=restored"
     check "the message names both sizes" \
-      bash -c "tmux -L '$socket' capture-pane -p -t qox | grep -qxF 'setup needs a terminal of at least 80 x 25; this one is 70 x 20'"
+      bash -c "tmux -L '$socket' capture-pane -p -t qox | grep -qxF 'setup needs a terminal of at least 80 x 24; this one is 70 x 20'"
     check "nothing was drawn" bash -c "! tmux -L '$socket' capture-pane -p -t qox | grep -q Welcome"
     stop_tmux
-    start --size 80x24
+    start --size 80x23
     result="$(finished)"
-    check "one row short is too small ($result)" test "$result" = "EXIT=121 TTY=restored"
+    check "one row short of the dialogue's 24 is too small ($result)" test "$result" = "EXIT=121 TTY=restored"
+    stop_tmux
+    # 80 x 24, xterm's and a new tmux session's size, holds the dialogue's
+    # longest way (the compiler typed in, the directory made) unscrolled.
+    start --size 80x24
+    answer "(ie C:\\tp): " 'C:\nowhere'
+    answer "Please Enter Path to Compiler: " 'tp\bin\tpc.exe'
+    answer "Enter Directory to install QOX: " 'C:\LIB'
+    type_text y
+    answer "Please Enter Source Directory: " 'A:'
+    wait_for "Press Any key to Begin Copying"
+    type_text " "
+    wait_for "Ok To Compile?"
+    check "80 x 24: the banner still on the first row" bash -c "tmux -L '$socket' capture-pane -p -t qox | head -1 | grep -qx 'Welcome To QOX Setup'"
+    check "80 x 24: the question on row 23, one left for the answer" bash -c "tmux -L '$socket' capture-pane -p -t qox | sed -n 23p | grep -qx 'Ok To Compile?'"
+    type_text y
+    wait_for "ENJOY USING QOX!"
+    key Enter
+    result="$(finished)"
+    check "80 x 24: the whole dialogue ($result)" test "$result" = "EXIT=0 TTY=restored"
     ;;
   sigterm)
     # Ended from outside in the middle of reading a line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/bios/keyboard.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/files.h"
 
 #include <gtest/gtest.h>
@@ -188,13 +189,13 @@ TEST_F(DriveMapTest, LinksLeavingTheDriveAreRefused) {
 
     ASSERT_EQ(dos::open("INNER\\DEEP.TXT", OpenMode::kRead, h), dos::kOk) << "a link inside the drive works";
     EXPECT_EQ(read_all(h), "deep");
-    dos::close(h);
+    (void)dos::close(h);
 
     // The cause line says why the name was refused.
-    dos::open("OUT\\SECRET.TXT", OpenMode::kRead, h);
+    (void)dos::open("OUT\\SECRET.TXT", OpenMode::kRead, h);
     EXPECT_EQ(dos::cause_of(3), "open OUT\\SECRET.TXT: path not found: a directory on the way is a link that leads "
                                 "out of its drive (" + c("out/SECRET.TXT") + ")");
-    dos::create("SECRET.TXT", h);
+    (void)dos::create("SECRET.TXT", h);
     EXPECT_EQ(dos::cause_of(5), "create SECRET.TXT: access denied: it is a link that leads out of its drive (" +
                                     c("secret.txt") + ")");
 }
@@ -246,7 +247,9 @@ TEST_F(DriveMapTest, DeviceNamesAreDevices) {
         EXPECT_EQ(dos::cause_of(5), std::string("create ") + name + ": access denied: it is a device this PC does not have");
     }
     // Names that only look like devices are files.
-    for (const char* name : {"NULL", "COM5", "LPT4", "CONFIG.SYS", "AUXX.TXT", "PR.N"}) {
+    // So are COM5 to COM9 and LPT4 to LPT9, as on DOS, which has no such
+    // devices.
+    for (const char* name : {"NULL", "COM5", "LPT4", "CONFIG.SYS", "AUXX.TXT", "PR.N", "com9.txt", "Lpt9", "COM0"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(dos::create(name, h), dos::kOk);
         EXPECT_EQ(dos::close(h), dos::kOk);
@@ -285,25 +288,32 @@ TEST_F(DriveMapTest, NamesAreTakenAsDosTakesThem) {
         EXPECT_FALSE(dos::exists(k.name));
     }
     Handle h;
-    dos::create("NEW?.TXT", h);
-    EXPECT_EQ(dos::cause_of(5), "create NEW?.TXT: access denied: a name with a wildcard or a control character is "
-                                "no file's");
+    const std::pair<std::string, std::string> causes[] = {
+        {"NEW?.TXT", "a name with a wildcard or a control character is no file's"},
+        {"TAB\tNAME", "a name with a wildcard or a control character is no file's"},
+        {"   ", "a name of blanks and dots only is no file's"},
+        {"SUB\\. . .", "a name of blanks and dots only is no file's"},
+    };
+    for (const auto& [name, cause] : causes) {
+        (void)dos::create(name, h);
+        EXPECT_EQ(dos::cause_of(5), "create " + name + ": access denied: " + cause);
+    }
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(here("c"))) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Sub", "a*b", "theme.ini"})) << "nothing was made";
 
     ASSERT_EQ(dos::create("NOTE.", h), dos::kOk);
-    dos::close(h);
+    (void)dos::close(h);
     ASSERT_EQ(dos::create("LIST .TXT  ", h), dos::kOk);
-    dos::close(h);
+    (void)dos::close(h);
     EXPECT_TRUE(fs::exists(c("NOTE")));
     EXPECT_TRUE(fs::exists(c("LIST.TXT")));
     for (const char* name : {"NOTE", "note  ", "NOTE.", "Note. .", "LIST.TXT", "list .txt", "LIST.TXT."}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(dos::exists(name));
         ASSERT_EQ(dos::open(name, OpenMode::kRead, h), dos::kOk);
-        dos::close(h);
+        (void)dos::close(h);
     }
     EXPECT_TRUE(dos::directory_exists("SUB."));
     EXPECT_EQ(dos::host_path("SUB \\DEEP.TXT "), c("Sub/deep.txt"));
@@ -369,21 +379,50 @@ TEST_F(DriveMapTest, HostFilesGetANameOnTheirDirectorysDrive) {
     make_file("more/Three.wob", "");
     ::setenv("QOX_DRIVE_D", here("outside").c_str(), 1);
     dos::reset();
+    fs::create_directory(here("links"));
+    fs::create_symlink(here("pictures/icon.wob"), here("links/face.wob"));
     const std::vector<std::pair<std::string, std::string>> cases = {
         {here("pictures/icon.wob"), "E:\\icon.wob"},
         {here("pictures/../pictures/two.wob"), "E:\\two.wob"},
         {here("more/Three.wob"), "F:\\Three.wob"},
         {here("more/gone.wob"), "F:\\gone.wob"},  // missing: Load says so
-        {here("c/theme.ini"), "C:\\theme.ini"},
+        {here("links/face.wob"), "E:\\icon.wob"},  // the file the link names
+        {here("c/theme.ini"), "theme.ini"},        // in the current directory
         {here("a/qox/qox.pas"), "G:\\qox.pas"},   // below A:'s root, not at it
-        {here("nowhere/icon.wob"), here("nowhere/icon.wob")},
-        {here("pictures/"), here("pictures/")},
-        {"ICON.WOB", "ICON.WOB"},
-        {"sub/icon.wob", "sub/icon.wob"},
+        {here("nowhere/icon.wob"), "H:\\nowhere\\icon.wob"},  // the folder above that is there
+        {here("pictures/"), "H:\\pictures"},     // a directory: opening it says so
+        // Relative to where the program started (here, not C:, whose root
+        // the host's current directory went to).
+        {"ICON.WOB", "H:\\ICON.WOB"},
+        {"c/Sub/deep.txt", "I:\\deep.txt"},
+        {"SUB\\GONE.TXT", "SUB\\GONE.TXT"},        // written the DOS way, no such host file
         {"", ""},
     };
     for (const auto& [host, name] : cases) EXPECT_EQ(dos::name_for_host_file(host), name) << host;
     EXPECT_EQ(dos::host_path("E:\\ICON.WOB"), here("pictures/icon.wob"));
+
+    // Names no DOS name reaches as written get a short name that stands for
+    // exactly that host file; one that a host entry has already is skipped.
+    const std::string long_name = std::string(80, 'n') + ".wob";
+    for (const char* name : {"nul.wob", "NUL~1.WOB", "a*b.wob", "dots.", "back\\slash.wob", "Com1"})
+        make_file(here(std::string("pictures/") + name), name);
+    make_file(here("pictures/" + long_name), "long");
+    const std::vector<std::pair<std::string, std::string>> short_names = {
+        {"nul.wob", "E:\\NUL~2.WOB"}, {"a*b.wob", "E:\\A_B~1.WOB"},        {"dots.", "E:\\DOTS~1"},
+        {"back\\slash.wob", "E:\\BACK_S~1.WOB"}, {"Com1", "E:\\COM1~1"}, {long_name, "E:\\NNNNNN~1.WOB"},
+        {"nul.wob", "E:\\NUL~2.WOB"},  // the same file, the same name
+    };
+    for (const auto& [host, name] : short_names) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(dos::name_for_host_file(here("pictures/" + host)), name);
+        EXPECT_EQ(dos::host_path(name), here("pictures/" + host));
+        Handle h;
+        ASSERT_EQ(dos::open(name, OpenMode::kRead, h), dos::kOk);
+        EXPECT_EQ(read_all(h), host == long_name ? "long" : host);
+        EXPECT_EQ(dos::close(h), dos::kOk);
+    }
+    EXPECT_EQ(dos::name_for_host_file(here("pictures/nul~1.wob")), "E:\\nul~1.wob") << "reached as written";
+    EXPECT_EQ(dos::device_name("E:\\nul.wob"), "NUL") << "a typed name is a DOS name";
     EXPECT_EQ(dos::drive_root('D'), here("outside"));
     EXPECT_EQ(dos::current_drive(), 'C');
     for (char drive = 'H'; drive <= 'Z'; ++drive) ASSERT_TRUE(dos::map_drive(drive, here("c/Sub")));
@@ -694,72 +733,72 @@ TEST_F(DosFilesTest, CauseOfARunTimeErrorNamesOperationFileMeaningAndHostPath) {
         std::string cause;  // "@" stands for the current directory
     };
     const Case cases[] = {
-        {"missing file", [] { Handle h; dos::open("theme.dat", OpenMode::kRead, h); }, 2,
+        {"missing file", [] { Handle h; (void)dos::open("theme.dat", OpenMode::kRead, h); }, 2,
          "open theme.dat: file not found (looked for @/theme.dat)"},
         {"found without regard to case, then short",
          [] {
              Handle h;
-             dos::open("THEME.INI", OpenMode::kRead, h);
+             (void)dos::open("THEME.INI", OpenMode::kRead, h);
              char b[16];
              uint16_t done = 0;
-             dos::read(h, b, sizeof b, done);
+             (void)dos::read(h, b, sizeof b, done);
          },
          100, "read THEME.INI: end of file after 5 of 16 bytes (@/Theme.ini)"},
         {"missing directory, the rest as written",
-         [] { Handle h; dos::create("C:SUB\\NODIR\\OUT.PCX", h); }, 3,
+         [] { Handle h; (void)dos::create("C:SUB\\NODIR\\OUT.PCX", h); }, 3,
          "create C:SUB\\NODIR\\OUT.PCX: path not found (looked for @/Sub/NODIR/OUT.PCX)"},
-        {"read-only", [] { Handle h; dos::open("locked.txt", OpenMode::kWrite, h); }, 5,
+        {"read-only", [] { Handle h; (void)dos::open("locked.txt", OpenMode::kWrite, h); }, 5,
          "open locked.txt: access denied (looked for @/locked.txt)"},
-        {"a directory opened as a file", [] { Handle h; dos::open("SUB", OpenMode::kRead, h); }, 5,
+        {"a directory opened as a file", [] { Handle h; (void)dos::open("SUB", OpenMode::kRead, h); }, 5,
          "open SUB: access denied: it is a directory, not a file (@/Sub)"},
-        {"a directory created over", [] { Handle h; dos::create("sub", h); }, 5,
+        {"a directory created over", [] { Handle h; (void)dos::create("sub", h); }, 5,
          "create sub: access denied: it is a directory, not a file (@/Sub)"},
         {"a FIFO opened as a file, without waiting for a writer",
-         [] { Handle h; dos::open("PIPE.INI", OpenMode::kRead, h); }, 5,
+         [] { Handle h; (void)dos::open("PIPE.INI", OpenMode::kRead, h); }, 5,
          "open PIPE.INI: access denied: it is a FIFO, not a file (@/pipe.ini)"},
-        {"a FIFO created over", [] { Handle h; dos::create("pipe.ini", h); }, 5,
+        {"a FIFO created over", [] { Handle h; (void)dos::create("pipe.ini", h); }, 5,
          "create pipe.ini: access denied: it is a FIFO, not a file (@/pipe.ini)"},
-        {"a FIFO replaced", [] { Handle h; dos::create_for_replace("pipe.ini", h); }, 5,
+        {"a FIFO replaced", [] { Handle h; (void)dos::create_for_replace("pipe.ini", h); }, 5,
          "create pipe.ini: access denied: it is a FIFO, not a file (@/pipe.ini)"},
         {"a link out of its drive", [] {
              Handle h;
              dos::map_drive('D', "Sub");
-             dos::open("D:\\SECRET.TXT", OpenMode::kRead, h);
+             (void)dos::open("D:\\SECRET.TXT", OpenMode::kRead, h);
          },
          5,
          "open D:\\SECRET.TXT: access denied: it is a link that leads out of its drive (@/Sub/secret.txt)"},
-        {"closed handle", [] { char b; uint16_t done = 0; dos::read(Handle{7}, &b, 1, done); }, 6,
+        {"closed handle", [] { char b; uint16_t done = 0; (void)dos::read(Handle{7}, &b, 1, done); }, 6,
          "read handle 7: invalid handle (no file is open on it)"},
         {"a failed read mapped to a disk read error",
          [] {
              Handle h;
-             dos::open("short.fnt", OpenMode::kWrite, h);
+             (void)dos::open("short.fnt", OpenMode::kWrite, h);
              char b;
              uint16_t done = 0;
-             dos::read(h, &b, 1, done);
+             (void)dos::read(h, &b, 1, done);
          },
          100, "read short.fnt: access denied (@/short.fnt)"},
         {"the failure before a close is still the cause",
          [] {
              Handle h;
-             dos::open("short.fnt", OpenMode::kRead, h);
+             (void)dos::open("short.fnt", OpenMode::kRead, h);
              char b[8];
              uint16_t done = 0;
-             dos::read(h, b, sizeof b, done);
-             dos::close(h);
+             (void)dos::read(h, b, sizeof b, done);
+             (void)dos::close(h);
          },
          100, "read short.fnt: end of file after 5 of 8 bytes (@/short.fnt)"},
         {"a success since: the last file worked on",
          [] {
              Handle h;
-             dos::open("nothere", OpenMode::kRead, h);
-             dos::open("short.fnt", OpenMode::kRead, h);
+             (void)dos::open("nothere", OpenMode::kRead, h);
+             (void)dos::open("short.fnt", OpenMode::kRead, h);
              uint32_t bytes = 0;
-             dos::size(h, bytes);
+             (void)dos::size(h, bytes);
          },
          100, "size short.fnt: disk read error (@/short.fnt)"},
         {"an error no file operation explains",
-         [] { Handle h; dos::open("nothere", OpenMode::kRead, h); }, 203, ""},
+         [] { Handle h; (void)dos::open("nothere", OpenMode::kRead, h); }, 203, ""},
         {"nothing done", [] {}, 2, ""},
     };
     const std::string here = fs::current_path().string();
@@ -798,11 +837,37 @@ TEST_F(DosFilesTest, OnlyRegularFilesOpen) {
         EXPECT_EQ(dos::open_handles(), 0);
     }
     Handle h;
-    dos::open("D:\\NULL", OpenMode::kRead, h);
+    (void)dos::open("D:\\NULL", OpenMode::kRead, h);
     EXPECT_EQ(dos::cause_of(5), "open D:\\NULL: access denied: it is a host device, not a file (/dev/null)");
-    dos::open("sock", OpenMode::kRead, h);
+    (void)dos::open("sock", OpenMode::kRead, h);
     EXPECT_EQ(dos::cause_of(5), "open sock: access denied: it is a socket, not a file (" + socket_path + ")");
     ::close(sock);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// What the host's close says reaches the program: a handle written through
+// reports the failed close as a failed write (the cause names the file); a
+// handle only read from has nothing to lose. The handle is free either way.
+TEST_F(DosFilesTest, CloseReportsAWriteTheHostCouldNotStore) {
+    Handle h;
+    ASSERT_EQ(dos::create("LATE.TXT", h), dos::kOk);
+    uint16_t done = 0;
+    ASSERT_EQ(dos::write(h, "data", 4, done), dos::kOk);
+    ASSERT_TRUE(close_behind_the_back("LATE.TXT"));
+    EXPECT_EQ(dos::close(h), dos::kWriteFault);
+    EXPECT_EQ(dos::open_handles(), 0);
+    EXPECT_EQ(dos::cause_of(101), "write LATE.TXT: write fault (" + here("LATE.TXT") + ")");  // disk write error
+
+    ASSERT_EQ(dos::open("LATE.TXT", OpenMode::kRead, h), dos::kOk);
+    ASSERT_TRUE(close_behind_the_back("LATE.TXT"));
+    EXPECT_EQ(dos::close(h), dos::kOk);
+    EXPECT_EQ(dos::open_handles(), 0);
+    EXPECT_EQ(dos::close(h), dos::kInvalidHandle);
 }
 
 }  // namespace

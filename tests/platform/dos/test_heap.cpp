@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/heap.h"
 
 #include <gtest/gtest.h>

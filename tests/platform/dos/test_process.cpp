@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/process.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +72,19 @@ TEST_F(DosProcessTest, TheProgramGetsItsArgumentsDrivesAndDirectory) {
     EXPECT_EQ(dos::last_exit_code(), 0);
     EXPECT_EQ(dos::get_env("ARGS_OUT"), (dir_.path() / "args.txt").string());
     EXPECT_EQ(dos::get_env("QOX_NOT_SET_ANYWHERE"), "");
+}
+
+// The programs ignore SIGXFSZ, so that a file size limit fails a write;
+// the programs they start get the signal's default again.
+TEST_F(DosProcessTest, AChildHasTheFileSizeSignalsDefault) {
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    // The child's mask of ignored signals, bit 24 being SIGXFSZ (25).
+    EXPECT_EQ(dos::execute("/bin/sh", {"-c", "grep SigIgn /proc/self/status > \"$ARGS_OUT\""}), dos::kOk);
+    std::signal(SIGXFSZ, previous);
+    const std::vector<std::string> status = lines("args.txt");
+    ASSERT_EQ(status.size(), 1u);
+    const unsigned long long ignored = std::stoull(status[0].substr(status[0].find_first_not_of("SigIgn:\t ")), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << status[0];
 }
 
 TEST_F(DosProcessTest, ProgramsThatCannotStartGiveTheSystemsError) {

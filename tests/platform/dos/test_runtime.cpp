@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/runtime.h"
 
 #include <gtest/gtest.h>

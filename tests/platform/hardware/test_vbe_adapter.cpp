@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/hardware/vbe_adapter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/atomic_file.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <filesystem>
@@ -15,7 +17,9 @@
 
 #include "file_size_limit.h"
 #include "platform/host/headless/snapshot.h"
+#include "platform/dos/files.h"
 #include "platform/host/png_io.h"
+#include "platform/host/regular_file.h"
 #include "temp_dir.h"
 
 namespace platform::host {
@@ -87,6 +91,8 @@ TEST_F(AtomicFileTest, RefusesWhatIsNotAWritableRegularFileAndLeavesItAlone) {
         {"locked.bin", "is read-only; it is left alone"},
         {"to_locked", "is read-only; it is left alone"},
         {"no_such_dir/x.bin", "No such file or directory"},
+        // There, and in a directory that takes no new file: said so, not "no such file".
+        {"/proc/self/mem", "no file can be made beside it, in /proc/self: No such file or directory"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -166,8 +172,9 @@ TEST_F(AtomicFileTest, NothingReachesTheTargetBeforeCommitAndDiscardRemovesOnlyT
 
 // A writer killed at any moment leaves the old file or the new one, never a
 // part: a child replaces one file over and over with pictures of 1 MB and
-// is killed mid-way, ten times.
-TEST_F(AtomicFileTest, AKilledWriterLeavesAWholeFile) {
+// is killed mid-way, ten times. What the killed writers left, temporaries
+// that name them, the next write of the file removes; a live writer's stays.
+TEST_F(AtomicFileTest, AKilledWriterLeavesAWholeFileAndItsTemporaryIsSweptLater) {
     const std::vector<uint8_t> first(1 << 20, 'a'), second(1 << 20, 'b');
     std::string error;
     ASSERT_TRUE(replace_file("shot.bin", first, error)) << error;
@@ -176,7 +183,7 @@ TEST_F(AtomicFileTest, AKilledWriterLeavesAWholeFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::string child_error;
-            for (int i = 0;; ++i) replace_file("shot.bin", i % 2 ? first : second, child_error);
+            for (int i = 0;; ++i) (void)replace_file("shot.bin", i % 2 ? first : second, child_error);
         }
         ::usleep(static_cast<useconds_t>(20000 + 7000 * round));
         ::kill(child, SIGKILL);
@@ -186,6 +193,68 @@ TEST_F(AtomicFileTest, AKilledWriterLeavesAWholeFile) {
         ASSERT_EQ(text.size(), first.size()) << "round " << round;
         EXPECT_TRUE(text.find_first_not_of(text[0]) == std::string::npos) << "round " << round;
     }
+    // One killed for certain while its temporary is open.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile file;
+        std::string child_error;
+        if (file.open("shot.bin", child_error)) std::fputs("half", file.stream());
+        std::fflush(file.stream());
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::vector<std::string> killed = leftovers({"shot.bin"});
+    ASSERT_FALSE(killed.empty());
+    for (const std::string& name : killed)
+        EXPECT_TRUE(name.starts_with("~shot.bin.")) << name << ": names the file and its writer";
+    const std::string live = "~shot.bin." + std::to_string(::getppid()) + ".AbCdEf";
+    std::ofstream(live) << "a live writer's";
+    ASSERT_TRUE(replace_file("shot.bin", first, error)) << error;
+    EXPECT_EQ(leftovers({"shot.bin", live}), std::vector<std::string>{});
+    EXPECT_EQ(slurp(live), "a live writer's");
+}
+
+// No program started while a file is being replaced, read or recorded
+// inherits its descriptor: every one the run-time opens is close-on-exec.
+TEST_F(AtomicFileTest, NoDescriptorOfTheRunTimeReachesAChild) {
+    std::string error;
+    ASSERT_TRUE(replace_file("in.bin", bytes_of("some bytes"), error));
+    AtomicFile replacing;
+    ASSERT_TRUE(replacing.open("out.bin", error)) << error;
+    std::FILE* read = open_regular_file("in.bin", error);
+    ASSERT_NE(read, nullptr) << error;
+    ASSERT_TRUE(dos::map_drive('C', fs::current_path().string()));
+    dos::Handle plain, saving;
+    ASSERT_EQ(dos::create("PLAIN.TXT", plain), dos::kOk);
+    ASSERT_EQ(dos::create_for_replace("SAVED.TXT", saving), dos::kOk);
+
+    // A child's descriptors on the files here, looked at once it runs the
+    // program it started.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl("/bin/sleep", "sleep", "10", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const fs::path proc = "/proc/" + std::to_string(child);
+    std::error_code ec;
+    for (int i = 0; i < 400 && fs::read_symlink(proc / "exe", ec).filename() != "sleep"; ++i) ::usleep(5000);
+    std::vector<std::string> inherited;
+    const std::string here = fs::current_path().string() + "/";
+    for (const auto& entry : fs::directory_iterator(proc / "fd", ec)) {
+        const std::string file = fs::read_symlink(entry.path(), ec).string();
+        if (file.starts_with(here)) inherited.push_back(file);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(inherited, std::vector<std::string>{});
+    std::fclose(read);
+    EXPECT_EQ(dos::close(plain), dos::kOk);
+    (void)dos::discard(saving);
+    dos::reset();
 }
 
 }  // namespace

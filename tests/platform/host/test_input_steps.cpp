@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/input_steps.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/png_io.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/select.h"
 
 #include <gtest/gtest.h>

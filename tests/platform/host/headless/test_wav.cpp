@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/headless/wav_recorder.h"
 
 #include <gtest/gtest.h>
@@ -249,7 +250,7 @@ TEST_F(WavRunTest, FileIsPlayableUpToTheLastChangeWhileRecording) {
     // beside path_, and path_ not yet made.
     EXPECT_FALSE(std::filesystem::exists(path_));
     const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
-    const std::string prefix = "." + std::filesystem::path(path_).filename().string() + ".";
+    const std::string prefix = "~" + std::filesystem::path(path_).filename().string() + ".";
     std::string partial;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         if (entry.path().filename().string().starts_with(prefix)) partial = entry.path().string();

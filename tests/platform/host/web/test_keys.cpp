@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +12,7 @@ namespace {
 
 using Strokes = std::vector<std::pair<int, int>>;  // ascii, scan
 
-Strokes strokes(const char* code, const char* key, sdl::KeyModifiers mods = {}) {
+Strokes strokes(const char* code, const char* key, KeyModifiers mods = {}) {
     Strokes out;
     for (const KeyStroke& k : key_strokes(code, key, mods)) out.emplace_back(k.ascii, k.scan);
     return out;
@@ -24,7 +25,7 @@ TEST(WebKeys, BrowserKeyEventsBecomeTheBiosCodes) {
         const char* what;
         const char* code;
         const char* key;
-        sdl::KeyModifiers mods;
+        KeyModifiers mods;
         Strokes expected;
     };
     const Case cases[] = {

@@ -1,20 +1,21 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <numeric>
 #include <vector>
 
-#include "platform/host/sdl/frame.h"
+#include "platform/host/frame.h"
 
-namespace platform::host::sdl {
+namespace platform::host {
 namespace {
 
-TEST(SdlFrame, DacComponentsSpreadOverTheFullEightBits) {
+TEST(Frame, DacComponentsSpreadOverTheFullEightBits) {
     const std::pair<int, int> cases[] = {{0, 0}, {1, 4}, {16, 65}, {32, 130}, {48, 195}, {63, 255}, {64 + 63, 255}};
     for (const auto& [six, eight] : cases) EXPECT_EQ(expand_dac_component(static_cast<uint8_t>(six)), eight) << six;
 }
 
-TEST(SdlFrame, ChangedRowsAreFoundAndCopiedAsOneBand) {
+TEST(Frame, ChangedRowsAreFoundAndCopiedAsOneBand) {
     constexpr int kW = 16, kH = 10;
     std::vector<uint8_t> memory(kW * kH + 100, 0), shown(kW * kH, 0);
     auto update = [&](std::span<const uint8_t> current) {
@@ -63,7 +64,7 @@ std::vector<uint8_t> test_pattern(int w, int h) {
 constexpr uint32_t kUntouched = 0xDEADBEEF;
 constexpr uint32_t kBar = 0x11111111;
 
-TEST(SdlFrame, EveryTargetPixelShowsTheModePixelThePointerMapsItTo) {
+TEST(Frame, EveryTargetPixelShowsTheModePixelThePointerMapsItTo) {
     struct Case {
         int mode_w, mode_h, target_w, target_h;
         PictureRect want;
@@ -107,7 +108,7 @@ TEST(SdlFrame, EveryTargetPixelShowsTheModePixelThePointerMapsItTo) {
     }
 }
 
-TEST(SdlFrame, ABandOfRowsTouchesOnlyTheTargetRowsShowingIt) {
+TEST(Frame, ABandOfRowsTouchesOnlyTheTargetRowsShowingIt) {
     FrameScaler scaler;
     scaler.configure(8, 6, 20, 14);  // 2x at (2, 1)
     const Palette32 palette = test_palette();
@@ -126,7 +127,7 @@ TEST(SdlFrame, ABandOfRowsTouchesOnlyTheTargetRowsShowingIt) {
     EXPECT_EQ(scaler.draw_rows(pixels, {-4, 1}, palette, fresh.data(), 20), (RowSpan{1, 3}));
 }
 
-TEST(SdlFrame, TooSmallBuffersAreRefusedNotOverrun) {
+TEST(Frame, TooSmallBuffersAreRefusedNotOverrun) {
     FrameScaler scaler;
     scaler.configure(8, 6, 16, 12);
     const Palette32 palette = test_palette();
@@ -143,7 +144,7 @@ TEST(SdlFrame, TooSmallBuffersAreRefusedNotOverrun) {
     EXPECT_TRUE(scaler.draw_rows(pixels, {0, 6}, palette, target.data(), 16).empty());
 }
 
-TEST(SdlFrame, HelpersDrawEveryRowOnceInBands) {
+TEST(Frame, HelpersDrawEveryRowOnceInBands) {
     BandWorkers workers(3);
     for (const RowSpan rows : {RowSpan{0, 1200}, RowSpan{5, 7}, RowSpan{3, 4}, RowSpan{9, 9}}) {
         for (int round = 0; round < 50; ++round) {
@@ -161,4 +162,4 @@ TEST(SdlFrame, HelpersDrawEveryRowOnceInBands) {
 }
 
 }  // namespace
-}  // namespace platform::host::sdl
+}  // namespace platform::host

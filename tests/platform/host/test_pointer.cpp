@@ -1,13 +1,15 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "platform/host/sdl/translate.h"
+#include "platform/host/pointer.h"
+#include "platform/host/sdl/window_scale.h"
 
-namespace platform::host::sdl {
+namespace platform::host {
 namespace {
 
-TEST(SdlPointer, ScaleIsTheLargestWholeNumberThatFitsTheDesktop) {
+TEST(Pointer, ScaleIsTheLargestWholeNumberThatFitsTheDesktop) {
     struct Case {
         int mode_w, mode_h, desk_w, desk_h, want;
     };
@@ -17,11 +19,11 @@ TEST(SdlPointer, ScaleIsTheLargestWholeNumberThatFitsTheDesktop) {
         {640, 480, 0, 0, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(initial_scale(c.mode_w, c.mode_h, c.desk_w, c.desk_h), c.want)
+        EXPECT_EQ(sdl::initial_scale(c.mode_w, c.mode_h, c.desk_w, c.desk_h), c.want)
             << c.mode_w << "x" << c.mode_h << " on " << c.desk_w << "x" << c.desk_h;
 }
 
-TEST(SdlPointer, PictureIsAWholeMultipleCentredOrShrunkWithItsAspect) {
+TEST(Pointer, PictureIsAWholeMultipleCentredOrShrunkWithItsAspect) {
     struct Case {
         int mode_w, mode_h, win_w, win_h;
         PictureRect want;
@@ -39,7 +41,7 @@ TEST(SdlPointer, PictureIsAWholeMultipleCentredOrShrunkWithItsAspect) {
         EXPECT_EQ(fit_picture(c.mode_w, c.mode_h, c.win_w, c.win_h), c.want) << c.win_w << "x" << c.win_h;
 }
 
-TEST(SdlPointer, WindowPointsMapToTheModePixelShownThereClamped) {
+TEST(Pointer, WindowPointsMapToTheModePixelShownThereClamped) {
     const PictureRect twice{60, 20, 1280, 960};  // 640 x 480 at 2x with bars
     struct Case {
         Point window, want;
@@ -56,7 +58,7 @@ TEST(SdlPointer, WindowPointsMapToTheModePixelShownThereClamped) {
     EXPECT_EQ(window_to_mode(once, 640, 480, {17, 33}), (Point{17, 33}));
 }
 
-TEST(SdlPointer, EveryModePixelWarpsToAWindowPixelShowingIt) {
+TEST(Pointer, EveryModePixelWarpsToAWindowPixelShowingIt) {
     struct Case {
         int mode_w, mode_h;
         PictureRect picture;
@@ -79,7 +81,7 @@ TEST(SdlPointer, EveryModePixelWarpsToAWindowPixelShowingIt) {
     }
 }
 
-TEST(SdlPointer, MotionFollowsAbsolutePositionsWithoutLosingFractions) {
+TEST(Pointer, MotionFollowsAbsolutePositionsWithoutLosingFractions) {
     struct Case {
         PictureRect picture;
     };
@@ -118,7 +120,7 @@ TEST(SdlPointer, MotionFollowsAbsolutePositionsWithoutLosingFractions) {
     }
 }
 
-TEST(SdlPointer, AResizedWindowKeepsTheCursorUnderTheHand) {
+TEST(Pointer, AResizedWindowKeepsTheCursorUnderTheHand) {
     PointerTracker tracker;
     tracker.start(640, 480, {0, 0, 640, 480});
     tracker.placed({320, 240});
@@ -130,26 +132,4 @@ TEST(SdlPointer, AResizedWindowKeepsTheCursorUnderTheHand) {
 }
 
 }  // namespace
-// A button that came with motion waits for the program's next poll, and
-// only one change is held: the events after it stay in the host's queue.
-TEST(SdlPointer, AHeldButtonReachesTheDriverAtTheNextPoll) {
-    HeldButton held;
-    held.polled();
-    EXPECT_FALSE(held.take());
-    held.hold({0x01, false});
-    EXPECT_TRUE(held.held());
-    EXPECT_FALSE(held.take()) << "taken in the poll it was held in";
-    held.polled();
-    const auto change = held.take();
-    ASSERT_TRUE(change);
-    EXPECT_EQ(change->applied_to(0x03), 0x02);
-    EXPECT_FALSE(held.held());
-    EXPECT_FALSE(held.take());
-    EXPECT_EQ((HeldButton::Change{0x04, true}.applied_to(0x01)), 0x05);
-    held.hold({0x02, true});
-    held.clear();
-    held.polled();
-    EXPECT_FALSE(held.take());
-}
-
-}  // namespace platform::host::sdl
+}  // namespace platform::host

@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/host/sdl/translate.h"
+#include "platform/host/keys.h"
+#include "platform/host/pointer.h"
 
-namespace platform::host::sdl {
+namespace platform::host {
 namespace {
 
 using Kind = KeyPress::Kind;
@@ -27,7 +29,7 @@ constexpr KeyModifiers kAlt{.alt = true};
 constexpr KeyModifiers kAltGr{.alt_gr = true};
 constexpr KeyModifiers kNumLock{.num_lock = true};
 
-TEST(SdlKeys, KeysBecomeTheBiosCodesTheProgramsRead) {
+TEST(Keys, KeysBecomeTheBiosCodesTheProgramsRead) {
     const KeyCase cases[] = {
         {"Enter", usage::kEnter, '\r', kNone, Kind::kStroke, 13, 0x1C, false},
         {"keypad Enter", usage::kKeypadEnter, 0, kNone, Kind::kStroke, 13, 0x1C, false},
@@ -89,7 +91,7 @@ TEST(SdlKeys, KeysBecomeTheBiosCodesTheProgramsRead) {
     }
 }
 
-TEST(SdlKeys, EveryLetterAndDigitHasItsPcScanCode) {
+TEST(Keys, EveryLetterAndDigitHasItsPcScanCode) {
     // The rows of a PC keyboard, in scan code order.
     const std::string rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
     const uint8_t first[] = {0x02, 0x10, 0x1E, 0x2C};
@@ -104,7 +106,7 @@ TEST(SdlKeys, EveryLetterAndDigitHasItsPcScanCode) {
     EXPECT_EQ(pc_scan_code(0x1000), 0);
 }
 
-TEST(SdlKeys, CodePage437CoversItsCharactersAndNothingElse) {
+TEST(Keys, CodePage437CoversItsCharactersAndNothingElse) {
     struct Case {
         char32_t code_point;
         int cp437;  // -1: none
@@ -145,7 +147,7 @@ std::vector<int> chars(const std::vector<KeyStroke>& strokes) {
     return out;
 }
 
-TEST(SdlKeys, TypedTextBecomesCodePage437Keystrokes) {
+TEST(Keys, TypedTextBecomesCodePage437Keystrokes) {
     struct Case {
         const char* what;
         std::string_view utf8;
@@ -175,4 +177,4 @@ TEST(SdlKeys, TypedTextBecomesCodePage437Keystrokes) {
 }
 
 }  // namespace
-}  // namespace platform::host::sdl
+}  // namespace platform::host

@@ -1,9 +1,10 @@
-#include "platform/host/sdl/frame.h"
+// SPDX-License-Identifier: MIT
+#include "platform/host/frame.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace platform::host::sdl {
+namespace platform::host {
 
 namespace {
 
@@ -216,4 +217,4 @@ void BandWorkers::work(int index) {
     }
 }
 
-}  // namespace platform::host::sdl
+}  // namespace platform::host

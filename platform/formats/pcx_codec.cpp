@@ -1,4 +1,5 @@
-#include "graphics/pcx_codec.h"
+// SPDX-License-Identifier: MIT
+#include "platform/formats/pcx_codec.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,10 +9,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "graphics/palette.h"
-
-namespace vesa256::pcx {
+namespace platform::pcx {
 namespace {
+
+constexpr std::size_t kColors16At = 16;  // the header's 16-colour palette
 
 uint16_t read16(const Header& h, std::size_t at) { return static_cast<uint16_t>(h[at] | (h[at + 1] << 8)); }
 
@@ -70,6 +71,7 @@ HeaderFields parse_header(const Header& h) {
     f.ymax = static_cast<int16_t>(read16(h, 10));
     f.horizontal_dpi = read16(h, 12);
     f.vertical_dpi = read16(h, 14);
+    std::copy_n(h.begin() + kColors16At, f.colors16.size(), f.colors16.begin());
     f.planes = h[65];
     f.bytes_per_line = read16(h, 66);
     f.palette_info = read16(h, 68);
@@ -102,30 +104,47 @@ uint32_t pixel_data_end(uint32_t file_bytes, uint8_t marker_byte) {
     return has_trailer(file_bytes, marker_byte) ? file_bytes - kTrailerBytes : file_bytes;
 }
 
-Header build_header(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+Header write_header(const HeaderFields& f) {
     Header h{};
-    const int width = x2 - x1 + 1, height = y2 - y1 + 1;
-    h[0] = kManufacturer;
-    h[1] = kVersion;
-    h[2] = kRunLengthEncoding;
-    h[3] = 8;
-    write16(h, 4, x1);
-    write16(h, 6, y1);
-    write16(h, 8, x2);
-    write16(h, 10, y2);
-    write16(h, 12, 300);
-    write16(h, 14, 300);
-    for (std::size_t i = 0; i < BaseColors.size(); ++i) {
-        h[16 + 3 * i] = BaseColors[i].red;
-        h[17 + 3 * i] = BaseColors[i].green;
-        h[18 + 3 * i] = BaseColors[i].blue;
-    }
-    h[65] = 1;
-    write16(h, 66, width);  // odd widths are not padded
-    write16(h, 68, 1);
-    write16(h, 70, width);
-    write16(h, 72, height);
+    h[0] = f.manufacturer;
+    h[1] = f.version;
+    h[2] = f.encoding;
+    h[3] = f.bits_per_pixel;
+    write16(h, 4, f.xmin);
+    write16(h, 6, f.ymin);
+    write16(h, 8, f.xmax);
+    write16(h, 10, f.ymax);
+    write16(h, 12, f.horizontal_dpi);
+    write16(h, 14, f.vertical_dpi);
+    std::copy(f.colors16.begin(), f.colors16.end(), h.begin() + kColors16At);
+    h[65] = f.planes;
+    write16(h, 66, f.bytes_per_line);
+    write16(h, 68, f.palette_info);
+    write16(h, 70, f.screen_width);
+    write16(h, 72, f.screen_height);
     return h;
+}
+
+HeaderFields header_fields(int16_t x1, int16_t y1, int16_t x2, int16_t y2, const EncodeOptions& options) {
+    const auto width = static_cast<uint16_t>(x2 - x1 + 1), height = static_cast<uint16_t>(y2 - y1 + 1);
+    const bool pad = options.padding == RowPadding::kEven && (width & 1u) != 0;
+    HeaderFields f;
+    f.manufacturer = kManufacturer;
+    f.version = kVersion;
+    f.encoding = kRunLengthEncoding;
+    f.bits_per_pixel = 8;
+    f.xmin = x1;
+    f.ymin = y1;
+    f.xmax = x2;
+    f.ymax = y2;
+    f.horizontal_dpi = f.vertical_dpi = 300;
+    f.colors16 = options.colors16;
+    f.planes = 1;
+    f.bytes_per_line = static_cast<uint16_t>(width + pad);
+    f.palette_info = 1;
+    f.screen_width = width;
+    f.screen_height = height;
+    return f;
 }
 
 // Count bytes among eight: the top bit of each byte whose two top bits are
@@ -387,18 +406,29 @@ DecodeStatus decode_file(std::span<const uint8_t> file, Picture& picture, std::s
 }
 
 std::vector<uint8_t> encode_file(std::span<const uint8_t> pixels, int16_t width, int16_t height,
-                                 const PaletteBytes& palette) {
-    const Header header =
-        build_header(0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1));
+                                 const PaletteBytes& palette, const EncodeOptions& options) {
+    const HeaderFields fields =
+        header_fields(0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1), options);
+    const Header header = write_header(fields);
     const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-    std::vector<uint8_t> file(kHeaderBytes + std::size_t{h} * max_encoded_row(w) + kTrailerBytes);
+    const uint32_t line = fields.bytes_per_line;
+    std::vector<uint8_t> file(kHeaderBytes + std::size_t{h} * max_encoded_row(line) + kTrailerBytes);
     std::copy(header.begin(), header.end(), file.begin());
     uint8_t* out = file.data() + kHeaderBytes;
-    for (uint32_t r = 0; r < h; ++r) out = encode_row(pixels.data() + std::size_t{r} * w, w, out);
+    // A padded row is encoded from a copy with its pad byte after it.
+    std::vector<uint8_t> padded(line == w ? 0 : line, 0);
+    for (uint32_t r = 0; r < h; ++r) {
+        const uint8_t* row = pixels.data() + std::size_t{r} * w;
+        if (!padded.empty()) {
+            std::copy_n(row, w, padded.begin());
+            row = padded.data();
+        }
+        out = encode_row(row, line, out);
+    }
     *out++ = kPaletteMarker;
     out = std::copy(palette.begin(), palette.end(), out);
     file.resize(static_cast<std::size_t>(out - file.data()));
     return file;
 }
 
-}  // namespace vesa256::pcx
+}  // namespace platform::pcx

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turning the mode's video memory into window pixels: which rows changed
 // since the last frame shown, the DAC's 6-bit colours as 32-bit pixels,
@@ -14,9 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/sdl/translate.h"
+#include "platform/host/keys.h"
+#include "platform/host/pointer.h"
 
-namespace platform::host::sdl {
+namespace platform::host {
 
 // Rows [begin, end).
 struct RowSpan {
@@ -100,4 +102,4 @@ private:
     bool stopping_ = false;
 };
 
-}  // namespace platform::host::sdl
+}  // namespace platform::host
