@@ -49,37 +49,57 @@ LinePen line_pen() {
     return pen;
 }
 
-// A Bresenham walk wholly on the screen, by linear offset: the bank is
-// selected only when the offset moves into another one.
-template <uint8_t Base>
-uint16_t walk_on_screen(int32_t offset, int32_t major_step, int32_t minor_step, int major, int minor,
-                        uint16_t pattern, const LinePen& pen) {
-    const bool solid = pattern == kSolidPattern;
-    int d = 2 * minor - major;
-    const int d_minor = 2 * (minor - major), d_major = 2 * minor;
-    uint32_t bank = static_cast<uint32_t>(offset) >> 16;
-    SelectBank(static_cast<uint8_t>(bank));
+// A Bresenham walk wholly on the screen, by linear offset: its constants,
+// and where it stands.
+struct LineWalk {
+    int32_t major_step, minor_step;
+    int major, d_minor, d_major;
+    LinePen pen;
+};
+struct WalkPoint {
+    int32_t offset;
+    int d, i;
+    uint16_t pattern;
+};
+
+// Walks the line on from `at` while the pixels it draws lie in `bank`, the
+// bank selected. Returns true at the line's end, false at a pixel to draw in
+// another bank, with `at` on that pixel. Out of line and without calls, so
+// that the walk's state stays in registers: kept in the caller's loop beside
+// the bank switch's call, it was read back from the stack at every pixel,
+// at a cost that hung on where the code happened to lie.
+template <uint8_t Base, bool Solid>
+[[gnu::noinline]] bool walk_in_bank(const LineWalk& line, WalkPoint& at, uint32_t bank) {
+    const int32_t major_step = line.major_step, minor_step = line.minor_step;
+    const int major = line.major, d_minor = line.d_minor, d_major = line.d_major;
+    const bool write0 = line.pen.write[0], write1 = line.pen.write[1];
+    const uint8_t value0 = line.pen.value[0], value1 = line.pen.value[1];
     const uint8_t* in = platform::video_window().read;
     uint8_t* out = platform::video_window().write;
-    for (int i = 0;; ++i) {
-        const unsigned bit = pattern >> 15;
-        if (!solid) pattern = rotl(pattern, 1);
-        if (pen.write[bit]) {
-            const auto at = static_cast<uint32_t>(offset);
-            if ((at >> 16) != bank) {
-                bank = at >> 16;
-                SelectBank(static_cast<uint8_t>(bank));
-                in = platform::video_window().read;
-                out = platform::video_window().write;
+    int32_t offset = at.offset;
+    int d = at.d;
+    uint16_t pattern = at.pattern;
+    for (int i = at.i;; ++i) {
+        // A solid pattern's bit is always 1.
+        const bool bit = Solid || (pattern & 0x8000);
+        if (bit ? write1 : write0) {
+            const auto here = static_cast<uint32_t>(offset);
+            if ((here >> 16) != bank) {
+                at = {offset, d, i, pattern};
+                return false;
             }
-            const uint32_t w = at & 0xFFFF;
-            const uint8_t c = pen.value[bit];
+            const uint32_t w = here & 0xFFFF;
+            const uint8_t c = bit ? value1 : value0;
             if constexpr (Base == 0 || Base == 8) out[w] = c;
             else if constexpr (Base == 1) out[w] = in[w] ^ c;
             else if constexpr (Base == 2) out[w] = in[w] | c;
             else out[w] = in[w] & c;
         }
-        if (i == major) break;
+        if constexpr (!Solid) pattern = rotl(pattern, 1);
+        if (i == major) {
+            at.pattern = pattern;
+            return true;
+        }
         if (d > 0) {
             offset += minor_step;
             d += d_minor;
@@ -88,7 +108,22 @@ uint16_t walk_on_screen(int32_t offset, int32_t major_step, int32_t minor_step, 
         }
         offset += major_step;
     }
-    return pattern;
+}
+
+// The whole walk, the bank selected where it starts and wherever a pixel to
+// draw lies in another one. Returns the pattern as the walk leaves it.
+template <uint8_t Base>
+uint16_t walk_on_screen(int32_t offset, int32_t major_step, int32_t minor_step, int major, int minor,
+                        uint16_t pattern, const LinePen& pen) {
+    const LineWalk line{major_step, minor_step, major, 2 * (minor - major), 2 * minor, pen};
+    WalkPoint at{offset, 2 * minor - major, 0, pattern};
+    const bool solid = pattern == kSolidPattern;
+    for (;;) {
+        const uint32_t bank = static_cast<uint32_t>(at.offset) >> 16;
+        SelectBank(static_cast<uint8_t>(bank));
+        if (solid ? walk_in_bank<Base, true>(line, at, bank) : walk_in_bank<Base, false>(line, at, bank))
+            return at.pattern;
+    }
 }
 
 }  // namespace

@@ -255,14 +255,12 @@ template <class Op>
     for (uint32_t r = 0; r < rows; ++r, out += pitch, old += pitch) apart(out, old, count, op);
 }
 
-// memset of count bytes for the short rows of small boxes (cells, swatches,
-// bevels), where the call into the C library costs more than the bytes: two
-// overlapping stores of 8 or 16.
-[[gnu::always_inline]] inline void set_bytes(uint8_t* out, uint8_t c, uint32_t count) {
+// memset of count bytes (at most 32) for the short rows of small boxes
+// (cells, swatches, bevels), where the call into the C library costs more
+// than the bytes: two overlapping stores of 8 or 16.
+[[gnu::always_inline]] inline void set_short_row(uint8_t* out, uint8_t c, uint32_t count) {
     const uint64_t eight = 0x0101010101010101ull * c;
-    if (count > 32) {
-        std::memset(out, c, count);
-    } else if (count >= 16) {
+    if (count >= 16) {
         const uint64_t sixteen[2] = {eight, eight};
         std::memcpy(out, sixteen, 16);
         std::memcpy(out + count - 16, sixteen, 16);
@@ -279,7 +277,13 @@ QOX_VECTOR_CLONES void solid_rows(uint8_t* out, const uint8_t* old, uint32_t pit
                                   uint8_t base, uint8_t c) {
     switch (base) {
         case 0:
-            for (uint32_t r = 0; r < rows; ++r, out += pitch) set_bytes(out, c, count);
+            // The row's length chosen once: a test in the loop costs the
+            // wide boxes' memset rows a fifth of their time.
+            if (count > 32) {
+                for (uint32_t r = 0; r < rows; ++r, out += pitch) std::memset(out, c, count);
+            } else {
+                for (uint32_t r = 0; r < rows; ++r, out += pitch) set_short_row(out, c, count);
+            }
             return;
         case 1: combine_rows(out, old, pitch, rows, count, [c](uint8_t o) { return static_cast<uint8_t>(o ^ c); }); return;
         case 2: combine_rows(out, old, pitch, rows, count, [c](uint8_t o) { return static_cast<uint8_t>(o | c); }); return;
