@@ -109,9 +109,10 @@ Error open_plain(std::string_view name, OpenMode mode, bool create, const HostFi
                  const char*& refusal) {
     // Without blocking, in case a FIFO took the file's place since it was
     // looked at; what was opened is checked again below.
+    const int flags = open_flags(mode, create, host.existed);
     int fd = -1;
     for (;;) {
-        fd = ::open(host.path.c_str(), open_flags(mode, create, host.existed) | O_NONBLOCK, kCreatedMode);
+        fd = ::open(host.path.c_str(), flags | O_NONBLOCK, kCreatedMode);
         if (fd >= 0 || errno != EINTR) break;
         host::act_on_end_signal();
     }
@@ -122,7 +123,8 @@ Error open_plain(std::string_view name, OpenMode mode, bool create, const HostFi
         ::close(fd);
         return kAccessDenied;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // F_SETFL takes only the status flags of these (no F_GETFL needed).
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     // The umask must not change what a created file looks like.
     if (create && !host.existed) ::fchmod(fd, kCreatedMode);
 
